@@ -1,0 +1,77 @@
+#pragma once
+// The pixel colour stream: one colour per pixel, rows top to bottom, columns left to right.
+//
+// Plain data (Format 0): one Color16 per pixel, two bytes of PixelBytes each, low byte first.
+//
+// Coded data: PixelBytes is one bit stream, least significant bit first; each code is
+// the next CodeBits bits, its first bit the code's lowest. For a code k:
+//
+//   k <= ColorCount   an index: one pixel of Palette[k]; k becomes LastIndex
+//   k >  ColorCount   a run: k - ColorCount + 1 pixels of Palette[LastIndex]
+//
+//   CodeBits 4, ColorCount 10, bytes $23 $0C  ->  codes 3, 2, 12, 0
+//   ->  Palette[3], Palette[2], Palette[2] x 3 (run 12), Palette[0]
+//
+// A run carries on across the end of a row. LastIndex is 0 at the start of every pass,
+// so a run before any index repeats Palette[0]. Codes are never wider than 8 bits: a
+// header asking for more gets 8-bit codes. Past the end of PixelBytes every byte reads 0.
+#include <algorithm>
+#include <cstdint>
+
+#include "Convert.h"
+#include "PictureState.h"
+
+namespace bq {
+
+inline void ResetStream(PictureState& s) {
+  s.BitBuffer = 0;
+  s.BitCount = 0;
+  s.ReadPos = 0;
+  s.LastIndex = 0;
+  s.RunLeft = 0;
+}
+
+// The byte at ReadPos, 0 past the end of the buffer; ReadPos stops at the end.
+inline std::uint32_t TakeByte(PictureState& s) {
+  if (s.ReadPos >= kPixelBytesCapacity) return 0;
+  return s.PixelBytes[s.ReadPos++];
+}
+
+inline std::uint8_t FetchCode(PictureState& s) {
+  const std::int32_t width = std::min(s.CodeBits, 8);
+  if (s.BitCount < width) {  // BitCount stays within 0..15, one byte is always enough
+    s.BitBuffer |= TakeByte(s) << s.BitCount;
+    s.BitCount += 8;
+  }
+  const auto code = static_cast<std::uint8_t>(s.BitBuffer & s.CodeMask & 0xFFu);
+  s.BitBuffer >>= width;
+  s.BitCount -= width;
+  return code;
+}
+
+inline ColorEntry NextColor(PictureState& s) {
+  if (s.RunLeft < s.ColorCount) {
+    const std::int32_t k = FetchCode(s);
+    if (k > s.ColorCount) {
+      s.RunLeft = k - 1;  // this pixel is the first of the run
+    } else {
+      s.LastIndex = k;
+    }
+  } else {
+    s.RunLeft -= 1;  // the run goes on
+  }
+  return s.Palette[static_cast<std::uint8_t>(s.LastIndex)];
+}
+
+inline Color16 NextWord(PictureState& s) {
+  const std::uint32_t low = TakeByte(s);
+  const std::uint32_t high = TakeByte(s);
+  return static_cast<Color16>(low | high << 8);
+}
+
+// The colour value the drawing puts at the next pixel, for either coding.
+inline Rgb NextPixelColor(PictureState& s) {
+  return s.Format != 0 ? EntryToColor(NextColor(s)) : EntryToColor(Color16ToEntry(NextWord(s)));
+}
+
+}  // namespace bq
