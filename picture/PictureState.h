@@ -64,4 +64,10 @@ constexpr std::uint64_t PixelCount(const PictureState& s) {
   return std::uint64_t{s.PicWidth} * s.PicHeight;
 }
 
+// The largest picture that is drawn or rendered: 4096 x 4096 pixels, a 64 MB bitmap.
+// A header may state up to 65535 x 65535; such a picture is refused, not drawn.
+inline constexpr std::uint64_t kMaxDrawPixels = 16'777'216;
+
+constexpr bool FitsDrawing(const PictureState& s) { return PixelCount(s) <= kMaxDrawPixels; }
+
 }  // namespace bq
