@@ -3,14 +3,13 @@
 #include <QImage>
 #include <QString>
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "PictureState.h"
@@ -57,7 +56,7 @@ constexpr const char* kHelp =
     "\n"
     "  list --csv DATEI\n"
     "      Dieselbe Liste als CSV mit der Kopfzeile \"x,y,color,palIndex,flags\"; color ist\n"
-    "      das 16-Bit-Farbwort als 0xRRRR (vier Hexadezimalziffern, groß), die übrigen\n"
+    "      das 16-Bit-Farbwort als 0xHHHH (vier Hexadezimalziffern, groß), die übrigen\n"
     "      Werte dezimal. flags: 1 = Bild mit Palette, 2 = Schlüsselfarbe.\n"
     "\n"
     "Rückgabewerte: 0 bei Erfolg; 1 mit einer Meldung auf stderr, wenn die Datei nicht\n"
@@ -286,22 +285,33 @@ int Usage() {
   return kExitUsage;
 }
 
+// Arguments that start with "-" are options; the only ones are --help and, for list, --csv.
+bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(kUsage, stdout);
     std::fputs("\n", stdout);
     std::fputs(kHelp, stdout);
     return kExitOk;
   }
-  if (args.size() == 2 && args[0] == "info") return Info(args[1]);
-  if (args.size() == 3 && args[0] == "render") return Render(args[1], args[2]);
-  if (args.size() == 2 && args[0] == "list") return List(args[1], false);
-  if (args.size() == 3 && args[0] == "list") {
-    if (args[1] == "--csv") return List(args[2], true);
-    if (args[2] == "--csv") return List(args[1], true);
+  if (args.empty()) return Usage();
+  const std::string command = args[0];
+  args.erase(args.begin());
+  bool csv = false;
+  if (command == "list") {
+    const auto flag = std::find(args.begin(), args.end(), std::string("--csv"));
+    if (flag != args.end()) {
+      csv = true;
+      args.erase(flag);
+    }
   }
+  if (std::any_of(args.begin(), args.end(), IsOption)) return Usage();
+  if (command == "info" && args.size() == 1) return Info(args[0]);
+  if (command == "render" && args.size() == 2) return Render(args[0], args[1]);
+  if (command == "list" && args.size() == 1) return List(args[0], csv);
   return Usage();
 }
