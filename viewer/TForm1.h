@@ -1,0 +1,85 @@
+#pragma once
+// The main window: picture area, palette strip, pixel list, buttons and status bar,
+// and the load command that fills them.
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QImage>
+#include <QPoint>
+#include <QPushButton>
+#include <QWidget>
+
+#include "Convert.h"
+#include "ImageControl.h"
+#include "OpenDialog.h"
+#include "PictureState.h"
+#include "Rect.h"
+#include "StatusBar.h"
+#include "VirtualListBox.h"
+
+namespace bq {
+
+// The colour of an active window's border in the "Cyan Night" look; the load command
+// clears the picture area with it.
+inline constexpr Rgb kActiveBorderColor = 0x4A3A1E;  // #1E3A4A
+inline constexpr Rgb kSilver = 0xC0C0C0;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(PictureState& picture, QWidget* parent = nullptr);
+
+  // Controls, named as their objectName.
+  tk::OpenDialog* OpenDialog;
+  tk::StatusBar* StaBar;
+  tk::ImageControl* TheImage;
+  QFrame* Panel1;
+  QPushButton* LadeButton;
+  QGroupBox* PalBox;
+  tk::ImageControl* PalImage;
+  QGroupBox* GroupBox1;
+  tk::VirtualListBox* PxLiBo;
+  QPushButton* PixListButton;
+  QCheckBox* StretchCheck;
+
+  // Rebuilds PicBitmap from the picture data and draws it into ViewRect, clears the
+  // rest of the picture area and draws the palette strip.
+  void DrawPicture();
+
+  const tk::Rect& ViewRect() const { return viewRect_; }
+  void SetViewRect(const tk::Rect& r) { viewRect_ = r; }
+  QPoint UrSize() const { return UrSize_; }
+  float BildFaktor() const { return BildFaktor_; }
+  QPoint MausRunter() const { return MausRunter_; }
+  const QImage& PicBitmap() const { return PicBitmap_; }
+  PictureState& Picture() { return picture_; }
+
+ public slots:
+  void LadeButtonClick();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void CreateControls();
+  void LayOutControls();
+  void SetTabOrder();
+  void FormCreate();
+  void FormResize();
+
+  // Steps of DrawPicture.
+  bool RebuildPicBitmap();
+  void DrawIntoViewRect();
+  void ClearAroundViewRect();
+  void DrawPaletteStrip();
+
+  PictureState& picture_;
+  QImage PicBitmap_;
+  tk::Rect viewRect_;
+  QPoint MausRunter_{0, 0};  // where the last press on TheImage happened; X -1: no drag
+  QPoint UrSize_{0, 0};      // the picture's size at the last load, the zoom's reference
+  float BildFaktor_ = 0.0f;  // the zoom factor: 1.0 after every load
+};
+
+}  // namespace bq
