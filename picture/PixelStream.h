@@ -16,6 +16,8 @@
 // so a run before any index repeats Palette[0]. Codes are never wider than 8 bits: a
 // header asking for more gets 8-bit codes. Past the end of PixelBytes every byte reads 0.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "Convert.h"
@@ -72,6 +74,46 @@ inline Color16 NextWord(PictureState& s) {
 // The colour value the drawing puts at the next pixel, for either coding.
 inline Rgb NextPixelColor(PictureState& s) {
   return s.Format != 0 ? EntryToColor(NextColor(s)) : EntryToColor(Color16ToEntry(NextWord(s)));
+}
+
+// The next `count` pixels into out, each as toPixel(colour value): the same pixels as
+// `count` calls of NextPixelColor, taken in bulk. A run fills its pixels at once, and
+// plain words are read without a bounds check where the whole stretch lies in the buffer.
+template <class ToPixel>
+void DecodePixels(PictureState& s, std::uint32_t* out, std::size_t count, ToPixel toPixel) {
+  if (s.Format == 0) {
+    std::size_t i = 0;
+    if (s.ReadPos <= kPixelBytesCapacity && count <= (kPixelBytesCapacity - s.ReadPos) / 2) {
+      const std::uint8_t* bytes = s.PixelBytes.data() + s.ReadPos;
+      for (; i < count; ++i) {
+        const auto w = static_cast<Color16>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        out[i] = toPixel(EntryToColor(Color16ToEntry(w)));
+      }
+      s.ReadPos += static_cast<std::uint32_t>(2 * count);
+    }
+    for (; i < count; ++i) out[i] = toPixel(EntryToColor(Color16ToEntry(NextWord(s))));
+    return;
+  }
+  std::array<std::uint32_t, kPaletteSize> pixelOf;
+  for (std::size_t k = 0; k < kPaletteSize; ++k) pixelOf[k] = toPixel(EntryToColor(s.Palette[k]));
+  std::size_t i = 0;
+  while (i < count) {
+    if (s.RunLeft >= s.ColorCount) {  // the run goes on: fill what is left of it at once
+      const auto left = static_cast<std::uint64_t>(s.RunLeft - s.ColorCount) + 1;
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, count - i));
+      std::fill_n(out + i, n, pixelOf[static_cast<std::uint8_t>(s.LastIndex)]);
+      s.RunLeft -= static_cast<std::int32_t>(n);
+      i += n;
+      continue;
+    }
+    const std::int32_t k = FetchCode(s);
+    if (k > s.ColorCount) {
+      s.RunLeft = k - 1;
+    } else {
+      s.LastIndex = k;
+    }
+    out[i++] = pixelOf[static_cast<std::uint8_t>(s.LastIndex)];
+  }
 }
 
 }  // namespace bq

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string_view>
 
 #include "Convert.h"
@@ -54,29 +55,31 @@ class FileHandle {
   int fd_;
 };
 
-// The file's bytes, one at a time, through a fixed buffer. A read error ends the bytes
-// and is kept for the caller.
+// The file's bytes, one at a time, through a fixed buffer. A byte 26 ends them like the
+// end of the file; a read error ends them too and is kept for the caller.
 class ByteSource {
  public:
   explicit ByteSource(int fd) : fd_(fd) {}
 
   int Peek() {
-    if (pos_ == length_ && !Refill()) return kEndOfFile;
-    const unsigned char c = buffer_[pos_];
-    return c == kCtrlZ ? kEndOfFile : c;
+    if (next_ == end_ && !Refill()) return kEndOfFile;
+    return *next_;
   }
-  void Advance() {
-    ++pos_;
-    ++offset_;
+  void Advance() { ++next_; }
+  // The bytes at hand without a further read; empty only at the end.
+  std::span<const unsigned char> Window() {
+    Peek();
+    return {next_, end_};
   }
-  std::uint64_t Offset() const { return offset_; }
+  void Skip(std::size_t n) { next_ += n; }
+  std::uint64_t Offset() const { return bufferOffset_ + static_cast<std::uint64_t>(next_ - buffer_.data()); }
   bool Seek(std::uint64_t offset) {
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
       error_ = errno;
       return false;
     }
-    pos_ = length_ = 0;
-    offset_ = offset;
+    next_ = end_ = buffer_.data();
+    bufferOffset_ = offset;
     ended_ = false;
     return true;
   }
@@ -85,15 +88,22 @@ class ByteSource {
  private:
   bool Refill() {
     if (ended_) return false;
+    bufferOffset_ += static_cast<std::uint64_t>(end_ - buffer_.data());
     for (;;) {
       const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
       if (n > 0) {
-        pos_ = 0;
-        length_ = static_cast<std::size_t>(n);
+        next_ = buffer_.data();
+        end_ = next_ + n;
+        if (const void* stop = std::memchr(next_, kCtrlZ, static_cast<std::size_t>(n))) {
+          end_ = static_cast<const unsigned char*>(stop);
+          ended_ = true;
+          return next_ != end_;
+        }
         return true;
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) error_ = errno;
+      next_ = end_ = buffer_.data();
       ended_ = true;
       return false;
     }
@@ -101,16 +111,15 @@ class ByteSource {
 
   int fd_;
   std::array<unsigned char, 64 * 1024> buffer_{};
-  std::size_t pos_ = 0;
-  std::size_t length_ = 0;
-  std::uint64_t offset_ = 0;
+  const unsigned char* next_ = buffer_.data();
+  const unsigned char* end_ = buffer_.data();
+  std::uint64_t bufferOffset_ = 0;  // file offset of the buffer's first byte
   bool ended_ = false;
   int error_ = 0;
 };
 
 // The file as lines. A line ends at LF, CR LF or a lone CR; at the end of the file a
-// fetch yields an empty line. Lines are streamed, whatever their length; the first bytes
-// of the current line are kept for quoting in a message.
+// fetch yields an empty line. Lines are streamed, whatever their length.
 class LineSource {
  public:
   explicit LineSource(int fd) : bytes_(fd) {}
@@ -129,12 +138,9 @@ class LineSource {
     const int c = bytes_.Peek();
     return (c == '\n' || c == '\r' || c == kEndOfFile) ? kEndOfLine : c;
   }
-  void Advance() {
-    const int c = bytes_.Peek();
-    if (quoteLength_ < quote_.size()) quote_[quoteLength_++] = static_cast<char>(c);
-    else quoteCut_ = true;
-    bytes_.Advance();
-  }
+  void Advance() { bytes_.Advance(); }
+  std::span<const unsigned char> Window() { return bytes_.Window(); }
+  void Skip(std::size_t n) { bytes_.Skip(n); }
   void SkipToLineEnd() {
     while (Peek() != kEndOfLine) Advance();
   }
@@ -152,29 +158,37 @@ class LineSource {
     }
     return bytes_.Peek() != kEndOfFile;
   }
-  bool AtEnd() { return bytes_.Peek() == kEndOfFile; }
   std::int32_t LineNo() const { return lineNo_; }
   int Error() const { return bytes_.Error(); }
-  // The current line as far as it has been read, decoded for a message.
-  std::string Quote() const {
-    return DecodeQuotedLine(std::string_view(quote_.data(), quoteLength_), quoteCut_);
-  }
 
  private:
   void StartLine() {
     lineStart_ = bytes_.Offset();
     lineOpen_ = true;
-    quoteLength_ = 0;
-    quoteCut_ = false;
   }
 
   ByteSource bytes_;
   std::int32_t lineNo_ = 0;
   std::uint64_t lineStart_ = 0;
   bool lineOpen_ = false;  // the current line's end has not been consumed yet
-  std::array<char, 255 * 4> quote_{};  // room for 255 characters of UTF-8
-  std::size_t quoteLength_ = 0;
-  bool quoteCut_ = false;
+};
+
+// The first bytes of a line, kept for quoting it in a message.
+class LineQuote {
+ public:
+  void Add(int c) {
+    if (length_ < bytes_.size()) {
+      bytes_[length_++] = static_cast<char>(c);
+    } else {
+      cut_ = true;
+    }
+  }
+  std::string Text() const { return DecodeQuotedLine(std::string_view(bytes_.data(), length_), cut_); }
+
+ private:
+  std::array<char, 255 * 4> bytes_{};  // room for 255 characters of UTF-8
+  std::size_t length_ = 0;
+  bool cut_ = false;
 };
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
@@ -215,12 +229,13 @@ std::uint16_t ReadFormatWord(LineSource& in) {
 }
 
 // Reads the whole current line; true when it holds "Palettenende".
-bool LineHoldsPaletteEnd(LineSource& in) {
+bool LineHoldsPaletteEnd(LineSource& in, LineQuote& quote) {
   static constexpr std::string_view kMark = "Palettenende";
   std::size_t matched = 0;
   bool found = false;
   for (int c = in.Peek(); c != kEndOfLine; c = in.Peek()) {
     in.Advance();
+    quote.Add(c);
     if (found) continue;
     // "P" stands only at the start of the mark, so a mismatch restarts at 0 or at 1.
     if (c == kMark[matched]) {
@@ -300,23 +315,31 @@ class PixelItems {
     return false;
   }
 
-  // An item runs to the next comma, blank, line end, comment or brace.
+  // An item runs to the next comma, blank, line end, comment or brace. Its characters
+  // are taken straight from the bytes at hand.
   std::uint16_t ReadItem(bool startsWithSlash) {
     ItemNumber number;
     if (startsWithSlash) number.Feed('/');
     for (;;) {
-      const int c = in_.Peek();
-      if (c == kEndOfLine || IsBlank(c) || c == ',' || c == '}') break;
-      if (c == '/') {
-        if (SkipComment()) break;
-        number.Feed('/');
+      const std::span<const unsigned char> bytes = in_.Window();
+      std::size_t n = 0;
+      while (n < bytes.size() && !kEndsItem[bytes[n]]) number.Feed(static_cast<char>(bytes[n++]));
+      in_.Skip(n);
+      if (n == bytes.size()) {
+        if (bytes.empty()) break;  // the end of the file
         continue;
       }
-      number.Feed(static_cast<char>(c));
-      in_.Advance();
+      if (bytes[n] != '/' || SkipComment()) break;
+      number.Feed('/');  // a lone slash belongs to the item
     }
     return number.Value();
   }
+
+  static constexpr std::array<bool, 256> kEndsItem = [] {
+    std::array<bool, 256> table{};
+    for (char c : {' ', '\t', '\v', '\f', ',', '}', '/', '\n', '\r'}) table[static_cast<unsigned char>(c)] = true;
+    return table;
+  }();
 
   LineSource& in_;
   bool afterComma_ = false;
@@ -386,7 +409,7 @@ void ReadHeader(LineSource& in, PictureState& s) {
 
 // The palette section: a skipped line, the count, one entry a line, the end line.
 // Entries beyond the 256 the palette holds are read and dropped.
-bool ReadPalette(LineSource& in, PictureState& s) {
+bool ReadPalette(LineSource& in, PictureState& s, LineQuote& endLine) {
   in.FetchLine();
   s.PalCount = ReadNextHeaderValue(in);
   for (std::uint32_t i = 0; i < s.PalCount; ++i) {
@@ -394,7 +417,7 @@ bool ReadPalette(LineSource& in, PictureState& s) {
     if (i < kPaletteSize) s.Palette[i] = Color16ToEntry(w);
   }
   in.FetchLine();
-  return LineHoldsPaletteEnd(in);
+  return LineHoldsPaletteEnd(in, endLine);
 }
 
 std::string FileErrorText(const char* what, const std::string& path, int error) {
@@ -421,11 +444,12 @@ ReadOutcome ReadSource(PictureState& s, const std::string& path) {
 
   LineSource in(file.get());
   ReadHeader(in, s);
-  if (s.Format != 0 && !ReadPalette(in, s)) {
+  LineQuote endLine;
+  if (s.Format != 0 && !ReadPalette(in, s, endLine)) {
     ClearPixelBytesFrom(s, 0);  // nothing of an earlier picture may show through
     if (in.Error() != 0) return Failure(FileErrorText(kCannotRead, path, in.Error()), in.LineNo());
     return ReadOutcome{false, true,
-                       "es fehlt Palettenende: Zeile " + std::to_string(in.LineNo()) + " lautet :" + in.Quote(),
+                       "es fehlt Palettenende: Zeile " + std::to_string(in.LineNo()) + " lautet :" + endLine.Text(),
                        in.LineNo()};
   }
   ReadPixelData(in, s);

@@ -5,13 +5,20 @@
 namespace bq {
 namespace {
 
-int HexDigitValue(char upper) {
-  if (upper >= '0' && upper <= '9') return upper - '0';
-  if (upper >= 'A' && upper <= 'F') return upper - 'A' + 10;
-  return -1;
-}
+constexpr std::int8_t kNumberX = 16;
 
-char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// What each character is to the number text: a digit's value, kNumberX, or -1.
+constexpr std::array<std::int8_t, 256> kNumberChar = [] {
+  std::array<std::int8_t, 256> table{};
+  table.fill(-1);
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+  for (int c = 0; c < 6; ++c) {
+    table[static_cast<std::size_t>('A' + c)] = static_cast<std::int8_t>(10 + c);
+    table[static_cast<std::size_t>('a' + c)] = static_cast<std::int8_t>(10 + c);
+  }
+  table['X'] = table['x'] = kNumberX;
+  return table;
+}();
 
 bool GreaterSigned(std::uint32_t v, std::int32_t bound) { return static_cast<std::int32_t>(v) > bound; }
 
@@ -19,14 +26,13 @@ bool GreaterSigned(std::uint32_t v, std::int32_t bound) { return static_cast<std
 
 void ItemNumber::Feed(char c) {
   if (!collecting_) return;
-  const char upper = ToUpper(c);
-  if (upper == 'X') {  // the number text starts over as hexadecimal
+  const int digit = kNumberChar[static_cast<unsigned char>(c)];
+  if (digit == kNumberX) {  // the number text starts over as hexadecimal
     value_ = 0;
     hex_ = true;
     converting_ = true;
     return;
   }
-  const int digit = HexDigitValue(upper);
   if (digit < 0) {
     collecting_ = false;
     return;

@@ -111,3 +111,50 @@ TEST(Stream, PixelColourFollowsTheCoding) {
 
 }  // namespace
 }  // namespace bq
+
+namespace bq {
+namespace {
+
+// Bulk decoding must give exactly the pixels of one NextPixelColor call per pixel, for
+// any coding parameters and data, also across the end of the buffer.
+TEST(Stream, BulkDecodingMatchesPixelByPixel) {
+  struct Params {
+    int format;
+    std::uint32_t startPos;
+  };
+  const Params params[] = {{0x0000, 0},      {0x0000, kPixelBytesCapacity - 64}, {0x040A, 0}, {0x0800, 0},
+                           {0x0810, 0},      {0x0203, 0}, {0x0503, 0}, {0x0100, 0},
+                           {0x0C05, 0},      {0x0010, 0}, {0x08FF, kPixelBytesCapacity - 16}};
+  auto a = std::make_unique<PictureState>();
+  std::uint32_t seed = 12345;
+  for (auto& byte : a->PixelBytes) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(seed >> 16);
+  }
+  for (std::size_t i = 0; i < kPaletteSize; ++i) a->Palette[i] = Color16ToEntry(static_cast<Color16>(i * 257));
+  auto b = std::make_unique<PictureState>(*a);
+  for (const auto& p : params) {
+    SCOPED_TRACE(p.format);
+    for (PictureState* s : {a.get(), b.get()}) {
+      s->Format = static_cast<std::uint16_t>(p.format);
+      s->CodeBits = p.format >> 8;
+      s->ColorCount = p.format & 0xFF;
+      s->CodeMask = (1u << (static_cast<unsigned>(s->CodeBits) % 32u)) - 1u;
+      ResetStream(*s);
+      s->ReadPos = p.startPos;
+    }
+    std::vector<std::uint32_t> bulk(5000);
+    // uneven pieces, as rows of a picture would be
+    for (std::size_t done = 0, piece = 1; done < bulk.size(); done += piece, piece = piece * 3 % 97 + 1) {
+      const std::size_t n = std::min(piece, bulk.size() - done);
+      DecodePixels(*a, bulk.data() + done, n, [](Rgb c) { return c; });
+    }
+    for (std::size_t i = 0; i < bulk.size(); ++i) ASSERT_EQ(bulk[i], NextPixelColor(*b)) << "pixel " << i;
+    EXPECT_EQ(a->ReadPos, b->ReadPos);
+    EXPECT_EQ(a->LastIndex, b->LastIndex);
+    EXPECT_EQ(a->RunLeft, b->RunLeft);
+  }
+}
+
+}  // namespace
+}  // namespace bq
