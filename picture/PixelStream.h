@@ -39,15 +39,42 @@ inline std::uint32_t TakeByte(PictureState& s) {
   return s.PixelBytes[s.ReadPos++];
 }
 
-inline std::uint8_t FetchCode(PictureState& s) {
-  const std::int32_t width = std::min(s.CodeBits, 8);
-  if (s.BitCount < width) {  // BitCount stays within 0..15, one byte is always enough
-    s.BitBuffer |= TakeByte(s) << s.BitCount;
-    s.BitCount += 8;
+// The bit-stream part of the decoder as plain values, so that a bulk decode can keep it
+// in registers; FetchCode works through it on the state.
+struct CodeReader {
+  const std::uint8_t* bytes;
+  std::uint32_t readPos;
+  std::uint32_t bitBuffer;
+  std::int32_t bitCount;
+  std::int32_t width;  // bits per code, at most 8
+  std::uint32_t mask;  // the low byte of CodeMask
+
+  explicit CodeReader(const PictureState& s)
+      : bytes(s.PixelBytes.data()), readPos(s.ReadPos), bitBuffer(s.BitBuffer), bitCount(s.BitCount),
+        width(std::min(s.CodeBits, 8)), mask(s.CodeMask & 0xFFu) {}
+
+  std::uint8_t Fetch() {
+    if (bitCount < width) {  // bitCount stays within 0..15, one byte is always enough
+      const std::uint32_t byte = readPos < kPixelBytesCapacity ? bytes[readPos++] : 0u;
+      bitBuffer |= byte << bitCount;
+      bitCount += 8;
+    }
+    const auto code = static_cast<std::uint8_t>(bitBuffer & mask);
+    bitBuffer >>= width;
+    bitCount -= width;
+    return code;
   }
-  const auto code = static_cast<std::uint8_t>(s.BitBuffer & s.CodeMask & 0xFFu);
-  s.BitBuffer >>= width;
-  s.BitCount -= width;
+  void StoreInto(PictureState& s) const {
+    s.ReadPos = readPos;
+    s.BitBuffer = bitBuffer;
+    s.BitCount = bitCount;
+  }
+};
+
+inline std::uint8_t FetchCode(PictureState& s) {
+  CodeReader reader(s);
+  const std::uint8_t code = reader.Fetch();
+  reader.StoreInto(s);
   return code;
 }
 
@@ -96,24 +123,33 @@ void DecodePixels(PictureState& s, std::uint32_t* out, std::size_t count, ToPixe
   }
   std::array<std::uint32_t, kPaletteSize> pixelOf;
   for (std::size_t k = 0; k < kPaletteSize; ++k) pixelOf[k] = toPixel(EntryToColor(s.Palette[k]));
+  // The decoder state lives in locals here: out may alias the state's 32-bit fields as
+  // far as the compiler knows, which would make it reload them after every store.
+  CodeReader codes(s);
+  const std::int32_t colorCount = s.ColorCount;
+  std::int32_t runLeft = s.RunLeft;
+  std::int32_t lastIndex = s.LastIndex;
   std::size_t i = 0;
   while (i < count) {
-    if (s.RunLeft >= s.ColorCount) {  // the run goes on: fill what is left of it at once
-      const auto left = static_cast<std::uint64_t>(s.RunLeft - s.ColorCount) + 1;
+    if (runLeft >= colorCount) {  // the run goes on: fill what is left of it at once
+      const auto left = static_cast<std::uint64_t>(runLeft - colorCount) + 1;
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, count - i));
-      std::fill_n(out + i, n, pixelOf[static_cast<std::uint8_t>(s.LastIndex)]);
-      s.RunLeft -= static_cast<std::int32_t>(n);
+      std::fill_n(out + i, n, pixelOf[static_cast<std::uint8_t>(lastIndex)]);
+      runLeft -= static_cast<std::int32_t>(n);
       i += n;
       continue;
     }
-    const std::int32_t k = FetchCode(s);
-    if (k > s.ColorCount) {
-      s.RunLeft = k - 1;
+    const std::int32_t k = codes.Fetch();
+    if (k > colorCount) {
+      runLeft = k - 1;
     } else {
-      s.LastIndex = k;
+      lastIndex = k;
     }
-    out[i++] = pixelOf[static_cast<std::uint8_t>(s.LastIndex)];
+    out[i++] = pixelOf[static_cast<std::uint8_t>(lastIndex)];
   }
+  codes.StoreInto(s);
+  s.RunLeft = runLeft;
+  s.LastIndex = lastIndex;
 }
 
 }  // namespace bq
