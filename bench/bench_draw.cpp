@@ -7,6 +7,7 @@
 #include <QFile>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ExamplePictures.h"
 #include "PixelStream.h"
@@ -40,6 +41,7 @@ Loaded& Viewer(Coding coding) {
   l.form = std::make_unique<bq::TForm1>(*l.picture);
   // Window size that leaves a 1600 x 1000 picture area beside the list and above the panel.
   l.form->resize(kAreaWidth + 117, kAreaHeight + 30 + 126);
+  l.form->show();  // lays the controls out at that size
   l.form->TheImage->SetBrushColor(bq::kActiveBorderColor);
   const bq::ReadOutcome read = bq::ReadSource(*l.picture, path);
   QFile::remove(QString::fromStdString(path));
@@ -66,14 +68,14 @@ BENCHMARK(BM_DrawPicture)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
-// The pass over the pixel colour stream alone, without bitmap or screen.
+// The pass over the pixel colour stream alone, as the drawing takes it, into memory.
 void BM_DecodePass(benchmark::State& state) {
   bq::PictureState& picture = *Viewer(static_cast<Coding>(state.range(0))).picture;
+  std::vector<std::uint32_t> pixels(bq::PixelCount(picture));
   for (auto _ : state) {
     bq::ResetStream(picture);
-    bq::Rgb sum = 0;
-    for (std::uint64_t i = 0; i < bq::PixelCount(picture); ++i) sum += bq::NextPixelColor(picture);
-    benchmark::DoNotOptimize(sum);
+    bq::DecodePixels(picture, pixels.data(), pixels.size(), bq::tk::ToQRgb);
+    benchmark::DoNotOptimize(pixels.data());
   }
 }
 BENCHMARK(BM_DecodePass)

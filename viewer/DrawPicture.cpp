@@ -46,9 +46,10 @@ bool TForm1::RebuildPicBitmap() {
       return false;
     }
   }
+  // Row by row: a bitmap's scan lines need not follow each other without a gap.
   for (int y = 0; y < h; ++y) {
     auto* line = reinterpret_cast<QRgb*>(PicBitmap_.scanLine(y));
-    for (int x = 0; x < w; ++x) line[x] = tk::ToQRgb(NextPixelColor(picture_));
+    DecodePixels(picture_, line, static_cast<std::size_t>(w), tk::ToQRgb);
   }
   return true;
 }

@@ -89,6 +89,13 @@ void TForm1::CreateControls() {
   PxLiBo->setAccessibleName(QStringLiteral("Pixels (X,Y)"));
 
   connect(LadeButton, &QPushButton::clicked, this, &TForm1::LadeButtonClick);
+  connect(TheImage, &tk::ImageControl::MouseDown, this, &TForm1::TheImageMouseDown);
+  connect(TheImage, &tk::ImageControl::MouseMove, this, &TForm1::TheImageMouseMove);
+  connect(TheImage, &tk::ImageControl::MouseUp, this, &TForm1::TheImageMouseUp);
+  connect(PalImage, &tk::ImageControl::MouseDown, this, &TForm1::PalImageMouseDown);
+  connect(PixListButton, &QPushButton::clicked, this, &TForm1::PixListButtonClick);
+  connect(PxLiBo, &tk::VirtualListBox::MouseDown, this, &TForm1::PxLiBoMouseDown);
+  PxLiBo->SetRowText([this](int row) { return PxLiBoData(row); });
 }
 
 // The status bar takes the bottom edge, Panel1 the strip above it, GroupBox1 the right

@@ -58,6 +58,20 @@ class TForm1 : public QWidget {
  public slots:
   void LadeButtonClick();
 
+  // Mouse inspection and zoom.
+  void TheImageMouseDown(Qt::MouseButton Button, Qt::MouseButtons Shift, Qt::KeyboardModifiers Modifiers,
+                         QPoint pos);
+  void TheImageMouseMove(Qt::MouseButtons Shift, Qt::KeyboardModifiers Modifiers, QPoint pos);
+  void TheImageMouseUp(Qt::MouseButton Button, Qt::MouseButtons Shift, Qt::KeyboardModifiers Modifiers,
+                       QPoint pos);
+  void PalImageMouseDown(Qt::MouseButton Button, Qt::MouseButtons Shift, Qt::KeyboardModifiers Modifiers,
+                         QPoint pos);
+
+  // The pixel list view.
+  void PixListButtonClick();
+  QString PxLiBoData(int Index) const;
+  void PxLiBoMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint pos);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 

@@ -1,0 +1,135 @@
+// Status bar, virtual list box, open dialog and style manager of the toolkit layer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+
+#include "OpenDialog.h"
+#include "StatusBar.h"
+#include "StyleManager.h"
+#include "VirtualListBox.h"
+#include "viewer_messages.h"
+
+namespace bq::tk {
+namespace {
+
+TEST(StatusBar, FixedPanelsAndTheLastTakesTheRest) {
+  StatusBar bar({80, 80, 50});
+  bar.show();
+  for (int width : {920, 400}) {
+    bar.resize(width, 30);
+    EXPECT_EQ(bar.Panel(0)->geometry(), QRect(0, 0, 80, 30));
+    EXPECT_EQ(bar.Panel(1)->geometry(), QRect(80, 0, 80, 30));
+    EXPECT_EQ(bar.Panel(2)->geometry(), QRect(160, 0, width - 160, 30));
+  }
+  bar.SetPanelText(2, QStringLiteral("gelesene Zeilen: 12"));
+  bar.SetPanelText(2, QStringLiteral("Item 0:0 = 0"));
+  EXPECT_EQ(bar.PanelText(2), QStringLiteral("Item 0:0 = 0"));  // each write replaces all
+  EXPECT_EQ(bar.PanelText(0), QString());
+  bar.SetPanelText(3, QStringLiteral("nowhere"));  // no such panel: nothing happens
+  EXPECT_EQ(bar.PanelText(3), QString());
+}
+
+TEST(VirtualListBox, AsksForRowTextsOnDemandOnly) {
+  VirtualListBox list;
+  list.resize(113, 200);
+  int asked = 0;
+  list.SetRowText([&asked](int row) {
+    ++asked;
+    return QStringLiteral("%1:0 = 7").arg(row);
+  });
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.ItemAtPos(QPoint(5, 5)), -1);  // empty list: no row anywhere
+
+  list.SetCount(2'097'152);
+  EXPECT_EQ(list.model()->rowCount(), 2'097'152);
+  EXPECT_EQ(asked, 0);  // no text is made until someone needs it
+  EXPECT_EQ(list.Item(1'000'000), QStringLiteral("1000000:0 = 7"));
+  EXPECT_EQ(list.model()->index(3, 0).data().toString(), QStringLiteral("3:0 = 7"));
+  EXPECT_EQ(list.Item(-1), QString());
+  EXPECT_EQ(list.Item(2'097'152), QString());
+
+  list.Clear();
+  EXPECT_EQ(list.Count(), 2'097'152);  // a clear leaves the count
+}
+
+TEST(VirtualListBox, ItemAtPosFindsTheRowUnderThePoint) {
+  VirtualListBox list;
+  list.resize(113, 200);
+  list.SetRowText([](int row) { return QString::number(row); });
+  list.SetCount(3);
+  list.show();
+  const QRect second = list.visualRect(list.model()->index(1, 0));
+  ASSERT_TRUE(second.isValid());
+  EXPECT_EQ(list.ItemAtPos(second.center()), 1);
+  EXPECT_EQ(list.ItemAtPos(QPoint(5, 190)), -1);  // below the last row
+  EXPECT_EQ(list.ItemAtPos(QPoint(-1, second.center().y())), -1);
+  EXPECT_EQ(list.ItemAtPos(QPoint(5, 100000)), -1);
+}
+
+TEST(OpenDialog, ChooserAnswersAndCancelKeepsTheName) {
+  OpenDialog dialog(nullptr);
+  QTemporaryDir dir;
+  const QString chosen = dir.filePath(QStringLiteral("bild.c"));
+  dialog.SetChooser([&](const OpenDialog&) { return std::optional<QString>(chosen); });
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName(), chosen);
+
+  dialog.SetChooser([](const OpenDialog&) { return std::optional<QString>(); });
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName(), chosen);
+}
+
+TEST(OpenDialog, OffersCFilesFirstAndAllFilesIncludingNamesWithoutDot) {
+  OpenDialog dialog(nullptr);
+  dialog.SetFilter(QStringLiteral("C Dateien (*.c)|*.c|alles (*.*)|*.*"));
+  ASSERT_EQ(dialog.Choices().size(), 2u);
+
+  const auto shown = dialog.MakeDialog();
+  EXPECT_EQ(shown->fileMode(), QFileDialog::ExistingFile);
+  auto* combo = shown->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->itemText(0), QStringLiteral("C Dateien (*.c)"));
+  EXPECT_EQ(combo->itemText(1), QStringLiteral("alles (*.*)"));
+  EXPECT_EQ(combo->currentIndex(), 0);
+
+  QTemporaryDir dir;
+  for (const char* name : {"bild.c", "bild.h", "README"}) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QDir folder(dir.path());
+  const auto matching = [&](std::size_t choice) {
+    return folder.entryList(dialog.Choices()[choice].patterns.split(QLatin1Char(' ')), QDir::Files,
+                            QDir::Name);
+  };
+  EXPECT_EQ(matching(0), QStringList{QStringLiteral("bild.c")});
+  EXPECT_EQ(matching(1), (QStringList{QStringLiteral("README"), QStringLiteral("bild.c"),
+                                      QStringLiteral("bild.h")}));
+}
+
+TEST(StyleManager, AppliesACarriedStyle) {
+  qApp->setStyleSheet(QString());
+  EXPECT_TRUE(TrySetStyle(QStringLiteral("Cyan Night"), true));
+  EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QPushButton")));
+  qApp->setStyleSheet(QString());
+}
+
+TEST(StyleManager, MissingStyleReportsOnlyWhenAsked) {
+  qApp->setStyleSheet(QStringLiteral("QWidget { color: red; }"));
+  test::CapturedMessages messages;
+  EXPECT_FALSE(TrySetStyle(QStringLiteral("Nebel"), false));
+  EXPECT_TRUE(messages.texts().isEmpty());
+  EXPECT_FALSE(TrySetStyle(QStringLiteral("Nebel"), true));
+  EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Stil 'Nebel' nicht gefunden")});
+  EXPECT_EQ(qApp->styleSheet(), QStringLiteral("QWidget { color: red; }"));  // left as it was
+  qApp->setStyleSheet(QString());
+}
+
+}  // namespace
+}  // namespace bq::tk

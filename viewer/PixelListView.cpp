@@ -1,0 +1,39 @@
+// The pixel list view: the list button fills the pixel list, the virtual list box asks
+// for each row's text as it paints it, and a press on a row shows that text.
+#include "PixelListView.h"
+
+#include "PixelList.h"
+#include "TForm1.h"
+
+namespace bq {
+
+QString PixelRowText(const PixelEntry& e) {
+  const QString mark = (e.Flags & kFlagKeyColor) != 0 ? QStringLiteral("H") : QString::number(e.PalIndex);
+  return QStringLiteral("%1:%2 = ").arg(e.X).arg(e.Y) + mark;
+}
+
+// The button stays disabled while the listing runs; the list box keeps its old count
+// until the new one is handed over.
+void TForm1::PixListButtonClick() {
+  PixListButton->setEnabled(false);
+  PxLiBo->Clear();
+  PxLiBo->SetCount(ListPixels(picture_));
+  PixListButton->setEnabled(true);
+}
+
+// Made anew at every request: the list box stores no text. Rows the pixel list does not
+// have give an empty text.
+QString TForm1::PxLiBoData(int Index) const {
+  if (Index < 0 || static_cast<std::size_t>(Index) >= kPixelListCapacity) return {};
+  return PixelRowText(picture_.PixelList[static_cast<std::size_t>(Index)]);
+}
+
+// Any button: the text of the pressed row into panel 2. A press beside every row (below
+// the last one, or on an empty list) changes nothing.
+void TForm1::PxLiBoMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint pos) {
+  const int i = PxLiBo->ItemAtPos(pos);
+  if (i < 0) return;
+  StaBar->SetPanelText(2, QStringLiteral("Item ") + PxLiBo->Item(i));
+}
+
+}  // namespace bq
