@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -315,9 +316,11 @@ class PixelItems {
     return false;
   }
 
-  // An item runs to the next comma, blank, line end, comment or brace. Its characters
-  // are taken straight from the bytes at hand.
+  // An item runs to the next comma, blank, line end, comment or brace.
   std::uint16_t ReadItem(bool startsWithSlash) {
+    if (!startsWithSlash) {
+      if (const auto fast = ReadPlainNumber()) return *fast;
+    }
     ItemNumber number;
     if (startsWithSlash) number.Feed('/');
     for (;;) {
@@ -334,6 +337,40 @@ class PixelItems {
     }
     return number.Value();
   }
+
+  // The usual items, "0x" with up to 8 hex digits or up to 9 decimal digits, ended
+  // within the bytes at hand by a blank, comma, brace or line end: their value, read in
+  // one go. Too few digits for the value
+  // to wrap, so no stop rule applies. Anything else is left to ItemNumber.
+  std::optional<std::uint16_t> ReadPlainNumber() {
+    const std::span<const unsigned char> bytes = in_.Window();
+    const bool hex = bytes.size() >= 2 && bytes[0] == '0' && (bytes[1] == 'x' || bytes[1] == 'X');
+    const std::size_t first = hex ? 2 : 0;
+    const std::size_t last = std::min(bytes.size(), first + (hex ? 8 : 9));
+    const std::uint32_t base = hex ? 16 : 10;
+    std::uint32_t value = 0;
+    std::size_t n = first;
+    for (; n < last; ++n) {
+      const auto digit = static_cast<std::uint32_t>(kDigitValue[bytes[n]]);
+      if (digit >= base) break;
+      value = value * base + digit;
+    }
+    // A slash may go on the item or open a comment: the general reading decides.
+    if (n == 0 || n == bytes.size() || !kEndsItem[bytes[n]] || bytes[n] == '/') return std::nullopt;
+    in_.Skip(n);
+    return static_cast<std::uint16_t>(value & 0xFFFFu);
+  }
+
+  static constexpr std::array<std::uint8_t, 256> kDigitValue = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(0xFF);
+    for (int c = 0; c < 10; ++c) table[static_cast<std::size_t>('0' + c)] = static_cast<std::uint8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+      table[static_cast<std::size_t>('A' + c)] = static_cast<std::uint8_t>(10 + c);
+      table[static_cast<std::size_t>('a' + c)] = static_cast<std::uint8_t>(10 + c);
+    }
+    return table;
+  }();
 
   static constexpr std::array<bool, 256> kEndsItem = [] {
     std::array<bool, 256> table{};

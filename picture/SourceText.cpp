@@ -3,54 +3,6 @@
 #include <array>
 
 namespace bq {
-namespace {
-
-constexpr std::int8_t kNumberX = 16;
-
-// What each character is to the number text: a digit's value, kNumberX, or -1.
-constexpr std::array<std::int8_t, 256> kNumberChar = [] {
-  std::array<std::int8_t, 256> table{};
-  table.fill(-1);
-  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
-  for (int c = 0; c < 6; ++c) {
-    table[static_cast<std::size_t>('A' + c)] = static_cast<std::int8_t>(10 + c);
-    table[static_cast<std::size_t>('a' + c)] = static_cast<std::int8_t>(10 + c);
-  }
-  table['X'] = table['x'] = kNumberX;
-  return table;
-}();
-
-bool GreaterSigned(std::uint32_t v, std::int32_t bound) { return static_cast<std::int32_t>(v) > bound; }
-
-}  // namespace
-
-void ItemNumber::Feed(char c) {
-  if (!collecting_) return;
-  const int digit = kNumberChar[static_cast<unsigned char>(c)];
-  if (digit == kNumberX) {  // the number text starts over as hexadecimal
-    value_ = 0;
-    hex_ = true;
-    converting_ = true;
-    return;
-  }
-  if (digit < 0) {
-    collecting_ = false;
-    return;
-  }
-  if (!converting_) return;
-  const auto d = static_cast<std::uint32_t>(digit);
-  if (hex_) {
-    if (GreaterSigned(value_, 0x0FFFFFFF)) {
-      converting_ = false;
-    } else {
-      value_ = value_ * 16u + d;
-    }
-  } else if (digit > 9 || GreaterSigned(value_, 214'748'364)) {
-    converting_ = false;
-  } else {
-    value_ = value_ * 10u + d;
-  }
-}
 
 std::uint16_t ParseItem(std::string_view item) {
   ItemNumber n;

@@ -173,6 +173,19 @@ TEST_F(Reader, LargestPictureStopsAtTheBufferLimit) {
   EXPECT_EQ(s->PalCount, 1);
 }
 
+TEST_F(Reader, ItemsCrossingTheReadBufferKeepTheirValue) {
+  // Items of every shape, shifted by padding so that the reader's 64 KB buffer ends
+  // inside each shape in one of the files.
+  for (int padding = 0; padding < 12; ++padding) {
+    std::string data(static_cast<std::size_t>(padding), ' ');
+    for (int i = 0; i < 4000; ++i) data += "0x1234, 4660, 0x01234U, 0004660,\n";
+    Read(PlainFile(16000, 1, data + "};\n"));
+    const auto words = StoredWords();
+    ASSERT_EQ(words.size(), 16000u) << "padding " << padding;
+    for (std::size_t i = 0; i < words.size(); ++i) ASSERT_EQ(words[i], 0x1234) << "padding " << padding << " word " << i;
+  }
+}
+
 TEST_F(Reader, CollectsPlainColoursInOrderOfFirstAppearance) {
   const ReadOutcome r = Read(PlainFile(2, 2, "0x001F, 0x0000,\n0xF800, 0x001F,\n};\n"));
   EXPECT_EQ(r.Text, "gelesene Zeilen: 7 Palette: 3 Einträge");
