@@ -1,0 +1,12 @@
+const unsigned short pic[] = { 0x0402,
+0x07E0,
+3,
+2,
+// Palette
+3,
+0x001F,
+0x07E0,
+0xF800,
+// Palettenende
+0x1021, 0x0003,
+};

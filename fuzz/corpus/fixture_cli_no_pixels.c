@@ -1,0 +1,5 @@
+const unsigned short pic[] = { 0,
+0,
+0,
+5,
+};

@@ -1,0 +1,1 @@
+const unsigned short b[] = { 0x0300,0,8,2,// P300,123// Palettenende1,2,3	0x10 , 0x20,3} garbage

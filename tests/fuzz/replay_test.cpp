@@ -1,0 +1,59 @@
+// Replays every kept fuzz input (the seed corpus and the inputs of past findings) through
+// the fuzz harness, so that every build checks them, also without clang.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FuzzHarness.h"
+
+namespace bq {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> KeptInputs() {
+  std::vector<fs::path> files;
+  for (const char* folder : {"corpus", "regressions"}) {
+    const fs::path dir = fs::path(BQ_FUZZ_DIR) / folder;
+    if (!fs::is_directory(dir)) continue;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.is_regular_file() && entry.path().filename() != "README.md") files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<fs::path>& info) {
+  std::string name = info.param.parent_path().filename().string() + "_" + info.param.stem().string();
+  for (char& c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!plain) c = '_';
+  }
+  return name;
+}
+
+class KeptInput : public ::testing::TestWithParam<fs::path> {
+ protected:
+  // One state for all inputs, as in the fuzzer and the program: each input also checks
+  // that nothing of the one before it shows through.
+  static PictureState& State() {
+    static const auto state = std::make_unique<PictureState>();
+    return *state;
+  }
+};
+
+TEST_P(KeptInput, KeepsEveryPromise) {
+  EXPECT_EQ(fuzz::RunFile(State(), GetParam().string(), fuzz::Passes::ReadDrawList), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, KeptInput, ::testing::ValuesIn(KeptInputs()), CaseName);
+
+TEST(KeptInputs, AreThere) { EXPECT_GE(KeptInputs().size(), 3u); }
+
+}  // namespace
+}  // namespace bq
