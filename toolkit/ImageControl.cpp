@@ -137,14 +137,44 @@ void ImageControl::SetStretch(bool on) {
   update();
 }
 
+namespace {
+
+// Floor of a / b for b > 0, also for negative a.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+}  // namespace
+
+// The inverse of the scaled painting: the surface point under the centre of control
+// point p, continued linearly beyond the control's edges (positions during a drag).
+QPoint ImageControl::SurfacePoint(QPoint pos) const {
+  if (!stretch_ || surface_.isNull() || width() <= 0 || height() <= 0) return pos;
+  const auto map = [](std::int64_t p, std::int64_t n, std::int64_t s) {
+    return static_cast<int>(FloorDiv((2 * p + 1) * s, 2 * n));
+  };
+  return QPoint(map(pos.x(), width(), surface_.width()), map(pos.y(), height(), surface_.height()));
+}
+
 void ImageControl::paintEvent(QPaintEvent* event) {
   if (surface_.isNull()) return;
   QPainter painter(this);
   if (stretch_) {
-    // Without smooth transformation QPainter scales nearest-neighbour; the painter is
-    // clipped to the damaged region already.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(rect(), surface_);
+    // Scaled here rather than by QPainter, whose fixed-point stepping can pick a
+    // neighbouring pixel: what is shown at p is exactly the surface's SurfacePoint(p).
+    const QRect area = event->rect() & rect();
+    if (area.isEmpty()) return;
+    QImage shown(area.size(), QImage::Format_RGB32);
+    std::vector<int> columns(static_cast<std::size_t>(area.width()));
+    for (int x = area.left(); x <= area.right(); ++x)
+      columns[static_cast<std::size_t>(x - area.left())] = SurfacePoint(QPoint(x, 0)).x();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      const auto* in = reinterpret_cast<const QRgb*>(surface_.constScanLine(SurfacePoint(QPoint(0, y)).y()));
+      auto* out = reinterpret_cast<QRgb*>(shown.scanLine(y - area.top()));
+      for (std::size_t i = 0; i < columns.size(); ++i) out[i] = in[columns[i]];
+    }
+    painter.drawImage(area.topLeft(), shown);
   } else {
     painter.drawImage(event->rect().topLeft(), surface_, event->rect());
   }

@@ -44,6 +44,10 @@ class ImageControl : public QWidget {
   void SetStretch(bool on);
   bool Stretch() const { return stretch_; }
 
+  // The surface point shown at pos (control coordinates, possibly outside the control):
+  // pos itself, unless the surface is shown scaled over the control.
+  QPoint SurfacePoint(QPoint pos) const;
+
  signals:
   void MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                  QPoint pos);
