@@ -35,7 +35,11 @@ QRect Inside(const QRect& outer, const QMargins& frame) {
 TForm1::TForm1(PictureState& picture, QWidget* parent) : QWidget(parent), picture_(picture) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Bild aus C-Quelle darstellen"));
-  QFont font(QStringLiteral("Tahoma"));
+  // Tahoma where installed, else a sans of similar width, so the captions fit their controls.
+  QFont font;
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("Nimbus Sans"), QStringLiteral("Arial"),
+                    QStringLiteral("DejaVu Sans")});
   font.setPixelSize(12);
   setFont(font);
   CreateControls();
