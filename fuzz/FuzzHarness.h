@@ -11,7 +11,7 @@
 namespace bq::fuzz {
 
 enum class Passes {
-  ReadOnly,      // the read and the state it leaves
+  ReadOnly,      // the read and the state it leaves, and the same read shifted in the file
   ReadDrawList,  // the read, then a decode pass and the listing
 };
 
@@ -20,8 +20,5 @@ enum class Passes {
 // promises for every file. Returns an empty text, or a description of the first broken
 // promise. The state is meant to be reused across inputs, as the program reuses its one.
 std::string RunInput(PictureState& s, const std::uint8_t* data, std::size_t size, Passes passes);
-
-// The same for a file that already exists (the replay of kept inputs reads them in place).
-std::string RunFile(PictureState& s, const std::string& path, Passes passes);
 
 }  // namespace bq::fuzz

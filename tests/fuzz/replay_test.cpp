@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +50,12 @@ class KeptInput : public ::testing::TestWithParam<fs::path> {
 };
 
 TEST_P(KeptInput, KeepsEveryPromise) {
-  EXPECT_EQ(fuzz::RunFile(State(), GetParam().string(), fuzz::Passes::ReadDrawList), "");
+  std::ifstream in(GetParam(), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(in.good() || in.eof());
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  EXPECT_EQ(fuzz::RunInput(State(), data, bytes.size(), fuzz::Passes::ReadOnly), "");
+  EXPECT_EQ(fuzz::RunInput(State(), data, bytes.size(), fuzz::Passes::ReadDrawList), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, KeptInput, ::testing::ValuesIn(KeptInputs()), CaseName);
