@@ -1,6 +1,8 @@
 // The pixel list view: the list button, the row texts made on demand and presses on rows.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -105,6 +107,19 @@ TEST_F(ListTest, PressOnARowShowsItsTextWithEitherButton) {
   EXPECT_EQ(Panel2(), QStringLiteral("Item 2:1 = 1"));
   PressList(RowCentre(0), Qt::MiddleButton);
   EXPECT_EQ(Panel2(), QStringLiteral("Item 0:0 = 1"));
+}
+
+TEST_F(ListTest, SecondPressOfADoubleClickShowsTheRowToo) {
+  Load(PictureA());
+  form.PixListButton->click();
+  PressList(RowCentre(1), Qt::LeftButton);
+  form.StaBar->SetPanelText(2, QStringLiteral("vorher"));
+  const QPoint at = RowCentre(1);
+  QMouseEvent second(QEvent::MouseButtonDblClick, at, form.PxLiBo->viewport()->mapToGlobal(at),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.PxLiBo->viewport(), &second);
+  EXPECT_EQ(Panel2(), QStringLiteral("Item 1:0 = H"));
+  QTest::mouseRelease(form.PxLiBo->viewport(), Qt::LeftButton, {}, at);
 }
 
 TEST_F(ListTest, PressOnNoRowChangesNothing) {

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWindow>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "MouseInspection.h"
@@ -155,6 +156,7 @@ struct ZoomCase {
   const char* text;
   std::int32_t right, bottom;
   float factor;
+  friend void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.text; }
 };
 
 class ZoomStepTest : public MouseTest, public ::testing::WithParamInterface<ZoomCase> {};

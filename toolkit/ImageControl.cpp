@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -152,7 +153,8 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 QPoint ImageControl::SurfacePoint(QPoint pos) const {
   if (!stretch_ || surface_.isNull() || width() <= 0 || height() <= 0) return pos;
   const auto map = [](std::int64_t p, std::int64_t n, std::int64_t s) {
-    return static_cast<int>(FloorDiv((2 * p + 1) * s, 2 * n));
+    const std::int64_t q = FloorDiv((2 * p + 1) * s, 2 * n);
+    return static_cast<int>(std::clamp<std::int64_t>(q, INT_MIN, INT_MAX));
   };
   return QPoint(map(pos.x(), width(), surface_.width()), map(pos.y(), height(), surface_.height()));
 }

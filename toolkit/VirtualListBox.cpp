@@ -54,4 +54,9 @@ void VirtualListBox::mousePressEvent(QMouseEvent* event) {
   emit MouseDown(event->button(), event->modifiers(), event->position().toPoint());
 }
 
+void VirtualListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  QListView::mouseDoubleClickEvent(event);
+  emit MouseDown(event->button(), event->modifiers(), event->position().toPoint());
+}
+
 }  // namespace bq::tk

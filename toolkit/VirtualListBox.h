@@ -49,6 +49,8 @@ class VirtualListBox : public QListView {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  // The second press of a double click is a press too.
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   VirtualListModel* model_;
