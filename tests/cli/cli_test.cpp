@@ -27,10 +27,18 @@ struct Result {
 
 std::string Fixture(const std::string& name) { return std::string(BQ_FIXTURES_DIR) + "/" + name; }
 
+// The argument in single quotes for the shell; a quote inside becomes '\''.
 std::string Quoted(const std::string& arg) {
-  std::string q = "'";
-  for (const char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+  std::string q(1, '\'');
+  for (const char c : arg) {
+    if (c == '\'') {
+      q.append("'\\''");
+    } else {
+      q.push_back(c);
+    }
+  }
+  q.push_back('\'');
+  return q;
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -52,8 +60,8 @@ Result RunCli(const std::vector<std::string>& args) {
   const bq::test::TempFile out("", ".out");
   const bq::test::TempFile err("", ".err");
   std::string command = Quoted(BQ_CLI_PATH);
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  command += " >" + Quoted(out.path()) + " 2>" + Quoted(err.path());
+  for (const std::string& arg : args) command.append(" ").append(Quoted(arg));
+  command.append(" >").append(Quoted(out.path())).append(" 2>").append(Quoted(err.path()));
   const int status = std::system(command.c_str());
   Result r;
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,0 +1,46 @@
+# Sourced by ./run and ./test: installs the Debian 12 packages the project needs,
+# only those that are missing, so that a second run costs one dpkg-query each.
+
+BQ_PACKAGES=(
+  build-essential cmake ninja-build
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  xvfb xauth xdotool imagemagick fonts-dejavu-core
+  clang libclang-rt-14-dev
+)
+
+bq_missing_packages() {
+  local package
+  for package in "${BQ_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' \
+      || echo "$package"
+  done
+}
+
+bq_ensure_packages() {
+  local missing
+  mapfile -t missing < <(bq_missing_packages)
+  if [ "${#missing[@]}" -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing missing packages: ${missing[*]}"
+  local as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    as_root=(sudo)
+  fi
+  "${as_root[@]}" apt-get update
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+}
+
+# Configures a build directory (first argument) with a build type (second argument) and
+# further options; a configured directory keeps its generator.
+bq_configure() {
+  local dir=$1
+  local build_type=$2
+  shift 2
+  local generator=()
+  if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+  fi
+  cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE="$build_type" "$@"
+}
