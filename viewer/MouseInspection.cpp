@@ -28,10 +28,10 @@ QString ComponentText(std::uint32_t c) {
 }
 
 QString FactorText(float f) {
-  // A float's 24-bit mantissa times 10 fits a double's 53 bits, so tenths is the exact
-  // value of |f| in tenths, and std::round breaks its ties away from zero.
+  // A float's 24-bit mantissa times 10 fits a double's 53 bits, so |f| x 10 is exact and
+  // std::round, which breaks ties away from zero, rounds the exact decimal value.
   const double tenths = std::round(std::fabs(static_cast<double>(f)) * 10.0);
-  const auto n = static_cast<std::uint64_t>(std::min(tenths, 1e18));
+  const auto n = tenths <= 1e18 ? static_cast<std::uint64_t>(tenths) : std::uint64_t{0};
   const QString sign = std::signbit(f) ? QStringLiteral("-") : QString();
   return sign + QString::number(n / 10) + QLatin1Char('.') + QString::number(n % 10);
 }
