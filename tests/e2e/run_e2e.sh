@@ -1,0 +1,261 @@
+#!/usr/bin/env bash
+# End-to-end run of the real viewer in a real X window (Xvfb), driven only through the
+# X server as a user drives it: the load button, the file dialog, a zoom drag with the
+# left button, the list button, a click on a list row. Screenshots are checked against
+# the picture that bildquelle-cli renders from the same file.
+#
+#   tests/e2e/run_e2e.sh PATH/TO/bildquelle PATH/TO/bildquelle-cli [EXAMPLES_DIR]
+#
+# Needs Xvfb, xdotool and ImageMagick, and fails when one is missing. On a failure the
+# screenshots stay in the scratch folder that the output names.
+set -uo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+viewer=${1:?usage: run_e2e.sh BILDQUELLE BILDQUELLE_CLI [EXAMPLES_DIR]}
+cli=${2:?usage: run_e2e.sh BILDQUELLE BILDQUELLE_CLI [EXAMPLES_DIR]}
+examples=$(cd "${3:-$here/../../examples}" && pwd)
+
+BQ_WORK=$(mktemp -d "${TMPDIR:-/tmp}/bq-e2e.XXXXXX")
+# shellcheck source=tests/e2e/x11_driver.sh
+source "$here/x11_driver.sh"
+
+finish() {
+  local status=$?
+  bq_cleanup
+  if [ "$status" -eq 0 ]; then
+    rm -rf "$BQ_WORK"
+  else
+    echo "Screenshots and logs kept in $BQ_WORK" >&2
+  fi
+  exit "$status"
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
+[ -x "$viewer" ] || bq_fail "no viewer program at $viewer"
+[ -x "$cli" ] || bq_fail "no bildquelle-cli at $cli"
+bq_require_tools
+
+shot=0
+# Takes a screenshot of the main window into a numbered file, named in SHOT.
+screenshot() {
+  shot=$((shot + 1))
+  SHOT=$(printf "%s/%03d-%s.png" "$BQ_WORK" "$shot" "$1")
+  bq_screenshot "$SHOT" || bq_fail "no screenshot of the window ($1)"
+}
+
+# The 24-bit colour of a 16-bit colour word (red in the low 5 bits, then 6 of green,
+# 5 of blue), as RRGGBB.
+word_to_hex() {
+  local w=$(($1))
+  printf '%02X%02X%02X' $(((w & 31) << 3)) $((((w >> 5) & 63) << 2)) $((((w >> 11) & 31) << 3))
+}
+
+# The numbers of a plain picture file in order: 4 header words, then one word a pixel.
+file_words() {
+  sed -e 's://.*$::' -e 's:^[^{]*{::' "$1" | grep -oE '0[xX][0-9A-Fa-f]+|[0-9]+'
+}
+
+# The title bar must read exactly the expected text.
+check_title() {  # expected what
+  local title hint=
+  title=$(bq_title)
+  [ "$title" = "$1" ] && return 0
+  case "$title" in
+    "$1 "*) hint=" (something is appended to the title: an application display name is added to every window title on X11)" ;;
+  esac
+  bq_fail "window title $2 is \"$title\", expected \"$1\"$hint"
+}
+
+# --- a load, and the picture at 1:1 -------------------------------------------------
+
+# The picture as the CLI renders it; sets pic_w and pic_h.
+render() {
+  local file=$1 out=$2
+  "$cli" render "$file" "$out" >/dev/null 2>&1 || bq_fail "bildquelle-cli render failed on $file"
+  read -r pic_w pic_h < <(convert "$out" -format '%w %h\n' info:)
+}
+
+matches_at_top_left() {  # expected.png w h: the window's top left w x h equals it
+  local now crop
+  screenshot "wait"
+  now=$SHOT
+  crop="$BQ_WORK/crop.png"
+  bq_crop "$now" "$crop" "$2" "$3" 0 0
+  last_diff=$(bq_diff_count "$crop" "$1")
+  last_shot=$now
+  [ "$last_diff" -eq 0 ]
+}
+
+load_and_check() {
+  local file=$examples/$1 name=${1%.c}
+  local expected=$BQ_WORK/$name.png
+  render "$file" "$expected"
+  bq_note "load $file (${pic_w} x ${pic_h})"
+  bq_load "$file"
+
+  check_title "$file" "after loading"
+
+  local deadline=$((SECONDS + 10))
+  until matches_at_top_left "$expected" "$pic_w" "$pic_h"; do
+    [ "$SECONDS" -lt "$deadline" ] || bq_fail "$name: the top left ${pic_w} x ${pic_h} of the" \
+      "picture area differs from the CLI's render in $last_diff pixels ($last_shot)"
+    sleep 0.2
+  done
+  # Beyond the picture the area is cleared: right of it and below it the same colour
+  # as far away in the picture area.
+  local far beside below
+  far=$(bq_pixel_hex "$last_shot" $((BQ_IMAGE_W - 20)) $((BQ_IMAGE_H - 20)))
+  beside=$(bq_pixel_hex "$last_shot" $((pic_w + 2)) 1)
+  below=$(bq_pixel_hex "$last_shot" 1 $((pic_h + 2)))
+  if [ "$beside" != "$far" ] || [ "$below" != "$far" ]; then
+    bq_fail "$name: the area around the picture is not cleared (right $beside, below $below," \
+      "far $far; $last_shot)"
+  fi
+  last_name=$name
+  last_expected=$expected
+}
+
+# The first pixels of the first rows of a plain picture, read from the file itself, at
+# the same places on screen.
+check_known_pixels() {
+  local file=$examples/$1 shot=$2
+  local -a words
+  mapfile -t words < <(file_words "$file")
+  [ "$((words[0]))" -eq 0 ] || bq_fail "$1 is not a plain picture"
+  local width=$((words[2])) x y want got
+  for y in 0 1 2; do
+    for x in 0 1 2 3 7; do
+      want=$(word_to_hex "${words[4 + y * width + x]}")
+      got=$(bq_pixel_hex "$shot" "$x" "$y")
+      [ "$got" = "$want" ] || bq_fail "$1: pixel $x:$y on screen is $got, the file says $want ($shot)"
+    done
+  done
+}
+
+# --- start ---------------------------------------------------------------------------
+
+bq_start_xvfb
+bq_start_viewer "$viewer"
+bq_wait_main_window
+check_title "$BQ_START_TITLE" "at start"
+# Nothing but the main window may be on screen (no error box at start).
+others=$(bq_visible_windows | grep -vx "$BQ_WINDOW" | while read -r id; do
+  printf '"%s" ' "$(xdotool getwindowname "$id")"
+done)
+[ -z "$others" ] || bq_fail "other windows on screen at start: $others"
+
+screenshot "start"
+start_shot=$SHOT
+list_lines=$(bq_text_lines "$start_shot" 80 $((BQ_LIST_H - 4)) $((BQ_LIST_LEFT + 2)) $((BQ_LIST_TOP + 2)))
+[ "$list_lines" -eq 0 ] || bq_fail "the pixel list shows $list_lines lines before any listing ($start_shot)"
+
+# --- three loads in a row ----------------------------------------------------------------
+
+load_and_check coded_1bit.c
+load_and_check plain_gradient.c
+check_known_pixels plain_gradient.c "$last_shot"
+load_and_check coded_runs.c
+loaded_shot=$last_shot
+
+# --- zoom by a left-button drag ---------------------------------------------------------
+
+# Drag from inside the picture to three times its size: the picture must fill that
+# rectangle, each pixel a 3 x 3 block.
+factor=3
+while [ $((pic_w * factor)) -gt "$BQ_IMAGE_W" ] || [ $((pic_h * factor)) -gt "$BQ_IMAGE_H" ]; do
+  factor=$((factor - 1))
+done
+[ "$factor" -ge 2 ] || bq_fail "the picture area is too small to zoom $last_name"
+zoom_w=$((pic_w * factor))
+zoom_h=$((pic_h * factor))
+bq_note "drag from 5:5 to ${zoom_w}:${zoom_h}"
+zoomed_expected=$BQ_WORK/$last_name-zoomed.png
+convert "$last_expected" -sample "${zoom_w}x${zoom_h}!" "$zoomed_expected"
+bq_drag 5 5 "$zoom_w" "$zoom_h"
+
+zoom_matches() {
+  local now crop
+  screenshot "zoom"
+  now=$SHOT
+  crop="$BQ_WORK/crop.png"
+  bq_crop "$now" "$crop" "$zoom_w" "$zoom_h" 0 0
+  last_diff=$(bq_diff_count "$crop" "$zoomed_expected" 3)
+  last_shot=$now
+  # The toolkit's scaling may round a few edge pixels differently; allow 1 %.
+  [ "$last_diff" -le $((zoom_w * zoom_h / 100)) ]
+}
+deadline=$((SECONDS + 10))
+until zoom_matches; do
+  [ "$SECONDS" -lt "$deadline" ] || bq_fail "after the drag the top left ${zoom_w} x ${zoom_h}" \
+    "differs from the picture zoomed ${factor}x in $last_diff pixels ($last_shot)"
+  sleep 0.2
+done
+zoom_shot=$last_shot
+# The known pixel at 0:0 now covers a block; its last pixel stands further right/down.
+first=$(bq_pixel_hex "$loaded_shot" 0 0)
+corner=$(bq_pixel_hex "$zoom_shot" $((factor - 1)) $((factor - 1)))
+[ "$corner" = "$first" ] || bq_fail "after the zoom pixel $((factor - 1)):$((factor - 1)) is" \
+  "$corner, not the picture's first pixel $first ($zoom_shot)"
+status_before_list=$zoom_shot
+
+# --- the pixel list ---------------------------------------------------------------------
+
+list_area() {  # screenshot: the list's text lines, left of a scroll bar
+  bq_text_lines "$1" 80 $((BQ_LIST_H - 4)) $((BQ_LIST_LEFT + 2)) $((BQ_LIST_TOP + 2))
+}
+list_filled() {
+  screenshot "list"
+  last_shot=$SHOT
+  last_lines=$(list_area "$last_shot")
+  [ "$last_lines" -ge 10 ]
+}
+bq_note "press \"Pixels auflisten\""
+bq_click "$BQ_LIST_X" "$BQ_BUTTON_Y"
+deadline=$((SECONDS + 15))
+until list_filled; do
+  [ "$SECONDS" -lt "$deadline" ] || bq_fail "after \"Pixels auflisten\" the list shows" \
+    "$last_lines text lines, expected at least 10 ($last_shot)"
+  sleep 0.2
+done
+bq_note "the list shows $last_lines rows"
+
+# A click on the first row writes that row's text into the status bar's third panel.
+status_w=$((BQ_W - 170))
+status_crop() { bq_crop "$1" "$2" "$status_w" 24 164 $((BQ_STATUS_TOP + 3)); }
+status_crop "$status_before_list" "$BQ_WORK/status-before.png"
+bq_click $((BQ_LIST_LEFT + 30)) $((BQ_LIST_TOP + 8))
+status_changed() {
+  screenshot "row"
+  last_shot=$SHOT
+  status_crop "$last_shot" "$BQ_WORK/status-now.png"
+  [ "$(bq_diff_count "$BQ_WORK/status-before.png" "$BQ_WORK/status-now.png")" -gt 0 ]
+}
+deadline=$((SECONDS + 10))
+until status_changed; do
+  [ "$SECONDS" -lt "$deadline" ] || bq_fail "a click on the first list row left the status" \
+    "text unchanged ($last_shot)"
+  sleep 0.2
+done
+
+# --- loading again: 1:1 once more, the list keeps its rows ----------------------------------
+
+# The rows below the first: the first, clicked, row changes its highlight with the focus.
+list_crop() { bq_crop "$1" "$2" 80 $((BQ_LIST_H - 20)) $((BQ_LIST_LEFT + 2)) $((BQ_LIST_TOP + 18)); }
+row_shot=$last_shot
+list_crop "$row_shot" "$BQ_WORK/list-before.png"
+# Another picture first, so that the title changes, then the same one again.
+load_and_check plain_gradient.c
+load_and_check coded_runs.c
+beyond=$(bq_pixel_hex "$last_shot" $((zoom_w - 2)) $((zoom_h - 2)))
+far=$(bq_pixel_hex "$last_shot" $((BQ_IMAGE_W - 20)) $((BQ_IMAGE_H - 20)))
+[ "$beyond" = "$far" ] || bq_fail "after loading again the zoomed picture still shows ($last_shot)"
+list_crop "$last_shot" "$BQ_WORK/list-after.png"
+changed=$(bq_diff_count "$BQ_WORK/list-before.png" "$BQ_WORK/list-after.png")
+[ "$changed" -eq 0 ] || bq_fail "loading another picture changed the pixel list ($changed pixels; $last_shot)"
+
+if bq_visible_windows | grep -qvx "$BQ_WINDOW"; then
+  bq_fail "an unexpected window is open ($last_shot)"
+fi
+kill -0 "$BQ_VIEWER_PID" 2>/dev/null || bq_fail "the viewer has ended"
+echo "PASS: loads, picture at the top left, title, zoom drag and pixel list in a real window"

@@ -1,0 +1,215 @@
+# shellcheck shell=bash disable=SC2034  # the layout variables are read by the scripts that source this
+# Drives the real viewer the way a user does, through an X server of its own: mouse and
+# keys with xdotool, screenshots with ImageMagick. Sourced by tests/e2e/run_e2e.sh and
+# bench/measure_memory.sh; the caller sets BQ_WORK to an empty scratch directory first.
+#
+# Without a window manager the window has no frame, so window coordinates are the
+# client area's. The layout below is the window's fixed layout: status bar 30 high at
+# the bottom, the bottom panel 126 high above it, the pixel list group 117 wide at the
+# right edge above the panel, the picture area in the rest from the top left corner.
+
+BQ_START_TITLE="Bild aus C-Quelle darstellen"
+BQ_XVFB_PID=
+BQ_VIEWER_PID=
+BQ_WINDOW=
+
+bq_fail() {
+  echo "FAIL: $*" >&2
+  if [ -f "$BQ_WORK/viewer.log" ] && [ -s "$BQ_WORK/viewer.log" ]; then
+    echo "--- viewer output:" >&2
+    tail -n 20 "$BQ_WORK/viewer.log" >&2
+  fi
+  exit 1
+}
+
+bq_note() { echo "-- $*"; }
+
+bq_require_tools() {
+  local tool missing=()
+  for tool in Xvfb xdotool import convert compare setsid; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+  done
+  if [ "${#missing[@]}" -ne 0 ]; then
+    bq_fail "missing tools: ${missing[*]} (./test installs them: xvfb, xdotool, imagemagick)"
+  fi
+}
+
+# Runs a check again and again until it succeeds; fails after the given seconds.
+bq_wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      bq_fail "timed out after ${seconds} s waiting for $what"
+    fi
+    if [ -n "$BQ_VIEWER_PID" ] && ! kill -0 "$BQ_VIEWER_PID" 2>/dev/null; then
+      bq_fail "the viewer ended while waiting for $what"
+    fi
+    sleep 0.1
+  done
+}
+
+bq_display_ready() {
+  kill -0 "$BQ_XVFB_PID" 2>/dev/null || bq_fail "Xvfb did not start: $(cat "$BQ_WORK/xvfb.log")"
+  grep -qx '[0-9][0-9]*' "$BQ_WORK/display"
+}
+
+# Starts Xvfb on a display it picks itself (-displayfd), so runs side by side never meet.
+bq_start_xvfb() {
+  : >"$BQ_WORK/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    3>"$BQ_WORK/display" >"$BQ_WORK/xvfb.log" 2>&1 &
+  BQ_XVFB_PID=$!
+  bq_wait_for 20 "Xvfb to report its display" bq_display_ready
+  DISPLAY=":$(head -n 1 "$BQ_WORK/display")"
+  export DISPLAY
+  bq_note "Xvfb on display $DISPLAY"
+}
+
+# Starts the viewer (or a wrapper command around it) in a session of its own, so that
+# the cleanup ends it together with any wrapper. Home and run-time folders are scratch
+# folders: the file dialog may write its settings there.
+bq_start_viewer() {
+  mkdir -p "$BQ_WORK/home" "$BQ_WORK/runtime"
+  chmod 700 "$BQ_WORK/runtime"
+  env -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_AUTO_SCREEN_SCALE_FACTOR \
+    -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
+    QT_QPA_PLATFORM=xcb HOME="$BQ_WORK/home" XDG_CONFIG_HOME="$BQ_WORK/home/.config" \
+    XDG_RUNTIME_DIR="$BQ_WORK/runtime" \
+    setsid "$@" </dev/null >"$BQ_WORK/viewer.log" 2>&1 &
+  BQ_VIEWER_PID=$!
+}
+
+bq_cleanup() {
+  if [ -n "$BQ_VIEWER_PID" ] && kill -0 "$BQ_VIEWER_PID" 2>/dev/null; then
+    kill -- "-$BQ_VIEWER_PID" 2>/dev/null || kill "$BQ_VIEWER_PID" 2>/dev/null
+    wait "$BQ_VIEWER_PID" 2>/dev/null
+  fi
+  if [ -n "$BQ_XVFB_PID" ] && kill -0 "$BQ_XVFB_PID" 2>/dev/null; then
+    kill "$BQ_XVFB_PID" 2>/dev/null
+    wait "$BQ_XVFB_PID" 2>/dev/null
+  fi
+  return 0
+}
+
+# The viewer's top-level windows that are on screen, one id a line.
+bq_visible_windows() {
+  xdotool search --onlyvisible --class '^bildquelle$' 2>/dev/null || true
+}
+
+bq_find_main_window() {
+  BQ_WINDOW=$(xdotool search --onlyvisible --name "^${BQ_START_TITLE}" 2>/dev/null | head -n 1)
+  [ -n "$BQ_WINDOW" ]
+}
+
+bq_title() { xdotool getwindowname "$BQ_WINDOW" 2>/dev/null; }
+
+# Waits for the main window and reads its size into BQ_W and BQ_H.
+bq_wait_main_window() {
+  bq_wait_for 30 "the main window \"$BQ_START_TITLE\"" bq_find_main_window
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$BQ_WINDOW")"
+  BQ_W=$WIDTH
+  BQ_H=$HEIGHT
+  # Places of the controls in window coordinates.
+  BQ_IMAGE_W=$((BQ_W - 117))
+  BQ_IMAGE_H=$((BQ_H - 156))
+  BQ_BUTTON_Y=$((BQ_H - 156 + 93 + 13))
+  BQ_LOAD_X=$((7 + 45))
+  BQ_LIST_X=$((111 + 45))
+  BQ_LIST_LEFT=$((BQ_W - 117 + 2))
+  BQ_LIST_TOP=15
+  BQ_LIST_H=$((BQ_H - 156 - 17))
+  BQ_STATUS_TOP=$((BQ_H - 30))
+  bq_note "main window $BQ_WINDOW, ${BQ_W} x ${BQ_H}"
+}
+
+bq_click() {  # x y in window coordinates
+  xdotool mousemove --window "$BQ_WINDOW" "$1" "$2" click 1
+}
+
+bq_screenshot() {  # file: the main window as it is on screen
+  import -window "$BQ_WINDOW" "$1" 2>/dev/null
+}
+
+bq_dialog_open() {
+  BQ_DIALOG=$(bq_visible_windows | grep -vx "$BQ_WINDOW" | head -n 1)
+  [ -n "$BQ_DIALOG" ]
+}
+
+bq_dialog_closed() { ! bq_dialog_open; }
+
+# Loads a file as a user does: the load button, the path typed into the file dialog's
+# name field, Return. Waits until the dialog is gone and the title has changed.
+bq_load() {
+  local path=$1 before
+  before=$(bq_title)
+  bq_click "$BQ_LOAD_X" "$BQ_BUTTON_Y"
+  bq_wait_for 20 "the file dialog after a click on \"C Quelle laden\"" bq_dialog_open
+  xdotool windowfocus --sync "$BQ_DIALOG" 2>/dev/null || xdotool windowfocus "$BQ_DIALOG"
+  # The name field has the focus when the dialog opens; clear it, then type.
+  xdotool key --clearmodifiers ctrl+a BackSpace
+  xdotool type --delay 5 "$path"
+  xdotool key Return
+  local deadline=$((SECONDS + 5))
+  while bq_dialog_open && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+  if bq_dialog_open; then
+    xdotool key Return  # a completion popup may have taken the first Return
+  fi
+  bq_wait_for 20 "the file dialog to close after typing $path" bq_dialog_closed
+  BQ_BEFORE_TITLE=$before
+  bq_wait_for 20 "the window title to change after loading $path" bq_title_changed
+}
+
+bq_title_changed() { [ "$(bq_title)" != "$BQ_BEFORE_TITLE" ]; }
+
+# Presses the left button at one point, moves in a few steps to another, releases.
+bq_drag() {  # x0 y0 x1 y1
+  local x0=$1 y0=$2 x1=$3 y1=$4 step
+  xdotool mousemove --window "$BQ_WINDOW" "$x0" "$y0"
+  xdotool mousedown 1
+  for step in 1 2 3 4; do
+    sleep 0.05
+    xdotool mousemove --window "$BQ_WINDOW" \
+      $((x0 + (x1 - x0) * step / 4)) $((y0 + (y1 - y0) * step / 4))
+  done
+  sleep 0.05
+  xdotool mouseup 1
+}
+
+# Number of differing pixels between two pictures of the same size.
+bq_diff_count() {  # a b [fuzz%]
+  local out
+  out=$(compare -metric AE -fuzz "${3:-0}%" "$1" "$2" null: 2>&1) || true
+  printf '%.0f\n' "$out" 2>/dev/null || bq_fail "compare failed on $1 and $2: $out"
+}
+
+bq_crop() {  # in out w h x y
+  convert "$1" -crop "${3}x${4}+${5}+${6}" +repage "$2"
+}
+
+bq_pixel_hex() {  # file x y: RRGGBB
+  convert "$1" -crop "1x1+${2}+${3}" +repage -depth 8 -format '%[hex:p{0,0}]' info:
+}
+
+# Lines of text in an area of a screenshot: bands of pixel rows that have pixels far
+# from the area's most common grey (its background).
+bq_text_lines() {  # file w h x y
+  convert "$1" -crop "${2}x${3}+${4}+${5}" +repage -colorspace gray -depth 8 \
+    -compress none pgm:- | awk '
+      { for (i = 1; i <= NF; ++i) tok[n++] = $i }
+      END {
+        w = tok[1]; h = tok[2]; k = 4
+        for (y = 0; y < h; ++y) for (x = 0; x < w; ++x) { v[y, x] = tok[k]; count[tok[k]]++; k++ }
+        for (g in count) if (count[g] > best) { best = count[g]; bg = g + 0 }
+        lines = 0; inLine = 0
+        for (y = 0; y < h; ++y) {
+          ink = 0
+          for (x = 0; x < w; ++x) { d = v[y, x] - bg; if (d > 64 || d < -64) { ink = 1; break } }
+          if (ink && !inLine) lines++
+          inLine = ink
+        }
+        print lines
+      }'
+}
