@@ -5,7 +5,7 @@ BQ_PACKAGES=(
   build-essential cmake ninja-build
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  xvfb xauth xdotool imagemagick fonts-dejavu-core
+  xvfb xauth xdotool imagemagick x11-utils time fonts-dejavu-core
   clang libclang-rt-14-dev
 )
 

@@ -56,9 +56,10 @@ bq_display_ready() {
 }
 
 # Starts Xvfb on a display it picks itself (-displayfd), so runs side by side never meet.
+# BQ_SCREEN may give another screen size than 1280x1024.
 bq_start_xvfb() {
   : >"$BQ_WORK/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 "${BQ_SCREEN:-1280x1024}x24" -nolisten tcp \
     3>"$BQ_WORK/display" >"$BQ_WORK/xvfb.log" 2>&1 &
   BQ_XVFB_PID=$!
   bq_wait_for 20 "Xvfb to report its display" bq_display_ready
