@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -104,6 +106,27 @@ TEST(Writer, RefusesWhatTheCodingCannotCarry) {
   EXPECT_THROW(bq::EncodeIndexes(indexes, 4, 2), std::invalid_argument);  // index above 2
   EXPECT_THROW(bq::EncodeIndexes(indexes, 9, 2), std::invalid_argument);
   EXPECT_THROW(bq::EncodeIndexes(indexes, 2, 4), std::invalid_argument);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The examples in the repository are what the generator writes today.
+TEST(Writer, CheckedInExamplesMatchTheGenerator) {
+  const bq::test::TempFile plain("");
+  const bq::test::TempFile runs("");
+  const bq::test::TempFile oneBit("");
+  ASSERT_TRUE(bq::WritePlainFile(plain.path(), bq::GradientPicture(64, 48)));
+  ASSERT_TRUE(bq::WriteCodedFile(runs.path(), bq::RunsPicture(96, 64)));
+  ASSERT_TRUE(bq::WriteCodedFile(oneBit.path(), bq::OneBitPicture(32, 24)));
+  const std::string dir = BQ_EXAMPLES_DIR;
+  EXPECT_EQ(ReadAll(plain.path()), ReadAll(dir + "/plain_gradient.c"));
+  EXPECT_EQ(ReadAll(runs.path()), ReadAll(dir + "/coded_runs.c"));
+  EXPECT_EQ(ReadAll(oneBit.path()), ReadAll(dir + "/coded_1bit.c"));
 }
 
 }  // namespace
