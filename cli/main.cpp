@@ -76,6 +76,10 @@ class Output {
 
   void Append(std::string_view text) {
     if (text.size() > kSize - used_) Flush();
+    if (text.size() > kSize) {  // longer than the whole buffer: straight through
+      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) failed_ = true;
+      return;
+    }
     std::memcpy(buffer_ + used_, text.data(), text.size());
     used_ += text.size();
   }
@@ -109,7 +113,7 @@ class Output {
  private:
   static constexpr std::size_t kSize = 1 << 16;
   static constexpr std::size_t kMaxNumber = 24;
-  char buffer_[kSize];
+  char buffer_[kSize]{};
   std::size_t used_ = 0;
   bool failed_ = false;
 };
@@ -296,7 +300,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     std::fputs("\n", stdout);
     std::fputs(kHelp, stdout);
-    return kExitOk;
+    return std::fflush(stdout) == 0 ? kExitOk : Fail("Ausgabe kann nicht geschrieben werden");
   }
   if (args.empty()) return Usage();
   const std::string command = args[0];
