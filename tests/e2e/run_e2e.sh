@@ -105,9 +105,8 @@ load_and_check() {
   # Beyond the picture the area is cleared: right of it and below it the same colour
   # as far away in the picture area.
   local far beside below
-  far=$(bq_pixel_hex "$last_shot" $((BQ_IMAGE_W - 20)) $((BQ_IMAGE_H - 20)))
-  beside=$(bq_pixel_hex "$last_shot" $((pic_w + 2)) 1)
-  below=$(bq_pixel_hex "$last_shot" 1 $((pic_h + 2)))
+  read -r far beside below < <(bq_pixel_hex "$last_shot" $((BQ_IMAGE_W - 20)) $((BQ_IMAGE_H - 20)) \
+    $((pic_w + 2)) 1 1 $((pic_h + 2)))
   if [ "$beside" != "$far" ] || [ "$below" != "$far" ]; then
     bq_fail "$name: the area around the picture is not cleared (right $beside, below $below," \
       "far $far; $last_shot)"
@@ -123,13 +122,18 @@ check_known_pixels() {
   local -a words
   mapfile -t words < <(file_words "$file")
   [ "$((words[0]))" -eq 0 ] || bq_fail "$1 is not a plain picture"
-  local width=$((words[2])) x y want got
+  local width=$((words[2])) x y i
+  local -a points=() wants=() gots=()
   for y in 0 1 2; do
     for x in 0 1 2 3 7; do
-      want=$(word_to_hex "${words[4 + y * width + x]}")
-      got=$(bq_pixel_hex "$shot" "$x" "$y")
-      [ "$got" = "$want" ] || bq_fail "$1: pixel $x:$y on screen is $got, the file says $want ($shot)"
+      points+=("$x" "$y")
+      wants+=("$(word_to_hex "${words[4 + y * width + x]}")")
     done
+  done
+  read -r -a gots < <(bq_pixel_hex "$shot" "${points[@]}")
+  for i in "${!wants[@]}"; do
+    [ "${gots[i]:-}" = "${wants[i]}" ] || bq_fail "$1: pixel ${points[2 * i]}:${points[2 * i + 1]}" \
+      "on screen is ${gots[i]:-nothing}, the file says ${wants[i]} ($shot)"
   done
 }
 
@@ -193,11 +197,10 @@ until zoom_matches; do
 done
 zoom_shot=$last_shot
 # The known pixel at 0:0 now covers a block; its last pixel stands further right/down.
-first=$(bq_pixel_hex "$loaded_shot" 0 0)
+read -r first < <(bq_pixel_hex "$loaded_shot" 0 0)
 corner=$(bq_pixel_hex "$zoom_shot" $((factor - 1)) $((factor - 1)))
 [ "$corner" = "$first" ] || bq_fail "after the zoom pixel $((factor - 1)):$((factor - 1)) is" \
   "$corner, not the picture's first pixel $first ($zoom_shot)"
-status_before_list=$zoom_shot
 
 # --- the pixel list ---------------------------------------------------------------------
 
@@ -219,11 +222,12 @@ until list_filled; do
   sleep 0.2
 done
 bq_note "the list shows $last_lines rows"
+list_shot=$last_shot
 
 # A click on the first row writes that row's text into the status bar's third panel.
 status_w=$((BQ_W - 170))
 status_crop() { bq_crop "$1" "$2" "$status_w" 24 164 $((BQ_STATUS_TOP + 3)); }
-status_crop "$status_before_list" "$BQ_WORK/status-before.png"
+status_crop "$list_shot" "$BQ_WORK/status-before.png"
 bq_click $((BQ_LIST_LEFT + 30)) $((BQ_LIST_TOP + 8))
 status_changed() {
   screenshot "row"
@@ -247,8 +251,8 @@ list_crop "$row_shot" "$BQ_WORK/list-before.png"
 # Another picture first, so that the title changes, then the same one again.
 load_and_check plain_gradient.c
 load_and_check coded_runs.c
-beyond=$(bq_pixel_hex "$last_shot" $((zoom_w - 2)) $((zoom_h - 2)))
-far=$(bq_pixel_hex "$last_shot" $((BQ_IMAGE_W - 20)) $((BQ_IMAGE_H - 20)))
+read -r beyond far < <(bq_pixel_hex "$last_shot" $((zoom_w - 2)) $((zoom_h - 2)) \
+  $((BQ_IMAGE_W - 20)) $((BQ_IMAGE_H - 20)))
 [ "$beyond" = "$far" ] || bq_fail "after loading again the zoomed picture still shows ($last_shot)"
 list_crop "$last_shot" "$BQ_WORK/list-after.png"
 changed=$(bq_diff_count "$BQ_WORK/list-before.png" "$BQ_WORK/list-after.png")

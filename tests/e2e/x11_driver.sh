@@ -190,8 +190,14 @@ bq_crop() {  # in out w h x y
   convert "$1" -crop "${3}x${4}+${5}+${6}" +repage "$2"
 }
 
-bq_pixel_hex() {  # file x y: RRGGBB
-  convert "$1" -crop "1x1+${2}+${3}" +repage -depth 8 -format '%[hex:p{0,0}]' info:
+bq_pixel_hex() {  # file x y [x y ...]: RRGGBB of each point, separated by blanks
+  local file=$1 format=
+  shift
+  while [ $# -ge 2 ]; do
+    format+="%[hex:p{$1,$2}] "
+    shift 2
+  done
+  convert "$file" -depth 8 -format "${format% }" info:
 }
 
 # Lines of text in an area of a screenshot: bands of pixel rows that have pixels far
