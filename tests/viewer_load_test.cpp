@@ -241,6 +241,13 @@ TEST_F(LoadTest, TooLargePictureIsReportedAndTheNextLoadWorks) {
   EXPECT_EQ(form.StaBar->PanelText(0), QStringLiteral("65535 x 65535"));
   EXPECT_EQ(At(0, 0), kBorder);
   EXPECT_TRUE(form.PicBitmap().isNull());
+  {
+    // Later drawings go on without the picture and do not ask again.
+    test::CapturedMessages messages;
+    form.DrawPicture();
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(At(0, 0), kBorder);
+  }
 
   test::TempFile good(kPlain2x2);
   Load(good.path());

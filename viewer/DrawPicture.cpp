@@ -19,31 +19,32 @@ constexpr Rgb kUnusedEntryColor = 0xFFFFFF;
 }  // namespace
 
 void TForm1::DrawPicture() {
-  if (!RebuildPicBitmap()) return;
+  RebuildPicBitmap();
   DrawIntoViewRect();
   ClearAroundViewRect();
   DrawPaletteStrip();
 }
 
+QString TForm1::TooLargeText() const {
+  return QStringLiteral("Bild zu groß zum Darstellen: %1 x %2").arg(picture_.PicWidth).arg(picture_.PicHeight);
+}
+
 // Decodes the whole picture again into PicBitmap, row by row. A picture too large to
-// hold is reported, and the drawing ends there.
-bool TForm1::RebuildPicBitmap() {
+// hold leaves PicBitmap empty: the load command has said so once, and every later
+// drawing (a zoom step, a release) goes on without it rather than asking again.
+void TForm1::RebuildPicBitmap() {
   ResetStream(picture_);
   const int w = picture_.PicWidth;
   const int h = picture_.PicHeight;
-  if (!FitsDrawing(picture_)) {
-    tk::ShowErrorMessage(this, QStringLiteral("Bild zu groß zum Darstellen: %1 x %2").arg(w).arg(h));
-    return false;
-  }
-  if (w == 0 || h == 0) {
+  if (w == 0 || h == 0 || !FitsDrawing(picture_)) {
     PicBitmap_ = QImage();
-    return true;
+    return;
   }
   if (PicBitmap_.width() != w || PicBitmap_.height() != h) {
     PicBitmap_ = QImage(w, h, QImage::Format_RGB32);
-    if (PicBitmap_.isNull()) {
-      tk::ShowErrorMessage(this, QStringLiteral("Bild zu groß zum Darstellen: %1 x %2").arg(w).arg(h));
-      return false;
+    if (PicBitmap_.isNull()) {  // no memory for it
+      tk::ShowErrorMessage(this, TooLargeText());
+      return;
     }
   }
   // Row by row: a bitmap's scan lines need not follow each other without a gap.
@@ -51,7 +52,6 @@ bool TForm1::RebuildPicBitmap() {
     auto* line = reinterpret_cast<QRgb*>(PicBitmap_.scanLine(y));
     DecodePixels(picture_, line, static_cast<std::size_t>(w), tk::ToQRgb);
   }
-  return true;
 }
 
 // The whole picture, scaled into ViewRect; at 1:1 a copy pixel for pixel. Both ways

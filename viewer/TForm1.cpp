@@ -164,6 +164,7 @@ void TForm1::LadeButtonClick() {
   viewRect_ = tk::Rect{0, 0, picture_.PicWidth, picture_.PicHeight};
   BildFaktor_ = 1.0f;
   UrSize_ = QPoint(picture_.PicWidth, picture_.PicHeight);
+  if (!FitsDrawing(picture_)) tk::ShowErrorMessage(this, TooLargeText());
   DrawPicture();
 }
 

@@ -83,7 +83,8 @@ class TForm1 : public QWidget {
   void FormResize();
 
   // Steps of DrawPicture.
-  bool RebuildPicBitmap();
+  void RebuildPicBitmap();
+  QString TooLargeText() const;
   void DrawIntoViewRect();
   void ClearAroundViewRect();
   void DrawPaletteStrip();
