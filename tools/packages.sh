@@ -4,8 +4,8 @@
 BQ_PACKAGES=(
   build-essential cmake ninja-build
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  xvfb xauth xdotool imagemagick x11-utils time fonts-dejavu-core
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+  xvfb xauth xdotool imagemagick x11-utils time fonts-dejavu-core fonts-liberation2
   clang libclang-rt-14-dev
 )
 
