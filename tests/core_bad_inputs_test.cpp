@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct BadInput {
   std::vector<Color16> palette;  // the palette entries as colour words; every later one is 0
   std::vector<Color16> pixels;   // the first pixels as drawn and listed
 };
+
+// Test listings name a case, not its bytes.
+void PrintTo(const BadInput& input, std::ostream* os) { *os << input.name; }
 
 // The known picture loaded before every case: 4 x 4 plain pixels, 16 colours.
 std::string KnownPicture() {
