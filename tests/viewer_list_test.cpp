@@ -4,13 +4,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
-#include <memory>
-#include <string>
 
 #include "PixelListView.h"
-#include "SourceWriter.h"
-#include "TForm1.h"
-#include "TempFile.h"
+#include "viewer_fixture.h"
 
 namespace bq {
 namespace {
@@ -42,28 +38,8 @@ CodedPicture PictureA() {
   return p;
 }
 
-class ListTest : public ::testing::Test {
+class ListTest : public test::ExposedForm {
  protected:
-  ListTest() {
-    form.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-  }
-
-  void LoadFile(const std::string& path) {
-    form.OpenDialog->SetChooser([path](const tk::OpenDialog&) { return QString::fromStdString(path); });
-    form.LadeButton->click();
-  }
-  void Load(const CodedPicture& p) {
-    test::TempFile file("");
-    ASSERT_TRUE(WriteCodedFile(file.path(), p));
-    LoadFile(file.path());
-  }
-  void Load(const PlainPicture& p) {
-    test::TempFile file("");
-    ASSERT_TRUE(WritePlainFile(file.path(), p));
-    LoadFile(file.path());
-  }
-
   QStringList Rows() const {
     QStringList rows;
     for (int i = 0; i < form.PxLiBo->Count(); ++i) rows << form.PxLiBo->Item(i);
@@ -77,9 +53,6 @@ class ListTest : public ::testing::Test {
     QTest::mouseRelease(form.PxLiBo->viewport(), b, {}, at);
   }
   QString Panel2() const { return form.StaBar->PanelText(2); }
-
-  std::unique_ptr<PictureState> picture = std::make_unique<PictureState>();
-  TForm1 form{*picture};
 };
 
 TEST_F(ListTest, ButtonListsEveryPixel) {

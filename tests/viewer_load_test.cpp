@@ -2,11 +2,10 @@
 // of the two image controls.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
+#include <string>
 
-#include "TForm1.h"
-#include "TempFile.h"
+#include "viewer_fixture.h"
 #include "viewer_messages.h"
 
 namespace bq {
@@ -44,30 +43,16 @@ constexpr const char* kPaletteOpen =
 
 constexpr const char* kHuge = "{ 0,\n0,\n65535,\n65535,\n0x001F, 0x001F,\n};\n";
 
-class LoadTest : public ::testing::Test {
+class LoadTest : public test::ShownForm {
  protected:
-  LoadTest() { form.show(); }  // as the program does: controls take their laid-out sizes
-
-  // Answers the open dialog with path (or cancels) and clicks the load button.
-  void Load(std::optional<std::string> path) {
-    form.OpenDialog->SetChooser([path](const tk::OpenDialog&) -> std::optional<QString> {
-      if (!path) return std::nullopt;
-      return QString::fromStdString(*path);
-    });
-    form.LadeButton->click();
-  }
-
   Rgb At(int x, int y) { return form.TheImage->Pixel(x, y); }
   Rgb StripAt(int x, int y) { return form.PalImage->Pixel(x, y); }
-
-  std::unique_ptr<PictureState> picture = std::make_unique<PictureState>();
-  TForm1 form{*picture};
 };
 
 TEST_F(LoadTest, LoadPublishesSizeColoursCaptionAndResetsZoom) {
   test::TempFile file(kCoded3x2);
   form.SetViewRect(tk::Rect{0, 0, 77, 77});
-  Load(file.path());
+  LoadFile(file.path());
   EXPECT_EQ(form.StaBar->PanelText(0), QStringLiteral("3 x 2"));
   EXPECT_EQ(form.StaBar->PanelText(1), QStringLiteral("2 Colors"));
   EXPECT_EQ(form.StaBar->PanelText(2), QStringLiteral("gelesene Zeilen: 12 Palette: 3 Einträge"));
@@ -81,7 +66,7 @@ TEST_F(LoadTest, LoadPublishesSizeColoursCaptionAndResetsZoom) {
 
 TEST_F(LoadTest, PictureStandsAtTopLeftWithFillsBesideAndBelow) {
   test::TempFile file(kCoded3x2);
-  Load(file.path());
+  LoadFile(file.path());
   ASSERT_EQ(form.TheImage->Surface().size(), QSize(803, 524));
   const Rgb rows[2][3] = {{kGreen, kBlue, kRed}, {kGreen, kGreen, kGreen}};
   for (int y = 0; y < 2; ++y)
@@ -94,7 +79,7 @@ TEST_F(LoadTest, PictureStandsAtTopLeftWithFillsBesideAndBelow) {
 
 TEST_F(LoadTest, PaletteStripCellsAtTheFormsSize) {
   test::TempFile file(kCoded3x2);
-  Load(file.path());
+  LoadFile(file.path());
   ASSERT_EQ(form.PalImage->Surface().size(), QSize(914, 68));
   struct Span {
     int from, to;
@@ -121,7 +106,7 @@ TEST_F(LoadTest, StripOfANarrowWindowIsOnlySilver) {
   form.resize(160, 680);  // palette image 154 wide: cells of 2 pixels, two rows of 76
   form.resize(40, 680);   // but the surface is made at the first drawing: 34 wide, cw 0
   test::TempFile file(kPlain2x2);
-  Load(file.path());
+  LoadFile(file.path());
   const QImage& strip = form.PalImage->Surface();
   ASSERT_EQ(strip.size(), QSize(34, 68));
   for (int y = 0; y < strip.height(); ++y)
@@ -129,19 +114,19 @@ TEST_F(LoadTest, StripOfANarrowWindowIsOnlySilver) {
 }
 
 TEST_F(LoadTest, CancelledDialogChangesNothing) {
-  Load(std::nullopt);
+  LoadFile(std::nullopt);
   EXPECT_FALSE(form.TheImage->HasSurface());
   EXPECT_FALSE(form.PixListButton->isEnabled());
   EXPECT_EQ(picture->Palette[0], (ColorEntry{0, 0, 0, 0}));
 
   test::TempFile file(kCoded3x2);
-  Load(file.path());
+  LoadFile(file.path());
   const QImage picture0 = form.TheImage->Surface().copy();
   const QImage strip0 = form.PalImage->Surface().copy();
   const auto palette0 = picture->Palette;
   form.SetViewRect(tk::Rect{0, 0, 6, 4});
 
-  Load(std::nullopt);
+  LoadFile(std::nullopt);
   EXPECT_EQ(form.TheImage->Surface(), picture0);
   EXPECT_EQ(form.PalImage->Surface(), strip0);
   EXPECT_EQ(picture->Palette, palette0);
@@ -152,7 +137,7 @@ TEST_F(LoadTest, CancelledDialogChangesNothing) {
 
 TEST_F(LoadTest, StretchCheckTakesEffectAtTheNextDrawingOnly) {
   test::TempFile file(kPlain2x2);
-  Load(file.path());
+  LoadFile(file.path());
   form.TheImage->SetPixel(0, 0, 0x123456);
   form.StretchCheck->setChecked(true);
   EXPECT_EQ(At(0, 0), 0x123456u);  // the toggle alone redraws nothing
@@ -173,7 +158,7 @@ TEST_F(LoadTest, StretchCheckTakesEffectAtTheNextDrawingOnly) {
 
 TEST_F(LoadTest, SmallerDrawingLeavesNoStaleColumnOrRow) {
   test::TempFile file(kPlain2x2);
-  Load(file.path());
+  LoadFile(file.path());
   form.SetViewRect(tk::Rect{0, 0, 8, 8});
   form.DrawPicture();
   EXPECT_EQ(At(7, 7), kGreen);
@@ -199,7 +184,7 @@ TEST_F(LoadTest, DrawingBeforeAnyLoadIsWhite) {
 
 TEST_F(LoadTest, UnclosedPaletteStillCompletesTheLoad) {
   test::TempFile file(kPaletteOpen);
-  Load(file.path());
+  LoadFile(file.path());
   EXPECT_FALSE(form.StaBar->PanelText(2).startsWith(QStringLiteral("gelesene Zeilen")));
   EXPECT_FALSE(form.StaBar->PanelText(2).isEmpty());
   EXPECT_EQ(form.StaBar->PanelText(0), QStringLiteral("4 x 1"));
@@ -211,12 +196,12 @@ TEST_F(LoadTest, UnclosedPaletteStillCompletesTheLoad) {
 
 TEST_F(LoadTest, UnreadableFileIsReportedAndLeavesThePreviousPicturesValues) {
   test::TempFile good(kCoded3x2);
-  Load(good.path());
+  LoadFile(good.path());
   const QString panel2 = form.StaBar->PanelText(2);
   const std::string missing = good.path() + ".fehlt";
   {
     test::CapturedMessages messages;
-    Load(missing);
+    LoadFile(missing);
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].contains(QString::fromStdString(missing)))
         << messages.texts()[0].toStdString();
@@ -234,7 +219,7 @@ TEST_F(LoadTest, TooLargePictureIsReportedAndTheNextLoadWorks) {
   test::TempFile huge(kHuge);
   {
     test::CapturedMessages messages;
-    Load(huge.path());
+    LoadFile(huge.path());
     EXPECT_EQ(messages.texts(),
               QStringList{QStringLiteral("Bild zu groß zum Darstellen: 65535 x 65535")});
   }
@@ -250,7 +235,7 @@ TEST_F(LoadTest, TooLargePictureIsReportedAndTheNextLoadWorks) {
   }
 
   test::TempFile good(kPlain2x2);
-  Load(good.path());
+  LoadFile(good.path());
   EXPECT_EQ(form.StaBar->PanelText(0), QStringLiteral("2 x 2"));
   EXPECT_EQ(At(0, 0), kBlue);
   EXPECT_EQ(At(1, 1), kGreen);

@@ -5,14 +5,10 @@
 #include <QLocale>
 #include <QTest>
 #include <QWindow>
-#include <memory>
 #include <ostream>
-#include <string>
 
 #include "MouseInspection.h"
-#include "SourceWriter.h"
-#include "TForm1.h"
-#include "TempFile.h"
+#include "viewer_fixture.h"
 #include "viewer_messages.h"
 
 namespace bq {
@@ -41,28 +37,8 @@ PlainPicture PlainOfSize(std::uint16_t w, std::uint16_t h) {
   return PlainPicture{0, w, h, std::vector<std::uint16_t>(std::size_t{w} * h, kBlue16)};
 }
 
-class MouseTest : public ::testing::Test {
+class MouseTest : public test::ExposedForm {
  protected:
-  MouseTest() {
-    form.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-  }
-
-  void LoadFile(const std::string& path) {
-    form.OpenDialog->SetChooser([path](const tk::OpenDialog&) { return QString::fromStdString(path); });
-    form.LadeButton->click();
-  }
-  void Load(const CodedPicture& p) {
-    test::TempFile file("");
-    ASSERT_TRUE(WriteCodedFile(file.path(), p));
-    LoadFile(file.path());
-  }
-  void Load(const PlainPicture& p) {
-    test::TempFile file("");
-    ASSERT_TRUE(WritePlainFile(file.path(), p));
-    LoadFile(file.path());
-  }
-
   // Events go to the window, which hands them to the control under the mouse or to the
   // one that holds the mouse since a press.
   QPoint OnWindow(QWidget* control, QPoint p) { return control->mapTo(&form, p); }
@@ -79,9 +55,6 @@ class MouseTest : public ::testing::Test {
   }
 
   QString Panel2() const { return form.StaBar->PanelText(2); }
-
-  std::unique_ptr<PictureState> picture = std::make_unique<PictureState>();
-  TForm1 form{*picture};
 };
 
 TEST_F(MouseTest, PressReportsPositionColourAndFirstPaletteEntry) {

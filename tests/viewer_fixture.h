@@ -1,0 +1,53 @@
+#pragma once
+// The main window shown as the program shows it, and loads through its own load command:
+// the open dialog answers with a chosen path and the load button is clicked.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTest>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "SourceWriter.h"
+#include "TForm1.h"
+#include "TempFile.h"
+
+namespace bq::test {
+
+class ShownForm : public ::testing::Test {
+ protected:
+  ShownForm() { form.show(); }  // controls take their laid-out sizes
+
+  // Answers the open dialog with path (or cancels it) and clicks the load button.
+  void LoadFile(std::optional<std::string> path) {
+    form.OpenDialog->SetChooser([path](const tk::OpenDialog&) -> std::optional<QString> {
+      if (!path) return std::nullopt;
+      return QString::fromStdString(*path);
+    });
+    form.LadeButton->click();
+  }
+  // Writes the picture to a file of its own and loads that file.
+  void Load(const CodedPicture& p) {
+    TempFile file("");
+    ASSERT_TRUE(WriteCodedFile(file.path(), p));
+    LoadFile(file.path());
+  }
+  void Load(const PlainPicture& p) {
+    TempFile file("");
+    ASSERT_TRUE(WritePlainFile(file.path(), p));
+    LoadFile(file.path());
+  }
+
+  std::unique_ptr<PictureState> picture = std::make_unique<PictureState>();
+  TForm1 form{*picture};
+};
+
+// The shown window once the window system has exposed it, for tests that send it mouse
+// events.
+class ExposedForm : public ShownForm {
+ protected:
+  ExposedForm() { EXPECT_TRUE(QTest::qWaitForWindowExposed(&form)); }
+};
+
+}  // namespace bq::test
