@@ -3,8 +3,6 @@
 // 2,097,152 pixels together with the first paint of the list after it.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <cstdlib>
 #include <memory>
@@ -13,27 +11,17 @@
 #include "ExamplePictures.h"
 #include "SourceWriter.h"
 #include "TForm1.h"
+#include "ViewerBench.h"
 
 namespace {
 
-constexpr int kAreaWidth = 1600;
-constexpr int kAreaHeight = 1000;
-
-struct Viewer {
-  std::unique_ptr<bq::PictureState> picture = std::make_unique<bq::PictureState>();
-  std::unique_ptr<bq::TForm1> form;
-};
+using bq::bench::Viewer;
 
 // A shown window with a 1600 x 1000 picture area, the picture loaded by its load command.
 std::unique_ptr<Viewer> LoadedViewer(const char* fileName, bool (*write)(const std::string&)) {
-  auto v = std::make_unique<Viewer>();
-  const std::string path = QDir::temp().filePath(QString::fromLatin1(fileName)).toStdString();
+  const std::string path = bq::bench::TempPicturePath(fileName);
   if (!write(path)) std::abort();
-  v->form = std::make_unique<bq::TForm1>(*v->picture);
-  v->form->resize(kAreaWidth + 117, kAreaHeight + 30 + 126);
-  v->form->show();
-  QApplication::processEvents();
-  if (v->form->TheImage->size() != QSize(kAreaWidth, kAreaHeight)) std::abort();
+  auto v = bq::bench::ShownViewer();
   v->form->OpenDialog->SetChooser([path](const bq::tk::OpenDialog&) { return QString::fromStdString(path); });
   v->form->LadeButton->click();
   QFile::remove(QString::fromStdString(path));
@@ -94,13 +82,4 @@ BENCHMARK(BM_ListPixelsAndFirstPaint)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Widgets without a screen, unless the caller chose a platform.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  QApplication app(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bq::bench::RunViewerBenchmarks(argc, argv); }
