@@ -26,9 +26,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-// The largest picture that render turns into a PNG (4096 x 4096 pixels).
-constexpr std::uint64_t kMaxRenderPixels = 16'777'216;
-
 constexpr const char* kUsage =
     "Aufruf:\n"
     "  bildquelle-cli info DATEI\n"
@@ -228,7 +225,7 @@ int Render(const std::string& path, const std::string& pngPath) {
   const int height = g_state.PicHeight;
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   if (width == 0 || height == 0) return Fail("Bild ohne Pixel: " + size);
-  if (bq::PixelCount(g_state) > kMaxRenderPixels) {
+  if (!bq::FitsDrawing(g_state)) {
     return Fail("Bild zu groß zum Darstellen: " + size);
   }
   QImage image(width, height, QImage::Format_RGB32);
