@@ -16,6 +16,7 @@
 #include "PixelList.h"
 #include "PixelStream.h"
 #include "SourceReader.h"
+#include "SourceText.h"
 
 namespace {
 
@@ -119,34 +120,6 @@ int FinishOutput(Output& out) {
   return out.Finish() ? kExitOk : Fail("Ausgabe kann nicht geschrieben werden");
 }
 
-// Length of the valid UTF-8 sequence that starts at text[i], or 0 if none starts there.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned lead = byte(i);
-  std::size_t length = 0;
-  unsigned low = 0x80;  // range of the second byte; narrower after some lead bytes
-  unsigned high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = i + 2; k < i + length; ++k) {
-    if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
-  }
-  return length;
-}
-
 // A JSON string literal of UTF-8 text; bytes that are no valid UTF-8 become U+FFFD.
 void AppendJsonString(Output& out, std::string_view text) {
   out.Append("\"");
@@ -166,9 +139,15 @@ void AppendJsonString(Output& out, std::string_view text) {
       out.Append(text.substr(i, 1));
       ++i;
     } else {
-      const std::size_t length = Utf8SequenceLength(text, i);
-      out.Append(length > 0 ? text.substr(i, length) : std::string_view("\\uFFFD"));
-      i += length > 0 ? length : 1;
+      // A sequence that the text's end cuts off is no valid UTF-8 either.
+      const int length = bq::Utf8SequenceLength(text.substr(i));
+      if (length > 0) {
+        out.Append(text.substr(i, static_cast<std::size_t>(length)));
+        i += static_cast<std::size_t>(length);
+      } else {
+        out.Append("\\uFFFD");
+        ++i;
+      }
     }
   }
   out.Append("\"");

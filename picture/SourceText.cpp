@@ -36,8 +36,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// Length of the well-formed UTF-8 sequence at the start of s: 0 when it is malformed,
-// -1 when it is a valid beginning that s cuts off.
+}  // namespace
+
 int Utf8SequenceLength(std::string_view s) {
   const auto b0 = static_cast<unsigned char>(s[0]);
   if (b0 < 0x80) return 1;
@@ -64,6 +64,8 @@ int Utf8SequenceLength(std::string_view s) {
   }
   return length;
 }
+
+namespace {
 
 // The UTF-8 text of the first maxChars characters, or false when bytes is not UTF-8.
 bool TakeUtf8(std::string_view bytes, bool cut, std::size_t maxChars, std::string& out) {

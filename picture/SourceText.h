@@ -74,6 +74,10 @@ class ItemNumber {
 
 std::uint16_t ParseItem(std::string_view item);
 
+// Length of the well-formed UTF-8 sequence at the start of s (not empty): 0 when it is
+// malformed, -1 when it is a valid beginning that s cuts off.
+int Utf8SequenceLength(std::string_view s);
+
 // A line quoted in a message, as UTF-8: the bytes decoded as UTF-8 where they are valid
 // UTF-8, else as Windows-1252, cut to the first maxChars characters. `cut` says that the
 // line went on beyond these bytes, so a sequence broken at their end is no fault.
