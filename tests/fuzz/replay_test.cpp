@@ -1,5 +1,6 @@
-// Replays every kept fuzz input (the seed corpus and the inputs of past findings) through
-// the fuzz harness, so that every build checks them, also without clang.
+// Replays every kept fuzz input (the seeds: the examples, the test fixtures and the hand-made
+// files of fuzz/corpus; and the inputs of past findings) through the fuzz harness, so that
+// every build checks them, also without clang.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,14 +18,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> KeptInputs() {
+// The folders fuzz/run hands the fuzzer as seeds, the same files that are not copied.
+std::vector<fs::path> SeedFolders() {
+  const fs::path source(BQ_SOURCE_DIR);
+  return {source / "examples", source / "tests" / "fixtures", fs::path(BQ_FUZZ_DIR) / "corpus"};
+}
+
+std::vector<fs::path> InputsIn(const fs::path& dir) {
   std::vector<fs::path> files;
-  for (const char* folder : {"corpus", "regressions"}) {
-    const fs::path dir = fs::path(BQ_FUZZ_DIR) / folder;
-    if (!fs::is_directory(dir)) continue;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      if (entry.is_regular_file() && entry.path().filename() != "README.md") files.push_back(entry.path());
-    }
+  if (!fs::is_directory(dir)) return files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.is_regular_file() && entry.path().filename() != "README.md") files.push_back(entry.path());
+  }
+  return files;
+}
+
+std::vector<fs::path> KeptInputs() {
+  std::vector<fs::path> folders = SeedFolders();
+  folders.push_back(fs::path(BQ_FUZZ_DIR) / "regressions");
+  std::vector<fs::path> files;
+  for (const fs::path& dir : folders) {
+    const std::vector<fs::path> inputs = InputsIn(dir);
+    files.insert(files.end(), inputs.begin(), inputs.end());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -61,6 +76,11 @@ TEST_P(KeptInput, KeepsEveryPromise) {
 INSTANTIATE_TEST_SUITE_P(Fuzz, KeptInput, ::testing::ValuesIn(KeptInputs()), CaseName);
 
 TEST(KeptInputs, AreThere) { EXPECT_GE(KeptInputs().size(), 3u); }
+
+// A moved or emptied seed folder would otherwise drop its inputs from the replay unseen.
+TEST(KeptInputs, EverySeedFolderGivesInputs) {
+  for (const fs::path& dir : SeedFolders()) EXPECT_FALSE(InputsIn(dir).empty()) << dir;
+}
 
 }  // namespace
 }  // namespace bq

@@ -1,5 +1,0 @@
-const unsigned short pic[] = { 0,
-0,
-0,
-5,
-};
