@@ -96,12 +96,9 @@ load_and_check() {
 
   check_title "$file" "after loading"
 
-  local deadline=$((SECONDS + 10))
-  until matches_at_top_left "$expected" "$pic_w" "$pic_h"; do
-    [ "$SECONDS" -lt "$deadline" ] || bq_fail "$name: the top left ${pic_w} x ${pic_h} of the" \
+  bq_poll 10 matches_at_top_left "$expected" "$pic_w" "$pic_h" ||
+    bq_fail "$name: the top left ${pic_w} x ${pic_h} of the" \
       "picture area differs from the CLI's render in $last_diff pixels ($last_shot)"
-    sleep 0.2
-  done
   # Beyond the picture the area is cleared: right of it and below it the same colour
   # as far away in the picture area.
   local far beside below
@@ -189,12 +186,9 @@ zoom_matches() {
   # The toolkit's scaling may round a few edge pixels differently; allow 1 %.
   [ "$last_diff" -le $((zoom_w * zoom_h / 100)) ]
 }
-deadline=$((SECONDS + 10))
-until zoom_matches; do
-  [ "$SECONDS" -lt "$deadline" ] || bq_fail "after the drag the top left ${zoom_w} x ${zoom_h}" \
+bq_poll 10 zoom_matches ||
+  bq_fail "after the drag the top left ${zoom_w} x ${zoom_h}" \
     "differs from the picture zoomed ${factor}x in $last_diff pixels ($last_shot)"
-  sleep 0.2
-done
 zoom_shot=$last_shot
 # The known pixel at 0:0 now covers a block; its last pixel stands further right/down.
 read -r first < <(bq_pixel_hex "$loaded_shot" 0 0)
@@ -215,12 +209,9 @@ list_filled() {
 }
 bq_note "press \"Pixels auflisten\""
 bq_click "$BQ_LIST_X" "$BQ_BUTTON_Y"
-deadline=$((SECONDS + 15))
-until list_filled; do
-  [ "$SECONDS" -lt "$deadline" ] || bq_fail "after \"Pixels auflisten\" the list shows" \
+bq_poll 15 list_filled ||
+  bq_fail "after \"Pixels auflisten\" the list shows" \
     "$last_lines text lines, expected at least 10 ($last_shot)"
-  sleep 0.2
-done
 bq_note "the list shows $last_lines rows"
 list_shot=$last_shot
 
@@ -235,12 +226,8 @@ status_changed() {
   status_crop "$last_shot" "$BQ_WORK/status-now.png"
   [ "$(bq_diff_count "$BQ_WORK/status-before.png" "$BQ_WORK/status-now.png")" -gt 0 ]
 }
-deadline=$((SECONDS + 10))
-until status_changed; do
-  [ "$SECONDS" -lt "$deadline" ] || bq_fail "a click on the first list row left the status" \
-    "text unchanged ($last_shot)"
-  sleep 0.2
-done
+bq_poll 10 status_changed ||
+  bq_fail "a click on the first list row left the status text unchanged ($last_shot)"
 
 # --- loading again: 1:1 once more, the list keeps its rows ----------------------------------
 

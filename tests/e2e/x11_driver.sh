@@ -34,20 +34,26 @@ bq_require_tools() {
   fi
 }
 
-# Runs a check again and again until it succeeds; fails after the given seconds.
-bq_wait_for() {
-  local seconds=$1 what=$2
-  shift 2
+# Runs a check again and again until it succeeds; returns 1 when the given seconds have
+# passed without success, so the caller can say what it saw last.
+bq_poll() {
+  local seconds=$1
+  shift
   local deadline=$((SECONDS + seconds))
   until "$@"; do
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      bq_fail "timed out after ${seconds} s waiting for $what"
-    fi
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     if [ -n "$BQ_VIEWER_PID" ] && ! kill -0 "$BQ_VIEWER_PID" 2>/dev/null; then
-      bq_fail "the viewer ended while waiting for $what"
+      bq_fail "the viewer ended while waiting for: $*"
     fi
     sleep 0.1
   done
+}
+
+# The same, failing after the given seconds.
+bq_wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  bq_poll "$seconds" "$@" || bq_fail "timed out after ${seconds} s waiting for $what"
 }
 
 bq_display_ready() {
