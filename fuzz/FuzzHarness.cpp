@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -182,6 +183,16 @@ std::string RunInput(PictureState& s, const std::uint8_t* data, std::size_t size
   if (!fault.empty()) return fault;
   if (passes == Passes::ReadDrawList) return DrawAndList(s);
   return CompareShiftedRead(s, input, ReadResult(s, r));
+}
+
+int FuzzOneInput(const std::uint8_t* data, std::size_t size, Passes passes) {
+  static PictureState state;  // far too large for the stack, and reused as the program does
+  const std::string fault = RunInput(state, data, size, passes);
+  if (!fault.empty()) {
+    std::fprintf(stderr, "broken promise: %s\n", fault.c_str());
+    std::abort();
+  }
+  return 0;
 }
 
 }  // namespace bq::fuzz

@@ -21,4 +21,8 @@ enum class Passes {
 // promise. The state is meant to be reused across inputs, as the program reuses its one.
 std::string RunInput(PictureState& s, const std::uint8_t* data, std::size_t size, Passes passes);
 
+// The body of a libFuzzer target: RunInput on the target's one state, and a broken
+// promise reported and turned into a crash, which is what the fuzzer looks for.
+int FuzzOneInput(const std::uint8_t* data, std::size_t size, Passes passes);
+
 }  // namespace bq::fuzz
