@@ -194,7 +194,15 @@ class LineQuote {
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
-bool EndsHeaderItem(int c) { return c == kEndOfLine || IsBlank(c) || c == ',' || c == '}'; }
+// Where an item ends: white space, a comma, a brace, a line end, or a slash (which in the
+// pixel data may open a comment).
+constexpr std::array<bool, 256> kEndsItem = [] {
+  std::array<bool, 256> table{};
+  for (char c : {' ', '\t', '\v', '\f', ',', '}', '/', '\n', '\r'}) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool EndsHeaderItem(int c) { return c == kEndOfLine || kEndsItem[static_cast<unsigned char>(c)]; }
 
 // The first item at the reading position of a header or palette line; the rest of the
 // line is left for the next fetch to skip.
@@ -340,8 +348,8 @@ class PixelItems {
 
   // The usual items, "0x" with up to 8 hex digits or up to 9 decimal digits, ended
   // within the bytes at hand by a blank, comma, brace or line end: their value, read in
-  // one go. Too few digits for the value
-  // to wrap, so no stop rule applies. Anything else is left to ItemNumber.
+  // one go. Too few digits for the value to wrap, so no stop rule applies. Anything else
+  // is left to ItemNumber.
   std::optional<std::uint16_t> ReadPlainNumber() {
     const std::span<const unsigned char> bytes = in_.Window();
     const bool hex = bytes.size() >= 2 && bytes[0] == '0' && (bytes[1] == 'x' || bytes[1] == 'X');
@@ -372,11 +380,6 @@ class PixelItems {
     return table;
   }();
 
-  static constexpr std::array<bool, 256> kEndsItem = [] {
-    std::array<bool, 256> table{};
-    for (char c : {' ', '\t', '\v', '\f', ',', '}', '/', '\n', '\r'}) table[static_cast<unsigned char>(c)] = true;
-    return table;
-  }();
 
   LineSource& in_;
   bool afterComma_ = false;
