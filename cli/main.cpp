@@ -156,7 +156,7 @@ void AppendJsonString(Output& out, std::string_view text) {
 // Reads the file into the state; on a file error the message is printed and false returned.
 bool Load(const std::string& path, bq::ReadOutcome& outcome) {
   outcome = bq::ReadSource(g_state, path);
-  if (outcome.FileError) {
+  if (outcome.Status == bq::ReadStatus::FileError) {
     Fail(outcome.Text);
     return false;
   }
