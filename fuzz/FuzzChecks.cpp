@@ -63,9 +63,9 @@ std::string CheckText(const PictureState& s, const ReadOutcome& r) {
 }
 
 std::string CheckHeader(const PictureState& s) {
-  if (s.CodeBits != s.Format >> 8) return "CodeBits is not the format's high byte";
-  if (s.CodeMask != (1u << (static_cast<std::uint32_t>(s.CodeBits) % 32u)) - 1u) return "CodeMask does not fit CodeBits";
-  if (s.Format != 0 && s.ColorCount != (s.Format & 0xFF)) return "ColorCount is not the format's low byte";
+  const CodeParameters code = CodeParametersOf(s.Format);
+  if (s.CodeBits != code.CodeBits || s.CodeMask != code.CodeMask) return "code width or mask not from the format";
+  if (s.Format != 0 && s.ColorCount != code.ColorCount) return "ColorCount is not the format's low byte";
   if (s.Format == 0 && (s.ColorCount != s.PalCount || s.PalCount > 255)) return "plain colours collected wrongly";
   const std::size_t used = std::min<std::size_t>(s.PalCount, kPaletteSize);
   for (std::size_t i = used; i < kPaletteSize; ++i) {

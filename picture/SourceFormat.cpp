@@ -133,9 +133,7 @@ PixelDataEnd ReadPixelData(LineSource& in, PictureState& s, DamageReport* damage
 void ReadHeader(LineSource& in, PictureState& s, DamageReport* damage) {
   s.Format = ReadFormatWord(in, damage);
   const std::int32_t formatLine = in.LineNo();
-  s.CodeBits = s.Format >> 8;
-  s.ColorCount = s.Format & 0xFF;
-  s.CodeMask = (1u << (static_cast<std::uint32_t>(s.CodeBits) % 32u)) - 1u;
+  SetCodeParameters(s);
   s.KeyColor = ReadNextHeaderValue(in, damage);
   s.PicWidth = ReadNextHeaderValue(in, damage);
   s.PicHeight = ReadNextHeaderValue(in, damage);
