@@ -121,20 +121,24 @@ PixelDataEnd ReadPixelData(LineSource& in, PictureState& s, DamageReport* damage
   return end;
 }
 
+// The line the current header value came from; 0 past the end of the file.
+std::int32_t ValueLine(const LineSource& in) { return in.PastEnd() ? 0 : in.LineNo(); }
+
 void ReadHeader(LineSource& in, PictureState& s, DamageReport* damage) {
   s.Format = ReadFormatWord(in, damage);
-  const std::int32_t formatLine = in.LineNo();
+  const std::int32_t formatLine = ValueLine(in);
   SetCodeParameters(s);
   s.KeyColor = ReadNextHeaderValue(in, damage);
   s.PicWidth = ReadNextHeaderValue(in, damage);
+  const std::int32_t widthLine = ValueLine(in);
   s.PicHeight = ReadNextHeaderValue(in, damage);
   s.Palette.fill(ColorEntry{});
   if (damage != nullptr) {
     damage->PicWidth = s.PicWidth;
     damage->PicHeight = s.PicHeight;
     damage->CodeBits = s.CodeBits;
-    damage->WidthLine = in.LineNo() - 1;
-    damage->HeightLine = in.LineNo();
+    damage->WidthLine = widthLine;
+    damage->HeightLine = ValueLine(in);
     if (s.Format != 0 && (s.CodeBits == 0 || s.CodeBits > 8)) damage->Record(Problem::CodeBits, formatLine);
   }
 }
