@@ -1,6 +1,9 @@
 #include <QImage>
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
+
 #include "Commands.h"
 #include "Output.h"
 #include "PixelStream.h"
@@ -9,16 +12,15 @@ namespace bq::cli {
 
 namespace {
 
+// The colour value (red in the low byte) as the opaque pixel of a Format_RGB32 image.
+std::uint32_t ToQRgb(Rgb c) { return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu); }
+
 // Each pixel gets the colour the drawing puts into the off-screen bitmap.
 void DecodeInto(PictureState& s, QImage& image) {
   ResetStream(s);
+  const auto width = static_cast<std::size_t>(image.width());
   for (int y = 0; y < image.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const Rgb c = NextPixelColor(s);  // red in the low byte
-      row[x] = qRgb(static_cast<int>(c & 0xFFu), static_cast<int>(c >> 8 & 0xFFu),
-                    static_cast<int>(c >> 16 & 0xFFu));
-    }
+    DecodePixels(s, reinterpret_cast<std::uint32_t*>(image.scanLine(y)), width, ToQRgb);
   }
 }
 
