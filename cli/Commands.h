@@ -1,7 +1,9 @@
 #pragma once
-// One function per command of bildquelle-cli; each returns the exit code.
+// One function per command of bildquelle-cli; each takes the parsed arguments after the
+// command's name (their count already checked) and returns the exit code.
 #include <string>
 
+#include "Arguments.h"
 #include "PictureState.h"
 #include "SourceReader.h"
 
@@ -13,8 +15,8 @@ PictureState& State();
 // Reads the file into the state; on a file error the message is printed and false returned.
 bool Load(const std::string& path, ReadOutcome& outcome);
 
-int Info(const std::string& path);
-int Render(const std::string& path, const std::string& outputPath);
-int List(const std::string& path, bool csv);
+int Info(const Arguments& args);    // DATEI
+int Render(const Arguments& args);  // [--lossy] DATEI AUSGABE
+int List(const Arguments& args);    // [--csv] DATEI
 
 }  // namespace bq::cli

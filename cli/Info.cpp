@@ -3,7 +3,8 @@
 
 namespace bq::cli {
 
-int Info(const std::string& path) {
+int Info(const Arguments& args) {
+  const std::string& path = args.operands[0];
   ReadOutcome outcome;
   if (!Load(path, outcome)) return kExitFailure;
   const PictureState& s = State();

@@ -37,7 +37,9 @@ void AppendCsvRow(Output& out, const PixelEntry& e) {
 
 }  // namespace
 
-int List(const std::string& path, bool csv) {
+int List(const Arguments& args) {
+  const std::string& path = args.operands[0];
+  const bool csv = args.Has("--csv");
   ReadOutcome outcome;
   if (!Load(path, outcome)) return kExitFailure;
   PictureState& s = State();
