@@ -15,7 +15,7 @@ PictureState& State();
 // Reads the file into the state; on a file error the message is printed and false returned.
 bool Load(const std::string& path, ReadOutcome& outcome);
 
-int Info(const Arguments& args);    // DATEI
+int Info(const Arguments& args);    // DATEI...
 int Render(const Arguments& args);  // [--lossy] DATEI AUSGABE
 int List(const Arguments& args);    // [--csv] DATEI
 

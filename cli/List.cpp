@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstdio>
 
 #include "Commands.h"
 #include "Output.h"
@@ -54,7 +55,12 @@ int List(const Arguments& args) {
       AppendRow(out, e);
     }
   }
-  return FinishOutput(out);
+  const int written = FinishOutput(out);
+  if (PixelCount(s) > static_cast<std::uint64_t>(count)) {
+    std::fprintf(stderr, "Liste nach %d Zeilen beendet: das Bild hat %llu Pixel\n", count,
+                 static_cast<unsigned long long>(PixelCount(s)));
+  }
+  return written;
 }
 
 }  // namespace bq::cli

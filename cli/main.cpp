@@ -19,7 +19,7 @@ using bq::cli::OptionSpec;
 
 constexpr const char* kUsage =
     "Aufruf:\n"
-    "  bildquelle-cli info DATEI\n"
+    "  bildquelle-cli info DATEI...\n"
     "  bildquelle-cli render [--lossy] DATEI AUSGABE\n"
     "  bildquelle-cli list [--csv] DATEI\n"
     "  bildquelle-cli --help | --version\n";
@@ -27,10 +27,12 @@ constexpr const char* kUsage =
 constexpr const char* kHelp =
     "bildquelle-cli liest ein Bild aus C-Quelltext, wie es der Betrachter bildquelle liest.\n"
     "\n"
-    "  info DATEI\n"
-    "      Gibt ein JSON-Objekt in einer Zeile aus: format, keyColor, width, height,\n"
-    "      palCount, colorCount (Zahlen, dezimal), lines (gelesene Zeilen) und report\n"
-    "      (der Text der Statuszeile nach dem Lesen, UTF-8).\n"
+    "  info DATEI...\n"
+    "      Gibt je Datei ein JSON-Objekt in einer Zeile aus: file (der Dateiname, wie\n"
+    "      angegeben), format, keyColor, width, height, palCount, colorCount (Zahlen,\n"
+    "      dezimal), lines (gelesene Zeilen) und report (der Text der Statuszeile nach\n"
+    "      dem Lesen, UTF-8). Für eine Datei, die nicht gelesen werden kann, stehen nur\n"
+    "      file und report (die Fehlermeldung) im Objekt; der Rückgabewert ist dann 1.\n"
     "\n"
     "  render [--lossy] DATEI AUSGABE\n"
     "      Schreibt das Bild in eigener Größe, jedes Pixel in der Farbe, die der Betrachter\n"
@@ -46,7 +48,8 @@ constexpr const char* kHelp =
     "  list DATEI\n"
     "      Gibt die Pixelliste aus, eine Zeile je Pixel in Zeilenfolge, wie die Liste des\n"
     "      Betrachters sie zeigt: \"X:Y = Index\" oder \"X:Y = H\" für die Schlüsselfarbe.\n"
-    "      Es werden höchstens 2097152 Pixel gelistet.\n"
+    "      Es werden höchstens 2097152 Pixel gelistet; hat das Bild mehr, sagt eine Zeile\n"
+    "      auf stderr, wo die Liste endet und wie viele Pixel das Bild hat.\n"
     "\n"
     "  list --csv DATEI\n"
     "      Dieselbe Liste als CSV mit der Kopfzeile \"x,y,color,palIndex,flags\"; color ist\n"
@@ -79,7 +82,7 @@ constexpr OptionSpec kRenderOptions[] = {{"--lossy", false}};
 constexpr OptionSpec kListOptions[] = {{"--csv", false}};
 
 const Command kCommands[] = {
-    {"info", kNoOptions, 1, 1, bq::cli::Info},
+    {"info", kNoOptions, 1, kAnyNumber, bq::cli::Info},
     {"render", kRenderOptions, 2, 2, bq::cli::Render},
     {"list", kListOptions, 1, 1, bq::cli::List},
 };

@@ -92,11 +92,25 @@ TEST(CliInfo, PrintsHeaderCountsAndReportAsOneJsonObject) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "{\"format\":1026,\"keyColor\":2016,\"width\":3,\"height\":2,\"palCount\":3,"
+            "{\"file\":\"" + Fixture("cli_coded.c") + "\",\"format\":1026,\"keyColor\":2016,\"width\":3,\"height\":2,\"palCount\":3,"
             "\"colorCount\":2,\"lines\":12,\"report\":\"gelesene Zeilen: 12 Palette: 3 Eintr\xC3\xA4ge\"}\n");
 }
 
 // The quoted line of the end-of-palette message holds a tab, quotes, a backslash and an umlaut.
+// One line per file in the order given; a file that cannot be read keeps its place.
+TEST(CliInfo, PrintsOneLinePerFileOfSeveral) {
+  const std::string missing = (fs::temp_directory_path() / "bq_no_such_file.c").string();
+  const Result r = RunCli({"info", Fixture("cli_plain.c"), missing, Fixture("cli_coded.c")});
+  EXPECT_EQ(r.exitCode, 1);
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[0].rfind("{\"file\":\"" + Fixture("cli_plain.c") + "\",\"format\":0,", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "{\"file\":\"" + missing + "\",\"report\":\"Datei kann nicht ge\xC3\xB6" "ffnet werden: " +
+                          missing + " (Datei nicht gefunden)\"}");
+  EXPECT_EQ(lines[2].rfind("{\"file\":\"" + Fixture("cli_coded.c") + "\",\"format\":1026,", 0), 0u) << lines[2];
+  EXPECT_NE(r.err.find("bq_no_such_file.c"), std::string::npos) << r.err;
+}
+
 TEST(CliInfo, EscapesTheQuotedLineOfAMessage) {
   const Result r = RunCli({"info", Fixture("cli_no_palette_end.c")});
   EXPECT_EQ(r.exitCode, 0);
@@ -143,6 +157,7 @@ TEST(CliList, ListsTheFirst2097152PixelsOfALargerPicture) {
   ASSERT_EQ(rows.size(), 2'097'152u);
   EXPECT_EQ(rows.front(), "0:0 = 0");
   EXPECT_EQ(rows.back(), "2047:1023 = 0");
+  EXPECT_EQ(r.err, "Liste nach 2097152 Zeilen beendet: das Bild hat 4194304 Pixel\n");
 }
 
 struct RenderCase {
@@ -208,8 +223,7 @@ TEST(CliExit, RefusesWithCodeAndGermanMessage) {
       {{"frobnicate", coded}, 2, "unbekannter Befehl: frobnicate\nAufruf:"},
       {{"--frob"}, 2, "unbekannte Option: --frob\nAufruf:"},
       {{"--version", coded}, 2, "zu viele Argumente\nAufruf:"},
-      {{"info", "--", "-x.c"}, 1, "-x.c (Datei nicht gefunden)"},
-      {{"info", missing}, 1, "bq_no_such_file.c"},
+      {{"list", "--", "-x.c"}, 1, "-x.c (Datei nicht gefunden)"},
       {{"list", missing}, 1, "bq_no_such_file.c"},
       {{"render", missing, png}, 1, "bq_no_such_file.c"},
       {{"render", Fixture("cli_no_pixels.c"), png}, 1, "Bild ohne Pixel: 0 x 5"},
