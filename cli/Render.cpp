@@ -16,6 +16,7 @@
 #include "Output.h"
 #include "OutputFile.h"
 #include "PixelStream.h"
+#include "PngEncoder.h"
 
 namespace bq::cli {
 
@@ -83,13 +84,14 @@ void DecodeInto(PictureState& s, QImage& image) {
 }
 
 // The image in the file format, in memory; empty when the format's writer failed.
-QByteArray Encode(const QImage& image, const ImageFormat& format) {
+std::string Encode(const QImage& image, const ImageFormat& format) {
+  if (&format == &kFormats[0]) return EncodePng(image);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format.writerFormat);
   if (!writer.write(image)) return {};
-  return bytes;
+  return bytes.toStdString();
 }
 
 }  // namespace
@@ -115,9 +117,9 @@ int Render(const Arguments& args) {
   QImage image(width, height, QImage::Format_RGB32);
   if (image.isNull()) return Fail("Bild kann nicht angelegt werden: " + size);
   DecodeInto(s, image);
-  const QByteArray bytes = Encode(image, *format);
-  if (bytes.isEmpty()) return Fail("Bild kann nicht umgewandelt werden: " + output);
-  const std::string error = WriteOutput(output, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  const std::string bytes = Encode(image, *format);
+  if (bytes.empty()) return Fail("Bild kann nicht umgewandelt werden: " + output);
+  const std::string error = WriteOutput(output, bytes);
   return error.empty() ? kExitOk : Fail(error);
 }
 
