@@ -11,7 +11,7 @@ PictureState& State() { return g_state; }
 
 bool Load(const std::string& path, ReadOutcome& outcome) {
   outcome = ReadSource(g_state, path);
-  if (outcome.FileError) {
+  if (outcome.Status == ReadStatus::FileError) {
     Fail(outcome.Text);
     return false;
   }
