@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Arguments.h"
+#include "Damage.h"
 #include "PictureState.h"
 #include "SourceReader.h"
 
@@ -12,8 +13,9 @@ namespace bq::cli {
 // The one picture state of the program (about 36 MB, never on the stack).
 PictureState& State();
 
-// Reads the file into the state; on a file error the message is printed and false returned.
-bool Load(const std::string& path, ReadOutcome& outcome);
+// Reads the file into the state ("-": standard input), recording its damage when given a
+// report; on a file error the message is printed and false returned.
+bool Load(const std::string& path, ReadOutcome& outcome, DamageReport* damage = nullptr);
 
 int Info(const Arguments& args);    // DATEI...
 int Render(const Arguments& args);  // [--lossy] DATEI AUSGABE

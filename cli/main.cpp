@@ -2,6 +2,7 @@
 // prints its header as JSON, renders it to a picture file, or lists its pixels. This
 // file reads the arguments and hands them to the command; each command lives in a file
 // of its own.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <span>
@@ -59,6 +60,7 @@ constexpr const char* kHelp =
     "  --version\n"
     "      Gibt die Version aus.\n"
     "\n"
+    "\"-\" als DATEI liest die Standardeingabe (auch aus einer Pipe), einmal je Aufruf.\n"
     "Dateinamen werden Byte für Byte genommen, wie sie angegeben sind. \"--\" beendet die\n"
     "Optionen: danach ist jedes Argument ein Dateiname, auch wenn es mit \"-\" beginnt.\n"
     "\n"
@@ -107,6 +109,10 @@ int Run(const Command& command, std::span<const std::string> args) {
     return WrongCall(std::string("zu wenige Argumente für ") + command.name);
   }
   if (command.maxOperands != kAnyNumber && count > command.maxOperands) return WrongCall("zu viele Argumente");
+  const auto& operands = parsed.arguments.operands;
+  if (command.maxOperands == kAnyNumber && std::count(operands.begin(), operands.end(), "-") > 1) {
+    return WrongCall("die Standardeingabe (-) kann nur einmal gelesen werden");
+  }
   return command.run(parsed.arguments);
 }
 

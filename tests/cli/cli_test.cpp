@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,11 +48,15 @@ std::vector<std::string> Lines(const std::string& text) {
 
 enum class Stdout { File, ClosedPipe };
 
+struct Stdin {
+  std::string path = "/dev/null";  // a file as standard input
+  const std::string* pipeText = nullptr;  // else: this text through a pipe
+};
+
 // Runs the CLI with its output caught in files, so that nothing is lost on either
-// stream; standard input is the given file (or /dev/null). A closed pipe as standard
-// output has its reading end closed before the CLI starts, so every write into it fails.
-Result RunCli(const std::vector<std::string>& args, const std::string& stdinPath = "/dev/null",
-              Stdout stdoutKind = Stdout::File) {
+// stream. A closed pipe as standard output has its reading end closed before the CLI
+// starts, so every write into it fails.
+Result RunCli(const std::vector<std::string>& args, const Stdin& in = {}, Stdout stdoutKind = Stdout::File) {
   const bq::test::TempFile out("", ".out");
   const bq::test::TempFile err("", ".err");
   std::vector<std::string> argv = {BQ_CLI_PATH};
@@ -62,21 +67,41 @@ Result RunCli(const std::vector<std::string>& args, const std::string& stdinPath
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
-  int pipeEnds[2] = {-1, -1};
+  int inPipe[2] = {-1, -1};
+  if (in.pipeText != nullptr) {
+    EXPECT_EQ(::pipe(inPipe), 0);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_addclose(&actions, inPipe[0]);
+    posix_spawn_file_actions_addclose(&actions, inPipe[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, in.path.c_str(), O_RDONLY, 0);
+  }
+  int outPipe[2] = {-1, -1};
   if (stdoutKind == Stdout::ClosedPipe) {
-    EXPECT_EQ(::pipe(pipeEnds), 0);
-    ::close(pipeEnds[0]);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    EXPECT_EQ(::pipe(outPipe), 0);
+    ::close(outPipe[0]);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_addclose(&actions, outPipe[1]);
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, out.path().c_str(), O_WRONLY | O_TRUNC, 0);
   }
   posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
+  std::signal(SIGPIPE, SIG_IGN);  // a CLI that refuses before reading closes our pipe
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+  if (outPipe[1] >= 0) ::close(outPipe[1]);
+  if (inPipe[0] >= 0) {
+    ::close(inPipe[0]);
+    // The text goes in while the CLI reads, in blocks as a pipe carries them.
+    std::string_view text = spawned == 0 ? std::string_view(*in.pipeText) : std::string_view();
+    while (!text.empty()) {
+      const ssize_t n = ::write(inPipe[1], text.data(), text.size());
+      if (n <= 0) break;
+      text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(inPipe[1]);
+  }
   Result r;
   if (spawned != 0) return r;
   int status = 0;
@@ -250,6 +275,42 @@ TEST(CliExit, HelpExplainsEveryCommandOnStdout) {
   }
 }
 
+// "-" reads standard input, a pipe as well as a file; the output is the file's own with
+// "-" as its name.
+TEST(CliStandardInput, EveryReadingCommandTakesAPipe) {
+  const std::string coded = Fixture("cli_coded.c");
+  const std::string text = ReadAll(coded);
+  const Result info = RunCli({"info", "-"}, {.pipeText = &text});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  std::string expected = RunCli({"info", coded}).out;
+  expected.replace(expected.find(coded), coded.size(), "-");
+  EXPECT_EQ(info.out, expected);
+
+  const Result list = RunCli({"list", "--csv", "-"}, {.pipeText = &text});
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.out, RunCli({"list", "--csv", coded}).out);
+
+  const Result render = RunCli({"render", "-", "-"}, {.pipeText = &text});
+  EXPECT_EQ(render.exitCode, 0) << render.err;
+  EXPECT_EQ(render.out, RunCli({"render", coded, "-"}).out);
+
+  const Result several = RunCli({"info", Fixture("cli_plain.c"), "-", coded}, {.path = coded});
+  EXPECT_EQ(several.exitCode, 0) << several.err;
+  const std::vector<std::string> lines = Lines(several.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], Lines(expected)[0]);
+}
+
+TEST(CliStandardInput, IsReadOnceAndNamedInMessages) {
+  const Result twice = RunCli({"info", "-", "-"});
+  EXPECT_EQ(twice.exitCode, 2);
+  EXPECT_NE(twice.err.find("die Standardeingabe (-) kann nur einmal gelesen werden\nAufruf:"), std::string::npos)
+      << twice.err;
+  const Result folder = RunCli({"list", "-"}, {.path = fs::temp_directory_path().string()});
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_EQ(folder.err, "Datei kann nicht gelesen werden: Standardeingabe (ist ein Verzeichnis)\n");
+}
+
 TEST(CliExit, VersionIsTheProjectVersion) {
   const Result r = RunCli({"--version"});
   EXPECT_EQ(r.exitCode, 0);
@@ -315,7 +376,7 @@ TEST_F(CliFolder, RenderRefusesOutputsThatWouldDestroyOrMislead) {
     if (const std::size_t at = errContains.find('@'); at != std::string::npos) {
       errContains.replace(at, 1, dir_.string() + "/");
     }
-    const Result r = RunCli(args, "/dev/null", c.stdoutKind);
+    const Result r = RunCli(args, {}, c.stdoutKind);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(errContains), std::string::npos) << r.err;
     EXPECT_EQ(ReadAll(Path("picture.c")), source);
