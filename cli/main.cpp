@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "  bildquelle-cli info DATEI...\n"
     "  bildquelle-cli render [--lossy] DATEI AUSGABE\n"
     "  bildquelle-cli list [--csv] DATEI\n"
+    "  bildquelle-cli check [--json] DATEI...\n"
     "  bildquelle-cli --help | --version\n";
 
 constexpr const char* kHelp =
@@ -31,9 +32,10 @@ constexpr const char* kHelp =
     "  info DATEI...\n"
     "      Gibt je Datei ein JSON-Objekt in einer Zeile aus: file (der Dateiname, wie\n"
     "      angegeben), format, keyColor, width, height, palCount, colorCount (Zahlen,\n"
-    "      dezimal), lines (gelesene Zeilen) und report (der Text der Statuszeile nach\n"
-    "      dem Lesen, UTF-8). Für eine Datei, die nicht gelesen werden kann, stehen nur\n"
-    "      file und report (die Fehlermeldung) im Objekt; der Rückgabewert ist dann 1.\n"
+    "      dezimal), lines (gelesene Zeilen), report (der Text der Statuszeile nach dem\n"
+    "      Lesen, UTF-8) und status: \"ok\", \"damaged\" (check findet Probleme) oder\n"
+    "      \"unreadable\". Für eine Datei, die nicht gelesen werden kann, stehen nur file,\n"
+    "      report (die Fehlermeldung) und status im Objekt; der Rückgabewert ist dann 1.\n"
     "\n"
     "  render [--lossy] DATEI AUSGABE\n"
     "      Schreibt das Bild in eigener Größe, jedes Pixel in der Farbe, die der Betrachter\n"
@@ -56,6 +58,17 @@ constexpr const char* kHelp =
     "      Dieselbe Liste als CSV mit der Kopfzeile \"x,y,color,palIndex,flags\"; color ist\n"
     "      das 16-Bit-Farbwort als 0xHHHH (vier Hexadezimalziffern, groß), die übrigen\n"
     "      Werte dezimal. flags: 1 = Bild mit Palette, 2 = Schlüsselfarbe.\n"
+    "\n"
+    "  check [--json] DATEI...\n"
+    "      Liest jede Datei, wie der Betrachter sie liest, und meldet alles, was das\n"
+    "      gezeigte Bild von dem unterscheidet, was die Datei meint: eine Zeile je Problem,\n"
+    "      \"DATEI:ZEILE: Meldung\" (Zeile 0, wo keine Zeile zutrifft). Mit --json je Datei\n"
+    "      ein JSON-Objekt in einer Zeile: file, die Schlüssel von info und problems, eine\n"
+    "      Liste von Objekten mit code, line (Zeile des ersten Fundes, sonst 0), count\n"
+    "      (wie viele, sonst 1) und message. Die Codes sind fest: no-brace,\n"
+    "      palette-end-missing, no-pixels, too-large, data-short, data-long,\n"
+    "      index-beyond-palette, run-past-end, code-bits, palette-count, not-a-number,\n"
+    "      number-truncated. Rückgabewert 0, wenn keine Datei ein Problem hat, sonst 1.\n"
     "\n"
     "  --version\n"
     "      Gibt die Version aus.\n"
@@ -82,11 +95,13 @@ struct Command {
 constexpr OptionSpec kNoOptions[] = {{"", false}};  // never matches: "" is no option
 constexpr OptionSpec kRenderOptions[] = {{"--lossy", false}};
 constexpr OptionSpec kListOptions[] = {{"--csv", false}};
+constexpr OptionSpec kCheckOptions[] = {{"--json", false}};
 
 const Command kCommands[] = {
     {"info", kNoOptions, 1, kAnyNumber, bq::cli::Info},
     {"render", kRenderOptions, 2, 2, bq::cli::Render},
     {"list", kListOptions, 1, 1, bq::cli::List},
+    {"check", kCheckOptions, 1, kAnyNumber, bq::cli::Check},
 };
 
 // A wrong call: what is wrong, then how to call.
