@@ -294,6 +294,10 @@ TEST(CliStandardInput, EveryReadingCommandTakesAPipe) {
   EXPECT_EQ(render.exitCode, 0) << render.err;
   EXPECT_EQ(render.out, RunCli({"render", coded, "-"}).out);
 
+  const Result check = RunCli({"check", "--json", "-"}, {.pipeText = &text});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_EQ(check.out.rfind("{\"file\":\"-\",\"format\":1026,", 0), 0u) << check.out;
+
   const Result several = RunCli({"info", Fixture("cli_plain.c"), "-", coded}, {.path = coded});
   EXPECT_EQ(several.exitCode, 0) << several.err;
   const std::vector<std::string> lines = Lines(several.out);
