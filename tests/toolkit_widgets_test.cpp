@@ -1,6 +1,7 @@
 // Status bar, virtual list box, open dialog and style manager of the toolkit layer.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -32,6 +33,70 @@ TEST(StatusBar, FixedPanelsAndTheLastTakesTheRest) {
   EXPECT_EQ(bar.PanelText(0), QString());
   bar.SetPanelText(3, QStringLiteral("nowhere"));  // no such panel: nothing happens
   EXPECT_EQ(bar.PanelText(3), QString());
+}
+
+// A panel shows its text whole when the text's advance fits inside the label's frame
+// after the indent at the left.
+bool ShowsWhole(const QLabel* panel) {
+  const int room = panel->contentsRect().width() - panel->indent();
+  return panel->fontMetrics().horizontalAdvance(panel->text()) <= room;
+}
+
+TEST(StatusBar, PanelsGrowToTheirTextAndShrinkBackToTheirWidth) {
+  StatusBar bar({80, 80, 50});
+  bar.resize(920, 30);
+  bar.show();
+  bar.SetPanelText(0, QStringLiteral("65535 x 65535"));
+  bar.SetPanelText(1, QStringLiteral("2097152 Colors"));
+  for (int i : {0, 1}) {
+    EXPECT_GT(bar.Panel(i)->width(), 80) << i;
+    EXPECT_TRUE(ShowsWhole(bar.Panel(i))) << i;
+    EXPECT_EQ(bar.Panel(i)->toolTip(), QString()) << i;
+  }
+  EXPECT_EQ(bar.Panel(1)->x(), bar.Panel(0)->width());
+  EXPECT_EQ(bar.Panel(2)->x(), bar.Panel(0)->width() + bar.Panel(1)->width());
+  EXPECT_EQ(bar.Panel(2)->geometry().right(), 919);  // the last still reaches the end
+
+  bar.SetPanelText(0, QStringLiteral("3 x 2"));
+  EXPECT_EQ(bar.Panel(0)->width(), 80);
+  EXPECT_EQ(bar.Panel(1)->x(), 80);
+}
+
+TEST(StatusBar, LastPanelShowsACutTextAsToolTip) {
+  StatusBar bar({80, 80, 50});
+  bar.resize(400, 30);
+  bar.show();
+  const QString longText = QStringLiteral("Palettenende fehlt: gelesene Zeilen: 123456 Palette: 255 Einträge, "
+                                          "und noch viel mehr Text, der nicht hineinpasst");
+  bar.SetPanelText(2, longText);
+  EXPECT_FALSE(ShowsWhole(bar.Panel(2)));
+  EXPECT_EQ(bar.Panel(2)->toolTip(), longText);
+
+  bar.resize(2000, 30);  // room enough: no tool tip
+  EXPECT_TRUE(ShowsWhole(bar.Panel(2)));
+  EXPECT_EQ(bar.Panel(2)->toolTip(), QString());
+  bar.resize(400, 30);
+  EXPECT_EQ(bar.Panel(2)->toolTip(), longText);
+  bar.SetPanelText(2, QStringLiteral("Item 0:0 = 0"));
+  EXPECT_EQ(bar.Panel(2)->toolTip(), QString());
+}
+
+TEST(StatusBar, AssistiveTechnologyReadsThePanelTexts) {
+  StatusBar bar({80, 80, 50});
+  bar.resize(920, 30);
+  bar.show();
+  const QString texts[] = {QStringLiteral("70 x 46"), QStringLiteral("255 Colors"),
+                           QStringLiteral("gelesene Zeilen: 12 Palette: 3 Einträge")};
+  for (int i = 0; i < 3; ++i) {
+    bar.SetPanelText(i, texts[i]);
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(bar.Panel(i));
+    ASSERT_NE(panel, nullptr) << i;
+    EXPECT_EQ(panel->role(), QAccessible::StaticText) << i;
+    EXPECT_EQ(panel->text(QAccessible::Name), texts[i]) << i;
+    if (QAccessibleTextInterface* text = panel->textInterface()) {
+      EXPECT_EQ(text->text(0, text->characterCount()), texts[i]) << i;
+    }
+  }
 }
 
 TEST(VirtualListBox, AsksForRowTextsOnDemandOnly) {
