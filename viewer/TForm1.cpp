@@ -144,11 +144,14 @@ void TForm1::FormResize() {
 
 void TForm1::LadeButtonClick() {
   if (!OpenDialog->Execute()) return;
+  LoadSourceFile(OpenDialog->FileName());
+}
+
+void TForm1::LoadSourceFile(const QString& fileName) {
   picture_.Palette.fill(kLoadGrey);
   TheImage->SetBrushColor(kActiveBorderColor);
   TheImage->FillRect(TheImage->ClientRect());
 
-  const QString fileName = OpenDialog->FileName();
   const ReadOutcome read = ReadSource(picture_, QFile::encodeName(fileName).toStdString());
   if (read.FileError) {
     // Nothing after the read runs: panels, caption and zoom keep the last picture's values.

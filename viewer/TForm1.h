@@ -47,6 +47,10 @@ class TForm1 : public QWidget {
   // rest of the picture area and draws the palette strip.
   void DrawPicture();
 
+  // The load command's steps after the dialog: reads the file at that full path, publishes
+  // it and draws it.
+  void LoadSourceFile(const QString& fileName);
+
   const tk::Rect& ViewRect() const { return viewRect_; }
   void SetViewRect(const tk::Rect& r) { viewRect_ = r; }
   QPoint UrSize() const { return UrSize_; }
