@@ -48,7 +48,7 @@ class TForm1 : public QWidget {
   void DrawPicture();
 
   // The load command's steps after the dialog: reads the file at that full path, publishes
-  // it and draws it.
+  // it and draws it. Every other way in (command line, drop, F5) takes the same steps.
   void LoadSourceFile(const QString& fileName);
 
   const tk::Rect& ViewRect() const { return viewRect_; }

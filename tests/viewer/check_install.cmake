@@ -13,10 +13,21 @@ foreach(file bin/bildquelle bin/bildquelle-cli share/applications/bildquelle.des
   endif()
 endforeach()
 file(READ "${PREFIX}/share/applications/bildquelle.desktop" entry)
-foreach(line "Exec=bildquelle" "Icon=bildquelle" "Type=Application")
+# A file manager hands the chosen file over (%f) and offers the viewer for C sources.
+foreach(line "Exec=bildquelle %f\n" "MimeType=text/x-csrc;text/x-chdr;\n" "Icon=bildquelle" "Type=Application")
   string(FIND "${entry}" "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "desktop entry lacks ${line}")
   endif()
 endforeach()
+# The desktop's own checker must find neither errors nor hints (it prints nothing then).
+find_program(VALIDATE desktop-file-validate)
+if(NOT VALIDATE)
+  message(FATAL_ERROR "desktop-file-validate is missing (./test installs desktop-file-utils)")
+endif()
+execute_process(COMMAND "${VALIDATE}" "${PREFIX}/share/applications/bildquelle.desktop"
+                RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE said)
+if(NOT result EQUAL 0 OR NOT said STREQUAL "")
+  message(FATAL_ERROR "desktop-file-validate: ${said}")
+endif()
 file(REMOVE_RECURSE "${PREFIX}")
