@@ -1,8 +1,17 @@
 #include "TForm1.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
+#include <QKeySequence>
+#include <QMimeData>
 #include <QResizeEvent>
+#include <QShortcut>
+#include <QUrl>
 #include <algorithm>
 
 #include "MessageBox.h"
@@ -25,6 +34,22 @@ constexpr QMargins kGroupBoxFrame{2, 15, 2, 2};
 
 constexpr ColorEntry kLoadGrey{128, 128, 128, 0};
 
+// A plain top-level widget is announced as a mere client area; the main window is a window.
+QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String("bq::TForm1") && object != nullptr && object->isWidgetType()) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  }
+  return nullptr;
+}
+
+// The one local file a drop carries, or nothing.
+QString DroppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return QString();
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return QString();
+  return QFileInfo(urls.front().toLocalFile()).absoluteFilePath();
+}
+
 QRect Inside(const QRect& outer, const QMargins& frame) {
   const QRect r = outer.marginsRemoved(frame);
   return QRect(r.left(), r.top(), std::max(r.width(), 0), std::max(r.height(), 0));
@@ -33,7 +58,10 @@ QRect Inside(const QRect& outer, const QMargins& frame) {
 }  // namespace
 
 TForm1::TForm1(PictureState& picture, QWidget* parent) : QWidget(parent), picture_(picture) {
+  static const bool windowRoleKnown = (QAccessible::installFactory(MainWindowAccessible), true);
+  (void)windowRoleKnown;
   setObjectName(QStringLiteral("Form1"));
+  setAcceptDrops(true);
   setWindowTitle(QStringLiteral("Bild aus C-Quelle darstellen"));
   // Tahoma where installed, else a sans of similar width, so the captions fit their controls.
   QFont font;
@@ -46,6 +74,7 @@ TForm1::TForm1(PictureState& picture, QWidget* parent) : QWidget(parent), pictur
   resize(kClientWidth, kClientHeight);
   LayOutControls();
   SetTabOrder();
+  CreateShortcuts();
   FormCreate();
 }
 
@@ -125,6 +154,15 @@ void TForm1::SetTabOrder() {
   setTabOrder(StretchCheck, PxLiBo);
 }
 
+void TForm1::CreateShortcuts() {
+  auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+  open->setObjectName(QStringLiteral("LoadShortcut"));
+  connect(open, &QShortcut::activated, this, &TForm1::LadeButtonClick);
+  auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  reload->setObjectName(QStringLiteral("ReloadShortcut"));
+  connect(reload, &QShortcut::activated, this, &TForm1::ReloadSourceFile);
+}
+
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   LayOutControls();
@@ -147,6 +185,10 @@ void TForm1::LadeButtonClick() {
   LoadSourceFile(OpenDialog->FileName());
 }
 
+void TForm1::ReloadSourceFile() {
+  if (!loadedFile_.isEmpty()) LoadSourceFile(loadedFile_);
+}
+
 void TForm1::LoadSourceFile(const QString& fileName) {
   picture_.Palette.fill(kLoadGrey);
   TheImage->SetBrushColor(kActiveBorderColor);
@@ -167,8 +209,21 @@ void TForm1::LoadSourceFile(const QString& fileName) {
   viewRect_ = tk::Rect{0, 0, picture_.PicWidth, picture_.PicHeight};
   BildFaktor_ = 1.0f;
   UrSize_ = QPoint(picture_.PicWidth, picture_.PicHeight);
+  loadedFile_ = fileName;
   if (!FitsDrawing(picture_)) tk::ShowErrorMessage(this, TooLargeText());
   DrawPicture();
+  emit SourceLoaded(fileName);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QString file = DroppedFile(event->mimeData());
+  if (file.isEmpty()) return;
+  event->acceptProposedAction();
+  LoadSourceFile(file);
 }
 
 }  // namespace bq

@@ -59,8 +59,14 @@ class TForm1 : public QWidget {
   const QImage& PicBitmap() const { return PicBitmap_; }
   PictureState& Picture() { return picture_; }
 
+ signals:
+  // A load got as far as publishing a picture, whichever way it came in.
+  void SourceLoaded(const QString& fileName);
+
  public slots:
   void LadeButtonClick();
+  // F5: the loaded file once more, as the load command loads it.
+  void ReloadSourceFile();
 
   // Mouse inspection and zoom.
   void TheImageMouseDown(Qt::MouseButton Button, Qt::MouseButtons Shift, Qt::KeyboardModifiers Modifiers,
@@ -78,6 +84,8 @@ class TForm1 : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateControls();
@@ -85,6 +93,8 @@ class TForm1 : public QWidget {
   void SetTabOrder();
   void FormCreate();
   void FormResize();
+  void CreateShortcuts();
+
 
   // Steps of DrawPicture.
   void RebuildPicBitmap();
@@ -99,6 +109,8 @@ class TForm1 : public QWidget {
   QPoint MausRunter_{0, 0};  // where the last press on TheImage happened; X -1: no drag
   QPoint UrSize_{0, 0};      // the picture's size at the last load, the zoom's reference
   float BildFaktor_ = 0.0f;  // the zoom factor: 1.0 after every load
+
+  QString loadedFile_;  // the file of the last completed load, for F5
 };
 
 }  // namespace bq

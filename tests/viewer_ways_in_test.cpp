@@ -1,0 +1,150 @@
+// The ways a picture comes into the window besides the load button (a drop, Ctrl+O, F5),
+// and what assistive technology is told about the window and its panels.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QFile>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <fstream>
+#include <string>
+
+#include "viewer_fixture.h"
+#include "viewer_messages.h"
+
+namespace bq {
+namespace {
+
+constexpr Rgb kRed = 0x0000F8;   // colour word $001F
+constexpr Rgb kBlue = 0xF80000;  // $F800
+
+// 2 x 2 plain pictures of one colour each, and one of another size.
+constexpr const char* kBlue2x2 = "{ 0,\n0,\n2,\n2,\n0xF800, 0xF800, 0xF800, 0xF800\n};\n";
+constexpr const char* kRed2x2 = "{ 0,\n0,\n2,\n2,\n0x001F, 0x001F, 0x001F, 0x001F\n};\n";
+constexpr const char* kRed3x1 = "{ 0,\n0,\n3,\n1,\n0x001F, 0x001F, 0x001F\n};\n";
+constexpr const char* kHuge = "{ 0,\n0,\n65535,\n65535,\n0x001F, 0x001F,\n};\n";
+
+const QString kStartTitle = QStringLiteral("Bild aus C-Quelle darstellen");
+
+// Writes the file in place, as an editor or a generator that truncates does.
+void Rewrite(const std::string& path, const char* content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class WaysInTest : public test::ShownForm {
+ protected:
+  Rgb At(int x, int y) { return form.TheImage->Pixel(x, y); }
+  QString Panel(int i) const { return form.StaBar->PanelText(i); }
+
+  // A drop of the given data onto the window; true when the window took it.
+  bool Drop(const QMimeData& data) {
+    const QPoint at(100, 100);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    return drop.isAccepted();
+  }
+
+  QSignalSpy loads{&form, &TForm1::SourceLoaded};
+};
+
+TEST_F(WaysInTest, DroppedFileIsLoadedAsTheLoadCommandLoadsIt) {
+  test::TempFile file(kBlue2x2);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(Q(file.path()))});
+  ASSERT_TRUE(Drop(data));
+  EXPECT_EQ(form.windowTitle(), Q(file.path()));
+  EXPECT_EQ(Panel(0), QStringLiteral("2 x 2"));
+  EXPECT_EQ(At(1, 1), kBlue);
+  EXPECT_EQ(loads.count(), 1);
+}
+
+TEST_F(WaysInTest, DropsOfAnythingButOneLocalFileAreRefused) {
+  test::TempFile a(kBlue2x2);
+  test::TempFile b(kRed2x2);
+  QMimeData two, web, text;
+  two.setUrls({QUrl::fromLocalFile(Q(a.path())), QUrl::fromLocalFile(Q(b.path()))});
+  web.setUrls({QUrl(QStringLiteral("https://example.invalid/bild.c"))});
+  text.setText(Q(a.path()));
+  for (const QMimeData* data : {&two, &web, &text}) EXPECT_FALSE(Drop(*data));
+  EXPECT_EQ(form.windowTitle(), kStartTitle);
+  EXPECT_EQ(loads.count(), 0);
+}
+
+TEST_F(WaysInTest, CtrlOOpensTheLoadDialogAndF5LoadsTheFileAgainAt1To1) {
+  test::TempFile file(kBlue2x2);
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  int asked = 0;
+  form.OpenDialog->SetChooser([&](const tk::OpenDialog&) {
+    ++asked;
+    return std::optional<QString>(Q(file.path()));
+  });
+  QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(form.windowTitle(), Q(file.path()));
+
+  form.SetViewRect(tk::Rect{0, 0, 8, 8});
+  Rewrite(file.path(), kRed3x1);
+  QTest::keyClick(&form, Qt::Key_F5);
+  EXPECT_EQ(asked, 1);  // no dialog
+  EXPECT_EQ(Panel(0), QStringLiteral("3 x 1"));
+  EXPECT_EQ(form.ViewRect(), (tk::Rect{0, 0, 3, 1}));
+  EXPECT_EQ(At(2, 0), kRed);
+}
+
+TEST_F(WaysInTest, F5BeforeAnyLoadDoesNothing) {
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(&form, Qt::Key_F5);
+  EXPECT_EQ(loads.count(), 0);
+  EXPECT_FALSE(form.TheImage->HasSurface());
+}
+
+TEST_F(WaysInTest, MainWindowAndPanelsReachAssistiveTechnologyWithTheirTexts) {
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), kStartTitle);
+
+  test::TempFile file(kBlue2x2);
+  LoadFile(file.path());
+  const QString shown[] = {QStringLiteral("2 x 2"), QStringLiteral("1 Colors"), Panel(2)};
+  EXPECT_TRUE(shown[2].startsWith(QStringLiteral("gelesene Zeilen: ")));
+  for (int i = 0; i < 3; ++i) {
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(form.StaBar->Panel(i));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(QAccessible::Name), shown[i]) << i;
+  }
+  EXPECT_EQ(window->text(QAccessible::Name), Q(file.path()));
+}
+
+TEST_F(WaysInTest, PanelsShowTheLargestSizeWholeAndACutReportAsToolTip) {
+  test::TempFile huge(kHuge);
+  {
+    test::CapturedMessages tooLarge;
+    LoadFile(huge.path());
+  }
+  const QLabel* size = form.StaBar->Panel(0);
+  EXPECT_EQ(size->text(), QStringLiteral("65535 x 65535"));
+  EXPECT_GE(size->width(), size->sizeHint().width());
+  EXPECT_GT(size->width(), 80);
+  EXPECT_EQ(form.StaBar->Panel(1)->x(), size->width());
+
+  form.resize(300, 680);  // panel 2 keeps about 100 pixels for the reader's report
+  const QLabel* report = form.StaBar->Panel(2);
+  EXPECT_LT(report->width(), report->sizeHint().width());
+  EXPECT_EQ(report->toolTip(), report->text());
+  form.resize(920, 680);
+  EXPECT_EQ(report->toolTip(), QString());
+}
+
+}  // namespace
+}  // namespace bq
