@@ -1,12 +1,18 @@
-// The ways a picture comes into the window besides the load button (a drop, Ctrl+O, F5),
-// and what assistive technology is told about the window and its panels.
+// The ways a picture comes into the window besides the load button (a drop, Ctrl+O, F5,
+// the file changing on disk), and what assistive technology is told about the window
+// and its panels.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <fstream>
 #include <string>
@@ -32,6 +38,13 @@ const QString kStartTitle = QStringLiteral("Bild aus C-Quelle darstellen");
 void Rewrite(const std::string& path, const char* content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
+}
+
+// Writes a new file beside it and renames it over the old one, as careful generators do.
+void Replace(const std::string& path, const char* content) {
+  Rewrite(path + ".neu", content);
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+  ASSERT_TRUE(QFile::rename(QString::fromStdString(path + ".neu"), QString::fromStdString(path)));
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -106,6 +119,70 @@ TEST_F(WaysInTest, F5BeforeAnyLoadDoesNothing) {
   QTest::keyClick(&form, Qt::Key_F5);
   EXPECT_EQ(loads.count(), 0);
   EXPECT_FALSE(form.TheImage->HasSurface());
+}
+
+TEST_F(WaysInTest, RewrittenFileIsLoadedAgainKeepingTheZoomWhileTheSizeStays) {
+  test::TempFile file(kBlue2x2);
+  LoadFile(file.path());
+  form.SetViewRect(tk::Rect{0, 0, 6, 6});  // as a zoom drag leaves it
+  loads.clear();
+
+  Rewrite(file.path(), kRed2x2);
+  ASSERT_TRUE(loads.wait(5000));
+  EXPECT_EQ(form.ViewRect(), (tk::Rect{0, 0, 6, 6}));
+  EXPECT_EQ(form.UrSize(), QPoint(2, 2));
+  EXPECT_EQ(At(5, 5), kRed);  // drawn at the kept zoom
+  EXPECT_EQ(form.windowTitle(), Q(file.path()));
+
+  Replace(file.path(), kRed3x1);  // another size: back to 1:1
+  ASSERT_TRUE(loads.wait(5000));
+  EXPECT_EQ(Panel(0), QStringLiteral("3 x 1"));
+  EXPECT_EQ(form.ViewRect(), (tk::Rect{0, 0, 3, 1}));
+  EXPECT_EQ(form.BildFaktor(), 1.0f);
+
+  Rewrite(file.path(), kBlue2x2);  // still watched after the replacement
+  ASSERT_TRUE(loads.wait(5000));
+  EXPECT_EQ(Panel(0), QStringLiteral("2 x 2"));
+}
+
+TEST_F(WaysInTest, BurstOfWritesGivesOneReload) {
+  test::TempFile file(kBlue2x2);
+  LoadFile(file.path());
+  form.ReloadTimer->setInterval(500);  // far longer than the pauses below
+  loads.clear();
+  for (const char* content : {kRed3x1, kBlue2x2, kRed3x1, kBlue2x2, kRed2x2}) {
+    Rewrite(file.path(), content);
+    QTest::qWait(20);  // the event loop sees each write on its own
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() > 0; }, 5000));
+  QTest::qWait(800);
+  EXPECT_EQ(loads.count(), 1);
+  EXPECT_EQ(At(1, 1), kRed);  // the last write
+}
+
+TEST_F(WaysInTest, RemovedOrRenamedFileLeavesThePictureAndSaysSo) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("bild.c"));
+  const QString gone = QStringLiteral("Datei entfernt oder umbenannt: ") + path;
+  Rewrite(path.toStdString(), kBlue2x2);
+  LoadFile(path.toStdString());
+  const QImage shown = form.TheImage->Surface().copy();
+
+  ASSERT_TRUE(QFile::rename(path, dir.filePath(QStringLiteral("anders.c"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Panel(2) == gone; }, 5000)) << Panel(2).toStdString();
+  EXPECT_EQ(form.TheImage->Surface(), shown);
+  EXPECT_EQ(Panel(0), QStringLiteral("2 x 2"));
+  EXPECT_EQ(form.windowTitle(), path);
+
+  // Written anew under its name, it is loaded again.
+  loads.clear();
+  Rewrite(path.toStdString(), kRed2x2);
+  ASSERT_TRUE(loads.wait(5000));
+  EXPECT_EQ(At(0, 0), kRed);
+
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Panel(2) == gone; }, 5000)) << Panel(2).toStdString();
+  EXPECT_EQ(At(0, 0), kRed);
 }
 
 TEST_F(WaysInTest, MainWindowAndPanelsReachAssistiveTechnologyWithTheirTexts) {

@@ -6,11 +6,13 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFont>
 #include <QKeySequence>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -33,6 +35,11 @@ constexpr int kPalBoxHeight = 85;
 constexpr QMargins kGroupBoxFrame{2, 15, 2, 2};
 
 constexpr ColorEntry kLoadGrey{128, 128, 128, 0};
+
+// A rewrite reaches the viewer as a burst of change notices; the reload waits until the
+// file has been quiet this long, but not longer than the longest wait after the first notice.
+constexpr int kReloadQuietMs = 300;
+constexpr int kReloadLongestWaitMs = 2000;
 
 // A plain top-level widget is announced as a mere client area; the main window is a window.
 QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* object) {
@@ -121,7 +128,16 @@ void TForm1::CreateControls() {
   PxLiBo->setObjectName(QStringLiteral("PxLiBo"));
   PxLiBo->setAccessibleName(QStringLiteral("Pixels (X,Y)"));
 
+  ReloadTimer = new QTimer(this);
+  ReloadTimer->setObjectName(QStringLiteral("ReloadTimer"));
+  ReloadTimer->setSingleShot(true);
+  ReloadTimer->setInterval(kReloadQuietMs);
+  watcher_ = new QFileSystemWatcher(this);
+
   connect(LadeButton, &QPushButton::clicked, this, &TForm1::LadeButtonClick);
+  connect(ReloadTimer, &QTimer::timeout, this, &TForm1::ReloadChangedFile);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { LoadedFileTouched(true); });
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { LoadedFileTouched(false); });
   connect(TheImage, &tk::ImageControl::MouseDown, this, &TForm1::TheImageMouseDown);
   connect(TheImage, &tk::ImageControl::MouseMove, this, &TForm1::TheImageMouseMove);
   connect(TheImage, &tk::ImageControl::MouseUp, this, &TForm1::TheImageMouseUp);
@@ -185,19 +201,26 @@ void TForm1::LadeButtonClick() {
   LoadSourceFile(OpenDialog->FileName());
 }
 
+void TForm1::LoadSourceFile(const QString& fileName) { Load(fileName, Zoom::Reset, FailureReport::MessageBox); }
+
 void TForm1::ReloadSourceFile() {
   if (!loadedFile_.isEmpty()) LoadSourceFile(loadedFile_);
 }
 
-void TForm1::LoadSourceFile(const QString& fileName) {
+void TForm1::Load(const QString& fileName, Zoom zoom, FailureReport report) {
   picture_.Palette.fill(kLoadGrey);
   TheImage->SetBrushColor(kActiveBorderColor);
   TheImage->FillRect(TheImage->ClientRect());
 
+  const FileStamp stamp = StampOf(fileName);
   const ReadOutcome read = ReadSource(picture_, QFile::encodeName(fileName).toStdString());
   if (read.FileError) {
     // Nothing after the read runs: panels, caption and zoom keep the last picture's values.
-    tk::ShowErrorMessage(this, QString::fromStdString(read.Text));
+    if (report == FailureReport::MessageBox) {
+      tk::ShowErrorMessage(this, QString::fromStdString(read.Text));
+    } else {
+      StaBar->SetPanelText(2, QString::fromStdString(read.Text));
+    }
     return;
   }
   StaBar->SetPanelText(2, QString::fromStdString(read.Text));
@@ -206,10 +229,15 @@ void TForm1::LoadSourceFile(const QString& fileName) {
   StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(picture_.PicWidth).arg(picture_.PicHeight));
   StaBar->SetPanelText(1, QStringLiteral("%1 Colors").arg(picture_.ColorCount));
   setWindowTitle(fileName);
-  viewRect_ = tk::Rect{0, 0, picture_.PicWidth, picture_.PicHeight};
-  BildFaktor_ = 1.0f;
-  UrSize_ = QPoint(picture_.PicWidth, picture_.PicHeight);
+  const QPoint size(picture_.PicWidth, picture_.PicHeight);
+  if (zoom == Zoom::Reset || size != UrSize_) {
+    viewRect_ = tk::Rect{0, 0, picture_.PicWidth, picture_.PicHeight};
+    BildFaktor_ = 1.0f;
+    UrSize_ = size;
+  }
   loadedFile_ = fileName;
+  loadedStamp_ = stamp;
+  WatchLoadedFile();
   if (!FitsDrawing(picture_)) tk::ShowErrorMessage(this, TooLargeText());
   DrawPicture();
   emit SourceLoaded(fileName);
@@ -224,6 +252,50 @@ void TForm1::dropEvent(QDropEvent* event) {
   if (file.isEmpty()) return;
   event->acceptProposedAction();
   LoadSourceFile(file);
+}
+
+TForm1::FileStamp TForm1::StampOf(const QString& fileName) {
+  const QFileInfo info(fileName);
+  if (!info.exists()) return FileStamp{};
+  return FileStamp{true, info.size(), info.lastModified(), info.metadataChangeTime()};
+}
+
+// The file itself is watched for writes; while it is gone, its folder is watched for
+// its return.
+void TForm1::WatchLoadedFile() {
+  contentChanged_ = false;
+  goneReported_ = false;
+  ReloadTimer->stop();
+  const QStringList watched = watcher_->files() + watcher_->directories();
+  if (!watched.isEmpty()) watcher_->removePaths(watched);
+  watcher_->addPath(loadedFile_);
+}
+
+void TForm1::LoadedFileTouched(bool contentChanged) {
+  contentChanged_ = contentChanged_ || contentChanged;
+  if (!ReloadTimer->isActive()) {
+    burstStart_.start();
+    ReloadTimer->start();
+  } else if (burstStart_.elapsed() < kReloadLongestWaitMs) {
+    ReloadTimer->start();  // still writing: wait for the quiet
+  }
+}
+
+// After a burst of change notices: the file again if it changed, keeping the zoom; a
+// note in panel 2 if it is gone, leaving the picture as it is.
+void TForm1::ReloadChangedFile() {
+  if (loadedFile_.isEmpty()) return;
+  const FileStamp now = StampOf(loadedFile_);
+  if (!now.exists) {
+    if (!goneReported_) StaBar->SetPanelText(2, QStringLiteral("Datei entfernt oder umbenannt: ") + loadedFile_);
+    goneReported_ = true;
+    // A file replaced or removed is no longer watched; its folder tells of its return.
+    const QString folder = QFileInfo(loadedFile_).absolutePath();
+    if (!watcher_->directories().contains(folder)) watcher_->addPath(folder);
+    return;
+  }
+  if (!contentChanged_ && now == loadedStamp_) return;  // another file of the folder changed
+  Load(loadedFile_, Zoom::KeepForSameSize, FailureReport::Panel);
 }
 
 }  // namespace bq

@@ -2,12 +2,17 @@
 // The main window: picture area, palette strip, pixel list, buttons and status bar,
 // and the load command that fills them.
 #include <QCheckBox>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
 #include <QPoint>
 #include <QPushButton>
 #include <QWidget>
+
+class QFileSystemWatcher;
+class QTimer;
 
 #include "Convert.h"
 #include "ImageControl.h"
@@ -42,6 +47,8 @@ class TForm1 : public QWidget {
   tk::VirtualListBox* PxLiBo;
   QPushButton* PixListButton;
   QCheckBox* StretchCheck;
+  // Waits until a burst of writes to the loaded file has ended, then loads it again.
+  QTimer* ReloadTimer;
 
   // Rebuilds PicBitmap from the picture data and draws it into ViewRect, clears the
   // rest of the picture area and draws the palette strip.
@@ -95,6 +102,25 @@ class TForm1 : public QWidget {
   void FormResize();
   void CreateShortcuts();
 
+  // How a load treats the zoom: the load command starts at 1:1; a reload of a changed
+  // file keeps the zoom while the picture's size stays the same.
+  enum class Zoom { Reset, KeepForSameSize };
+  // How a failed read is reported: a message box, or panel 2 for a reload nobody asked for.
+  enum class FailureReport { MessageBox, Panel };
+  void Load(const QString& fileName, Zoom zoom, FailureReport report);
+
+  // Watching the loaded file for the generator's rewrites.
+  struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    QDateTime modified;
+    QDateTime changed;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static FileStamp StampOf(const QString& fileName);
+  void WatchLoadedFile();
+  void LoadedFileTouched(bool contentChanged);
+  void ReloadChangedFile();
 
   // Steps of DrawPicture.
   void RebuildPicBitmap();
@@ -110,7 +136,12 @@ class TForm1 : public QWidget {
   QPoint UrSize_{0, 0};      // the picture's size at the last load, the zoom's reference
   float BildFaktor_ = 0.0f;  // the zoom factor: 1.0 after every load
 
-  QString loadedFile_;  // the file of the last completed load, for F5
+  QString loadedFile_;
+  QFileSystemWatcher* watcher_ = nullptr;
+  FileStamp loadedStamp_;     // the loaded file as it was read
+  bool contentChanged_ = false;  // the watcher saw the file itself change since the last read
+  bool goneReported_ = false;    // panel 2 says the file is gone
+  QElapsedTimer burstStart_;     // the first change notice of the present burst
 };
 
 }  // namespace bq
