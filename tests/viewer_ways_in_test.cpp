@@ -1,6 +1,6 @@
 // The ways a picture comes into the window besides the load button (a drop, Ctrl+O, F5,
-// the file changing on disk), and what assistive technology is told about the window
-// and its panels.
+// the file changing on disk), the folder the dialog remembers, and what assistive
+// technology is told about the window and its panels.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -183,6 +183,26 @@ TEST_F(WaysInTest, RemovedOrRenamedFileLeavesThePictureAndSaysSo) {
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QTest::qWaitFor([&] { return Panel(2) == gone; }, 5000)) << Panel(2).toStdString();
   EXPECT_EQ(At(0, 0), kRed);
+}
+
+TEST_F(WaysInTest, DialogStartsInTheFolderOfTheLastLoadedFileAlsoInTheNextRun) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("bild.c"));
+  Rewrite(path.toStdString(), kBlue2x2);
+  LoadFile(path.toStdString());
+  EXPECT_EQ(form.OpenDialog->Directory(), dir.path());
+
+  auto nextPicture = std::make_unique<PictureState>();
+  TForm1 nextRun(*nextPicture);  // the settings outlive the window
+  EXPECT_EQ(nextRun.OpenDialog->Directory(), dir.path());
+  EXPECT_EQ(QDir(nextRun.OpenDialog->MakeDialog()->directory()).absolutePath(), QDir(dir.path()).absolutePath());
+
+  // A folder that is gone is forgotten: the dialog opens in the working folder.
+  LoadFile(std::nullopt);
+  const QString removed = dir.path();
+  ASSERT_TRUE(dir.remove());
+  TForm1 afterRemoval(*nextPicture);
+  EXPECT_EQ(afterRemoval.OpenDialog->Directory(), QString()) << removed.toStdString();
 }
 
 TEST_F(WaysInTest, MainWindowAndPanelsReachAssistiveTechnologyWithTheirTexts) {

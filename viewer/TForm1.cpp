@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QKeySequence>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QSettings>
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
@@ -40,6 +42,8 @@ constexpr ColorEntry kLoadGrey{128, 128, 128, 0};
 // file has been quiet this long, but not longer than the longest wait after the first notice.
 constexpr int kReloadQuietMs = 300;
 constexpr int kReloadLongestWaitMs = 2000;
+
+const QString kRememberedFolderKey = QStringLiteral("LoadDialog/folder");
 
 // A plain top-level widget is announced as a mere client area; the main window is a window.
 QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* object) {
@@ -89,6 +93,7 @@ void TForm1::CreateControls() {
   OpenDialog = new tk::OpenDialog(this);
   OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
   OpenDialog->SetFilter(QStringLiteral("C Dateien (*.c)|*.c|alles (*.*)|*.*"));
+  OpenDialog->SetDirectory(RememberedFolder());
 
   StaBar = new tk::StatusBar({80, 80, 50}, this);
   StaBar->setObjectName(QStringLiteral("StaBar"));
@@ -238,6 +243,7 @@ void TForm1::Load(const QString& fileName, Zoom zoom, FailureReport report) {
   loadedFile_ = fileName;
   loadedStamp_ = stamp;
   WatchLoadedFile();
+  RememberFolderOf(fileName);
   if (!FitsDrawing(picture_)) tk::ShowErrorMessage(this, TooLargeText());
   DrawPicture();
   emit SourceLoaded(fileName);
@@ -296,6 +302,18 @@ void TForm1::ReloadChangedFile() {
   }
   if (!contentChanged_ && now == loadedStamp_) return;  // another file of the folder changed
   Load(loadedFile_, Zoom::KeepForSameSize, FailureReport::Panel);
+}
+
+QString TForm1::RememberedFolder() {
+  const QString folder = QSettings().value(kRememberedFolderKey).toString();
+  return !folder.isEmpty() && QDir(folder).exists() ? folder : QString();
+}
+
+void TForm1::RememberFolderOf(const QString& fileName) {
+  const QString folder = QFileInfo(fileName).absolutePath();
+  if (folder == OpenDialog->Directory()) return;  // a reload: nothing new to remember
+  OpenDialog->SetDirectory(folder);
+  QSettings().setValue(kRememberedFolderKey, folder);
 }
 
 }  // namespace bq

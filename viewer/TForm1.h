@@ -122,6 +122,10 @@ class TForm1 : public QWidget {
   void LoadedFileTouched(bool contentChanged);
   void ReloadChangedFile();
 
+  // The folder of the last loaded file, kept from run to run.
+  static QString RememberedFolder();
+  void RememberFolderOf(const QString& fileName);
+
   // Steps of DrawPicture.
   void RebuildPicBitmap();
   QString TooLargeText() const;

@@ -54,6 +54,8 @@ int main(int argc, char* argv[]) {
   if (bq::AsksForInformation(given)) return Answer(bq::ParseArguments(given));
 
   QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("Bildquelle"));
+  QApplication::setApplicationName(QStringLiteral("bildquelle"));
   QApplication::setDesktopFileName(QStringLiteral("bildquelle"));
   // Qt has taken its own options (-platform, -display ...) out of the arguments by now.
   const bq::StartRequest request = bq::ParseArguments(QApplication::arguments().mid(1));
