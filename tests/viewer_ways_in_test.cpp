@@ -1,6 +1,6 @@
 // The ways a picture comes into the window besides the load button (a drop, Ctrl+O, F5,
-// the file changing on disk), the folder the dialog remembers, and what assistive
-// technology is told about the window and its panels.
+// the file changing on disk), the folder the dialog remembers, the window's size on a
+// small screen, and what assistive technology is told about the window and its panels.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -241,6 +241,28 @@ TEST_F(WaysInTest, PanelsShowTheLargestSizeWholeAndACutReportAsToolTip) {
   EXPECT_EQ(report->toolTip(), report->text());
   form.resize(920, 680);
   EXPECT_EQ(report->toolTip(), QString());
+}
+
+struct ScreenCase {
+  QSize available;
+  QSize window;
+};
+
+TEST(FitIntoScreen, WholeWindowWithTheListStaysOnTheScreen) {
+  // 1280 x 1024 at the scale factors 1, 1.5 and 2, and a small screen.
+  const ScreenCase cases[] = {{{1280, 1024}, {920, 680}},
+                              {{853, 682}, {837, 634}},
+                              {{640, 512}, {624, 464}},
+                              {{800, 600}, {784, 552}}};
+  for (const ScreenCase& c : cases) {
+    auto picture = std::make_unique<PictureState>();
+    TForm1 form(*picture);
+    form.FitIntoScreen(QRect(QPoint(0, 0), c.available));
+    form.show();
+    EXPECT_EQ(form.size(), c.window) << c.available.width();
+    EXPECT_EQ(form.GroupBox1->geometry().right(), form.width() - 1) << c.available.width();
+    EXPECT_EQ(form.StaBar->geometry().bottom(), form.height() - 1) << c.available.width();
+  }
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ constexpr QMargins kGroupBoxFrame{2, 15, 2, 2};
 
 constexpr ColorEntry kLoadGrey{128, 128, 128, 0};
 
+// Room left on the screen for the frame and title bar that the window system adds.
+constexpr QSize kWindowFrameAllowance{16, 48};
+
 // A rewrite reaches the viewer as a burst of change notices; the reload waits until the
 // file has been quiet this long, but not longer than the longest wait after the first notice.
 constexpr int kReloadQuietMs = 300;
@@ -182,6 +185,11 @@ void TForm1::CreateShortcuts() {
   auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
   reload->setObjectName(QStringLiteral("ReloadShortcut"));
   connect(reload, &QShortcut::activated, this, &TForm1::ReloadSourceFile);
+}
+
+void TForm1::FitIntoScreen(const QRect& available) {
+  const QSize room = (available.size() - kWindowFrameAllowance).expandedTo(QSize(1, 1));
+  resize(QSize(kClientWidth, kClientHeight).boundedTo(room));
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

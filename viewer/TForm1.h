@@ -58,6 +58,10 @@ class TForm1 : public QWidget {
   // it and draws it. Every other way in (command line, drop, F5) takes the same steps.
   void LoadSourceFile(const QString& fileName);
 
+  // Sizes the window for the screen's available area, so that the whole window with its
+  // list is on screen; on a screen large enough it keeps its designed size.
+  void FitIntoScreen(const QRect& available);
+
   const tk::Rect& ViewRect() const { return viewRect_; }
   void SetViewRect(const tk::Rect& r) { viewRect_ = r; }
   QPoint UrSize() const { return UrSize_; }
