@@ -185,6 +185,23 @@ TEST_F(WaysInTest, RemovedOrRenamedFileLeavesThePictureAndSaysSo) {
   EXPECT_EQ(At(0, 0), kRed);
 }
 
+TEST_F(WaysInTest, ReloadThatCannotReadTheFileSaysSoInPanel2WithoutAMessageBox) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("bild.c"));
+  Rewrite(path.toStdString(), kBlue2x2);
+  LoadFile(path.toStdString());
+  form.ReloadTimer->setInterval(1000);  // both steps below fall into one quiet wait
+
+  // In its place now a folder of the same name: the reader refuses it. A message box
+  // would fail the test (the test main's hook).
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkdir(path));
+  const QString refused = QStringLiteral("Datei kann nicht geöffnet werden: ") + path;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Panel(2).startsWith(refused); }, 5000)) << Panel(2).toStdString();
+  EXPECT_EQ(Panel(0), QStringLiteral("2 x 2"));
+  EXPECT_EQ(form.windowTitle(), path);
+}
+
 TEST_F(WaysInTest, DialogStartsInTheFolderOfTheLastLoadedFileAlsoInTheNextRun) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("bild.c"));
