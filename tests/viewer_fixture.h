@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "SourceWriter.h"
 #include "TForm1.h"
@@ -27,18 +28,20 @@ class ShownForm : public ::testing::Test {
     });
     form.LadeButton->click();
   }
-  // Writes the picture to a file of its own and loads that file.
+  // Writes the picture to a file of its own and loads that file. The file stays until
+  // the test ends: the window watches the file it loaded and would report it gone.
   void Load(const CodedPicture& p) {
-    TempFile file("");
+    const TempFile& file = *files_.emplace_back(std::make_unique<TempFile>(""));
     ASSERT_TRUE(WriteCodedFile(file.path(), p));
     LoadFile(file.path());
   }
   void Load(const PlainPicture& p) {
-    TempFile file("");
+    const TempFile& file = *files_.emplace_back(std::make_unique<TempFile>(""));
     ASSERT_TRUE(WritePlainFile(file.path(), p));
     LoadFile(file.path());
   }
 
+  std::vector<std::unique_ptr<TempFile>> files_;
   std::unique_ptr<PictureState> picture = std::make_unique<PictureState>();
   TForm1 form{*picture};
 };

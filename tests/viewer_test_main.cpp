@@ -1,9 +1,12 @@
 // Runs the toolkit and window tests inside one QApplication. The application is made
 // when the tests start, not when they are only listed, and no message box ever shows:
-// a message nobody expected fails the test instead of waiting for an answer.
+// a message nobody expected fails the test instead of waiting for an answer. Settings go
+// to a scratch folder, never to the user's own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "MessageBox.h"
@@ -15,6 +18,9 @@ class QtEnvironment : public ::testing::Environment {
   QtEnvironment(int argc, char** argv) : argc_(argc), argv_(argv) {}
   void SetUp() override {
     app_ = std::make_unique<QApplication>(argc_, argv_);
+    QApplication::setOrganizationName(QStringLiteral("Bildquelle"));
+    QApplication::setApplicationName(QStringLiteral("bildquelle"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
     bq::tk::SetMessageHook([](const QString& text) {
       ADD_FAILURE() << "unexpected message box: " << text.toStdString();
     });
@@ -28,6 +34,7 @@ class QtEnvironment : public ::testing::Environment {
   int argc_;
   char** argv_;
   std::unique_ptr<QApplication> app_;
+  QTemporaryDir settingsDir_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 
 namespace bq::tk {
@@ -24,9 +25,27 @@ QString LabelOf(const QString& text) {
   return (open > 0 && text.endsWith(QLatin1Char(')'))) ? text.left(open).trimmed() : text;
 }
 
+// Icons and type texts from the file status alone. The stock provider asks the MIME
+// database, which reads the first bytes of a file whose name says too little: on the GUI
+// thread that blocks for good on a FIFO, a device or some files under /proc.
+class StatusOnlyIconProvider : public QFileIconProvider {
+ public:
+  QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isRoot()) return icon(Drive);
+    return icon(info.isDir() ? Folder : File);
+  }
+  QString type(const QFileInfo& info) const override {
+    return info.isDir() ? QStringLiteral("Ordner") : QStringLiteral("Datei");
+  }
+};
+
 }  // namespace
 
-OpenDialog::OpenDialog(QWidget* parent) : QObject(parent), parent_(parent) {}
+OpenDialog::OpenDialog(QWidget* parent)
+    : QObject(parent), parent_(parent), icons_(std::make_unique<StatusOnlyIconProvider>()) {}
+
+OpenDialog::~OpenDialog() = default;
 
 void OpenDialog::SetFilter(const QString& filter) {
   choices_.clear();
@@ -39,6 +58,9 @@ void OpenDialog::SetFilter(const QString& filter) {
 std::unique_ptr<QFileDialog> OpenDialog::MakeDialog() const {
   auto dialog = std::make_unique<QFileDialog>(parent_);
   dialog->setOption(QFileDialog::DontUseNativeDialog);  // the same dialog on every desktop
+  dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons);
+  dialog->setIconProvider(icons_.get());
+  if (!directory_.isEmpty()) dialog->setDirectory(directory_);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);
   QStringList nameFilters;

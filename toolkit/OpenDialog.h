@@ -4,6 +4,9 @@
 // The filter is given as "text|pattern|text|pattern...": each pair is one choice, the
 // first is preselected. The pattern "*.*" means every file, also one whose name has no
 // dot. A test answers the dialog through a chooser instead of showing it.
+//
+// The dialog lists folders by name and file status alone: it never opens a file to
+// find its type or icon, so a FIFO, a device or a file under /proc cannot block it.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractFileIconProvider;
 class QFileDialog;
 class QWidget;
 
@@ -28,6 +32,11 @@ class OpenDialog : public QObject {
   using Chooser = std::function<std::optional<QString>(const OpenDialog&)>;
 
   explicit OpenDialog(QWidget* parent);
+  ~OpenDialog() override;
+
+  // The folder the dialog opens in; empty for the working folder.
+  void SetDirectory(const QString& folder) { directory_ = folder; }
+  QString Directory() const { return directory_; }
 
   void SetFilter(const QString& filter);
   const std::vector<Choice>& Choices() const { return choices_; }
@@ -46,7 +55,9 @@ class OpenDialog : public QObject {
   QWidget* parent_;
   std::vector<Choice> choices_;
   QString fileName_;
+  QString directory_;
   Chooser chooser_;
+  std::unique_ptr<QAbstractFileIconProvider> icons_;
 };
 
 }  // namespace bq::tk

@@ -1,5 +1,6 @@
 #include "StatusBar.h"
 
+#include <QAccessible>
 #include <algorithm>
 
 namespace bq::tk {
@@ -9,7 +10,7 @@ StatusBar::StatusBar(std::vector<int> panelWidths, QWidget* parent)
   for (std::size_t i = 0; i < widths_.size(); ++i) {
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("Panel%1").arg(i));
-    label->setAccessibleName(QStringLiteral("Statusfeld %1").arg(i));
+    // No accessible name of its own: assistive technology reads the shown text as the name.
     label->setFrameShape(QFrame::StyledPanel);
     label->setFrameShadow(QFrame::Sunken);
     label->setTextFormat(Qt::PlainText);
@@ -21,7 +22,14 @@ StatusBar::StatusBar(std::vector<int> panelWidths, QWidget* parent)
 }
 
 void StatusBar::SetPanelText(int i, const QString& text) {
-  if (QLabel* label = Panel(i)) label->setText(text);
+  QLabel* label = Panel(i);
+  if (label == nullptr || label->text() == text) return;
+  label->setText(text);
+  LayOutPanels();
+  // The label does not announce its new text itself; a screen reader that follows the
+  // status bar learns of it through this event.
+  QAccessibleEvent changed(label, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&changed);
 }
 
 QString StatusBar::PanelText(int i) const {
@@ -39,14 +47,23 @@ void StatusBar::resizeEvent(QResizeEvent* event) {
   LayOutPanels();
 }
 
+// A panel but the last is as wide as given, or wider when its text needs more room.
 void StatusBar::LayOutPanels() {
   int x = 0;
   for (std::size_t i = 0; i < panels_.size(); ++i) {
+    QLabel* panel = panels_[i];
     const bool last = i + 1 == panels_.size();
-    const int w = last ? std::max(width() - x, 0) : widths_[i];
-    panels_[i]->setGeometry(x, 0, w, height());
+    const int w = last ? std::max(width() - x, 0) : std::max(widths_[i], panel->sizeHint().width());
+    panel->setGeometry(x, 0, w, height());
+    ShowCutTextAsToolTip(panel);
     x += w;
   }
+}
+
+// A panel too narrow for its text shows all of it as its tool tip.
+void StatusBar::ShowCutTextAsToolTip(QLabel* panel) {
+  const bool cut = panel->sizeHint().width() > panel->width();
+  panel->setToolTip(cut ? panel->text() : QString());
 }
 
 }  // namespace bq::tk

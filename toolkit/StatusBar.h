@@ -1,6 +1,7 @@
 #pragma once
-// A status bar of text panels side by side. Every panel but the last has a fixed
-// width; the last reaches to the right end of the bar.
+// A status bar of text panels side by side. Every panel but the last has a given
+// width and grows when its text needs more; the last reaches to the right end of the
+// bar. A panel whose text is cut shows the whole text as its tool tip.
 #include <QFrame>
 #include <QLabel>
 #include <vector>
@@ -24,6 +25,7 @@ class StatusBar : public QFrame {
 
  private:
   void LayOutPanels();
+  static void ShowCutTextAsToolTip(QLabel* panel);
 
   std::vector<int> widths_;
   std::vector<QLabel*> panels_;

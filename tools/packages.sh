@@ -6,6 +6,7 @@ BQ_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n libspng-dev
   xvfb xauth xdotool imagemagick x11-utils time fonts-dejavu-core fonts-liberation2
+  desktop-file-utils dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
 )
 

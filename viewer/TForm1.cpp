@@ -1,8 +1,21 @@
 #include "TForm1.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFont>
+#include <QKeySequence>
+#include <QMimeData>
 #include <QResizeEvent>
+#include <QSettings>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 
 #include "MessageBox.h"
@@ -25,6 +38,32 @@ constexpr QMargins kGroupBoxFrame{2, 15, 2, 2};
 
 constexpr ColorEntry kLoadGrey{128, 128, 128, 0};
 
+// Room left on the screen for the frame and title bar that the window system adds.
+constexpr QSize kWindowFrameAllowance{16, 48};
+
+// A rewrite reaches the viewer as a burst of change notices; the reload waits until the
+// file has been quiet this long, but not longer than the longest wait after the first notice.
+constexpr int kReloadQuietMs = 300;
+constexpr int kReloadLongestWaitMs = 2000;
+
+const QString kRememberedFolderKey = QStringLiteral("LoadDialog/folder");
+
+// A plain top-level widget is announced as a mere client area; the main window is a window.
+QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String("bq::TForm1") && object != nullptr && object->isWidgetType()) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  }
+  return nullptr;
+}
+
+// The one local file a drop carries, or nothing.
+QString DroppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return QString();
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return QString();
+  return QFileInfo(urls.front().toLocalFile()).absoluteFilePath();
+}
+
 QRect Inside(const QRect& outer, const QMargins& frame) {
   const QRect r = outer.marginsRemoved(frame);
   return QRect(r.left(), r.top(), std::max(r.width(), 0), std::max(r.height(), 0));
@@ -33,7 +72,10 @@ QRect Inside(const QRect& outer, const QMargins& frame) {
 }  // namespace
 
 TForm1::TForm1(PictureState& picture, QWidget* parent) : QWidget(parent), picture_(picture) {
+  static const bool windowRoleKnown = (QAccessible::installFactory(MainWindowAccessible), true);
+  (void)windowRoleKnown;
   setObjectName(QStringLiteral("Form1"));
+  setAcceptDrops(true);
   setWindowTitle(QStringLiteral("Bild aus C-Quelle darstellen"));
   // Tahoma where installed, else a sans of similar width, so the captions fit their controls.
   QFont font;
@@ -46,6 +88,7 @@ TForm1::TForm1(PictureState& picture, QWidget* parent) : QWidget(parent), pictur
   resize(kClientWidth, kClientHeight);
   LayOutControls();
   SetTabOrder();
+  CreateShortcuts();
   FormCreate();
 }
 
@@ -53,6 +96,7 @@ void TForm1::CreateControls() {
   OpenDialog = new tk::OpenDialog(this);
   OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
   OpenDialog->SetFilter(QStringLiteral("C Dateien (*.c)|*.c|alles (*.*)|*.*"));
+  OpenDialog->SetDirectory(RememberedFolder());
 
   StaBar = new tk::StatusBar({80, 80, 50}, this);
   StaBar->setObjectName(QStringLiteral("StaBar"));
@@ -92,7 +136,16 @@ void TForm1::CreateControls() {
   PxLiBo->setObjectName(QStringLiteral("PxLiBo"));
   PxLiBo->setAccessibleName(QStringLiteral("Pixels (X,Y)"));
 
+  ReloadTimer = new QTimer(this);
+  ReloadTimer->setObjectName(QStringLiteral("ReloadTimer"));
+  ReloadTimer->setSingleShot(true);
+  ReloadTimer->setInterval(kReloadQuietMs);
+  watcher_ = new QFileSystemWatcher(this);
+
   connect(LadeButton, &QPushButton::clicked, this, &TForm1::LadeButtonClick);
+  connect(ReloadTimer, &QTimer::timeout, this, &TForm1::ReloadChangedFile);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { LoadedFileTouched(true); });
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { LoadedFileTouched(false); });
   connect(TheImage, &tk::ImageControl::MouseDown, this, &TForm1::TheImageMouseDown);
   connect(TheImage, &tk::ImageControl::MouseMove, this, &TForm1::TheImageMouseMove);
   connect(TheImage, &tk::ImageControl::MouseUp, this, &TForm1::TheImageMouseUp);
@@ -125,6 +178,20 @@ void TForm1::SetTabOrder() {
   setTabOrder(StretchCheck, PxLiBo);
 }
 
+void TForm1::CreateShortcuts() {
+  auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+  open->setObjectName(QStringLiteral("LoadShortcut"));
+  connect(open, &QShortcut::activated, this, &TForm1::LadeButtonClick);
+  auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  reload->setObjectName(QStringLiteral("ReloadShortcut"));
+  connect(reload, &QShortcut::activated, this, &TForm1::ReloadSourceFile);
+}
+
+void TForm1::FitIntoScreen(const QRect& available) {
+  const QSize room = (available.size() - kWindowFrameAllowance).expandedTo(QSize(1, 1));
+  resize(QSize(kClientWidth, kClientHeight).boundedTo(room));
+}
+
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   LayOutControls();
@@ -144,15 +211,29 @@ void TForm1::FormResize() {
 
 void TForm1::LadeButtonClick() {
   if (!OpenDialog->Execute()) return;
+  LoadSourceFile(OpenDialog->FileName());
+}
+
+void TForm1::LoadSourceFile(const QString& fileName) { Load(fileName, Zoom::Reset, FailureReport::MessageBox); }
+
+void TForm1::ReloadSourceFile() {
+  if (!loadedFile_.isEmpty()) LoadSourceFile(loadedFile_);
+}
+
+void TForm1::Load(const QString& fileName, Zoom zoom, FailureReport report) {
   picture_.Palette.fill(kLoadGrey);
   TheImage->SetBrushColor(kActiveBorderColor);
   TheImage->FillRect(TheImage->ClientRect());
 
-  const QString fileName = OpenDialog->FileName();
+  const FileStamp stamp = StampOf(fileName);
   const ReadOutcome read = ReadSource(picture_, QFile::encodeName(fileName).toStdString());
   if (read.Status == ReadStatus::FileError) {
     // Nothing after the read runs: panels, caption and zoom keep the last picture's values.
-    tk::ShowErrorMessage(this, QString::fromStdString(read.Text));
+    if (report == FailureReport::MessageBox) {
+      tk::ShowErrorMessage(this, QString::fromStdString(read.Text));
+    } else {
+      StaBar->SetPanelText(2, QString::fromStdString(read.Text));
+    }
     return;
   }
   StaBar->SetPanelText(2, QString::fromStdString(read.Text));
@@ -161,11 +242,86 @@ void TForm1::LadeButtonClick() {
   StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(picture_.PicWidth).arg(picture_.PicHeight));
   StaBar->SetPanelText(1, QStringLiteral("%1 Colors").arg(picture_.ColorCount));
   setWindowTitle(fileName);
-  viewRect_ = tk::Rect{0, 0, picture_.PicWidth, picture_.PicHeight};
-  BildFaktor_ = 1.0f;
-  UrSize_ = QPoint(picture_.PicWidth, picture_.PicHeight);
+  const QPoint size(picture_.PicWidth, picture_.PicHeight);
+  if (zoom == Zoom::Reset || size != UrSize_) {
+    viewRect_ = tk::Rect{0, 0, picture_.PicWidth, picture_.PicHeight};
+    BildFaktor_ = 1.0f;
+    UrSize_ = size;
+  }
+  loadedFile_ = fileName;
+  loadedStamp_ = stamp;
+  WatchLoadedFile();
+  RememberFolderOf(fileName);
   if (!FitsDrawing(picture_)) tk::ShowErrorMessage(this, TooLargeText());
   DrawPicture();
+  emit SourceLoaded(fileName);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QString file = DroppedFile(event->mimeData());
+  if (file.isEmpty()) return;
+  event->acceptProposedAction();
+  LoadSourceFile(file);
+}
+
+TForm1::FileStamp TForm1::StampOf(const QString& fileName) {
+  const QFileInfo info(fileName);
+  if (!info.exists()) return FileStamp{};
+  return FileStamp{true, info.size(), info.lastModified(), info.metadataChangeTime()};
+}
+
+// The file itself is watched for writes; while it is gone, its folder is watched for
+// its return.
+void TForm1::WatchLoadedFile() {
+  contentChanged_ = false;
+  goneReported_ = false;
+  ReloadTimer->stop();
+  const QStringList watched = watcher_->files() + watcher_->directories();
+  if (!watched.isEmpty()) watcher_->removePaths(watched);
+  watcher_->addPath(loadedFile_);
+}
+
+void TForm1::LoadedFileTouched(bool contentChanged) {
+  contentChanged_ = contentChanged_ || contentChanged;
+  if (!ReloadTimer->isActive()) {
+    burstStart_.start();
+    ReloadTimer->start();
+  } else if (burstStart_.elapsed() < kReloadLongestWaitMs) {
+    ReloadTimer->start();  // still writing: wait for the quiet
+  }
+}
+
+// After a burst of change notices: the file again if it changed, keeping the zoom; a
+// note in panel 2 if it is gone, leaving the picture as it is.
+void TForm1::ReloadChangedFile() {
+  if (loadedFile_.isEmpty()) return;
+  const FileStamp now = StampOf(loadedFile_);
+  if (!now.exists) {
+    if (!goneReported_) StaBar->SetPanelText(2, QStringLiteral("Datei entfernt oder umbenannt: ") + loadedFile_);
+    goneReported_ = true;
+    // A file replaced or removed is no longer watched; its folder tells of its return.
+    const QString folder = QFileInfo(loadedFile_).absolutePath();
+    if (!watcher_->directories().contains(folder)) watcher_->addPath(folder);
+    return;
+  }
+  if (!contentChanged_ && now == loadedStamp_) return;  // another file of the folder changed
+  Load(loadedFile_, Zoom::KeepForSameSize, FailureReport::Panel);
+}
+
+QString TForm1::RememberedFolder() {
+  const QString folder = QSettings().value(kRememberedFolderKey).toString();
+  return !folder.isEmpty() && QDir(folder).exists() ? folder : QString();
+}
+
+void TForm1::RememberFolderOf(const QString& fileName) {
+  const QString folder = QFileInfo(fileName).absolutePath();
+  if (folder == OpenDialog->Directory()) return;  // a reload: nothing new to remember
+  OpenDialog->SetDirectory(folder);
+  QSettings().setValue(kRememberedFolderKey, folder);
 }
 
 }  // namespace bq

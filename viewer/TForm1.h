@@ -2,12 +2,17 @@
 // The main window: picture area, palette strip, pixel list, buttons and status bar,
 // and the load command that fills them.
 #include <QCheckBox>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
 #include <QPoint>
 #include <QPushButton>
 #include <QWidget>
+
+class QFileSystemWatcher;
+class QTimer;
 
 #include "Convert.h"
 #include "ImageControl.h"
@@ -42,10 +47,20 @@ class TForm1 : public QWidget {
   tk::VirtualListBox* PxLiBo;
   QPushButton* PixListButton;
   QCheckBox* StretchCheck;
+  // Waits until a burst of writes to the loaded file has ended, then loads it again.
+  QTimer* ReloadTimer;
 
   // Rebuilds PicBitmap from the picture data and draws it into ViewRect, clears the
   // rest of the picture area and draws the palette strip.
   void DrawPicture();
+
+  // The load command's steps after the dialog: reads the file at that full path, publishes
+  // it and draws it. Every other way in (command line, drop, F5) takes the same steps.
+  void LoadSourceFile(const QString& fileName);
+
+  // Sizes the window for the screen's available area, so that the whole window with its
+  // list is on screen; on a screen large enough it keeps its designed size.
+  void FitIntoScreen(const QRect& available);
 
   const tk::Rect& ViewRect() const { return viewRect_; }
   void SetViewRect(const tk::Rect& r) { viewRect_ = r; }
@@ -55,8 +70,14 @@ class TForm1 : public QWidget {
   const QImage& PicBitmap() const { return PicBitmap_; }
   PictureState& Picture() { return picture_; }
 
+ signals:
+  // A load got as far as publishing a picture, whichever way it came in.
+  void SourceLoaded(const QString& fileName);
+
  public slots:
   void LadeButtonClick();
+  // F5: the loaded file once more, as the load command loads it.
+  void ReloadSourceFile();
 
   // Mouse inspection and zoom.
   void TheImageMouseDown(Qt::MouseButton Button, Qt::MouseButtons Shift, Qt::KeyboardModifiers Modifiers,
@@ -74,6 +95,8 @@ class TForm1 : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateControls();
@@ -81,6 +104,31 @@ class TForm1 : public QWidget {
   void SetTabOrder();
   void FormCreate();
   void FormResize();
+  void CreateShortcuts();
+
+  // How a load treats the zoom: the load command starts at 1:1; a reload of a changed
+  // file keeps the zoom while the picture's size stays the same.
+  enum class Zoom { Reset, KeepForSameSize };
+  // How a failed read is reported: a message box, or panel 2 for a reload nobody asked for.
+  enum class FailureReport { MessageBox, Panel };
+  void Load(const QString& fileName, Zoom zoom, FailureReport report);
+
+  // Watching the loaded file for the generator's rewrites.
+  struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    QDateTime modified;
+    QDateTime changed;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static FileStamp StampOf(const QString& fileName);
+  void WatchLoadedFile();
+  void LoadedFileTouched(bool contentChanged);
+  void ReloadChangedFile();
+
+  // The folder of the last loaded file, kept from run to run.
+  static QString RememberedFolder();
+  void RememberFolderOf(const QString& fileName);
 
   // Steps of DrawPicture.
   void RebuildPicBitmap();
@@ -95,6 +143,13 @@ class TForm1 : public QWidget {
   QPoint MausRunter_{0, 0};  // where the last press on TheImage happened; X -1: no drag
   QPoint UrSize_{0, 0};      // the picture's size at the last load, the zoom's reference
   float BildFaktor_ = 0.0f;  // the zoom factor: 1.0 after every load
+
+  QString loadedFile_;
+  QFileSystemWatcher* watcher_ = nullptr;
+  FileStamp loadedStamp_;     // the loaded file as it was read
+  bool contentChanged_ = false;  // the watcher saw the file itself change since the last read
+  bool goneReported_ = false;    // panel 2 says the file is gone
+  QElapsedTimer burstStart_;     // the first change notice of the present burst
 };
 
 }  // namespace bq

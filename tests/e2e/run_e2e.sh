@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # End-to-end run of the real viewer in a real X window (Xvfb), driven only through the
 # X server as a user drives it: the load button, the file dialog, a zoom drag with the
-# left button, the list button, a click on a list row. Screenshots are checked against
-# the picture that bildquelle-cli renders from the same file.
+# left button, the list button, a click on a list row; then a start with a file on the
+# command line, a rewrite of that file, Ctrl+O, and the window and status panels as a
+# screen reader reads them over the accessibility bus; last a start at scale factor 1.5.
+# Screenshots are checked against the picture that bildquelle-cli renders from the same
+# file.
 #
 #   tests/e2e/run_e2e.sh PATH/TO/bildquelle PATH/TO/bildquelle-cli [EXAMPLES_DIR]
 #
-# Needs Xvfb, xdotool and ImageMagick, and fails when one is missing. On a failure the
+# Needs Xvfb, xdotool, ImageMagick, dbus-daemon, at-spi2-core and python3-gi with the
+# Atspi typelib, and fails when one is missing. On a failure the
 # screenshots stay in the scratch folder that the output names.
 set -uo pipefail
 
@@ -249,4 +253,82 @@ if bq_visible_windows | grep -qvx "$BQ_WINDOW"; then
   bq_fail "an unexpected window is open ($last_shot)"
 fi
 kill -0 "$BQ_VIEWER_PID" 2>/dev/null || bq_fail "the viewer has ended"
-echo "PASS: loads, picture at the top left, title, zoom drag and pixel list in a real window"
+
+# --- a file on the command line, its rewrite, Ctrl+O, the accessibility bus -------------
+
+# The status panels as bildquelle-cli's info gives them (size, colour count, the reader's
+# report), one a line.
+expected_panels() {
+  "$cli" info "$1" | /usr/bin/python3 -c 'import json, sys
+d = json.load(sys.stdin)
+print(f"{d['"'"'width'"'"']} x {d['"'"'height'"'"']}")
+print(f"{d['"'"'colorCount'"'"']} Colors")
+print(d["report"])'
+}
+
+# True when a screen reader finds the main window, with the window role and the title,
+# and the three status panels with exactly the texts the file gives.
+accessible_shows() {  # file title
+  local want
+  want=$(printf 'window frame %s\n' "$2"; expected_panels "$1" | sed 's/^/label /')
+  /usr/bin/python3 "$here/atspi_texts.py" 10 >"$BQ_WORK/atspi.txt" 2>"$BQ_WORK/atspi.log" || return 1
+  [ "$(cat "$BQ_WORK/atspi.txt")" = "$want" ]
+}
+check_accessible() {  # file title when
+  bq_poll 15 accessible_shows "$1" "$2" ||
+    bq_fail "$3: over the accessibility bus the window and panels read" \
+      "\"$(tr '\n' '|' <"$BQ_WORK/atspi.txt")\" ($(tr '\n' ' ' <"$BQ_WORK/atspi.log"))," \
+      "expected the window \"$2\" and the panels \"$(expected_panels "$1" | tr '\n' '|')\""
+}
+
+shows_file() {  # file when: the picture at the top left is the CLI's render of the file
+  local expected=$BQ_WORK/expected-$shot.png
+  render "$1" "$expected"
+  bq_poll 10 matches_at_top_left "$expected" "$pic_w" "$pic_h" ||
+    bq_fail "$2: the top left ${pic_w} x ${pic_h} differs from the render of $1 in" \
+      "$last_diff pixels ($last_shot)"
+}
+
+command -v /usr/bin/python3 >/dev/null && /usr/bin/python3 -c \
+  'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' 2>/dev/null ||
+  bq_fail "python3-gi with the Atspi typelib is missing (./test installs python3-gi and gir1.2-atspi-2.0)"
+[ -x /usr/libexec/at-spi-bus-launcher ] || bq_fail "at-spi2-core is missing (./test installs it)"
+
+bq_stop_viewer
+watched=$BQ_WORK/bild.c
+cp "$examples/coded_runs.c" "$watched"
+cp "$examples/coded_1bit.c" "$BQ_WORK/coded_1bit.c"
+bq_start_session_bus
+bq_note "start with $watched on the command line"
+bq_start_viewer env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$viewer" "$watched"
+BQ_START_TITLE=$watched bq_wait_main_window
+check_title "$watched" "after a start with the file on the command line"
+shows_file "$watched" "started with $watched"
+check_accessible "$watched" "$watched" "after the start with a file"
+
+bq_note "rewrite $watched in place with another picture"
+cat "$examples/plain_gradient.c" >"$watched"
+shows_file "$examples/plain_gradient.c" "after the rewrite of $watched"
+check_title "$watched" "after the rewrite"
+check_accessible "$watched" "$watched" "after the rewrite"
+
+# The dialog opens in the folder of the last loaded file: a bare name is enough.
+bq_note "Ctrl+O, then only the name coded_1bit.c"
+bq_load_by_keys coded_1bit.c
+check_title "$BQ_WORK/coded_1bit.c" "after Ctrl+O"
+shows_file "$BQ_WORK/coded_1bit.c" "after Ctrl+O"
+
+# --- scale factor 1.5: the whole window on the screen -------------------------------------
+
+bq_stop_viewer
+bq_note "start at QT_SCALE_FACTOR=1.5"
+bq_start_viewer env QT_SCALE_FACTOR=1.5 "$viewer"
+bq_wait_main_window
+eval "$(xdotool getwindowgeometry --shell "$BQ_WINDOW" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+screen=${BQ_SCREEN:-1280x1024}
+if [ $((X + WIDTH)) -gt "${screen%x*}" ] || [ $((Y + HEIGHT)) -gt "${screen#*x}" ]; then
+  bq_fail "at scale factor 1.5 the window ${WIDTH} x ${HEIGHT} at ${X},${Y} leaves the ${screen} screen"
+fi
+
+echo "PASS: loads, picture at the top left, title, zoom drag and pixel list in a real window;" \
+  "start with a file, rewrite, Ctrl+O and the panels over the accessibility bus; scale 1.5"

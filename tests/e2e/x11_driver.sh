@@ -10,6 +10,7 @@
 
 BQ_START_TITLE="Bild aus C-Quelle darstellen"
 BQ_XVFB_PID=
+BQ_BUS_PID=
 BQ_VIEWER_PID=
 BQ_WINDOW=
 
@@ -74,6 +75,18 @@ bq_start_xvfb() {
   bq_note "Xvfb on display $DISPLAY"
 }
 
+# Starts a D-Bus session bus of its own, on which the accessibility bus is started on
+# demand, so that the viewer's accessible objects can be read as a screen reader reads them.
+bq_start_session_bus() {
+  command -v dbus-daemon >/dev/null 2>&1 || bq_fail "missing dbus-daemon (./test installs dbus-daemon)"
+  dbus-daemon --session --fork --nopidfile --print-address=4 --print-pid=5 \
+    4>"$BQ_WORK/bus.address" 5>"$BQ_WORK/bus.pid" 2>"$BQ_WORK/bus.log" ||
+    bq_fail "dbus-daemon did not start: $(cat "$BQ_WORK/bus.log")"
+  BQ_BUS_PID=$(head -n 1 "$BQ_WORK/bus.pid")
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$BQ_WORK/bus.address")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
 # Starts the viewer (or a wrapper command around it) in a session of its own, so that
 # the cleanup ends it together with any wrapper. Home and run-time folders are scratch
 # folders: the file dialog may write its settings there.
@@ -88,10 +101,19 @@ bq_start_viewer() {
   BQ_VIEWER_PID=$!
 }
 
-bq_cleanup() {
+# Ends the viewer (and any wrapper around it).
+bq_stop_viewer() {
   if [ -n "$BQ_VIEWER_PID" ] && kill -0 "$BQ_VIEWER_PID" 2>/dev/null; then
     kill -- "-$BQ_VIEWER_PID" 2>/dev/null || kill "$BQ_VIEWER_PID" 2>/dev/null
     wait "$BQ_VIEWER_PID" 2>/dev/null
+  fi
+  BQ_VIEWER_PID=
+}
+
+bq_cleanup() {
+  bq_stop_viewer
+  if [ -n "$BQ_BUS_PID" ] && kill -0 "$BQ_BUS_PID" 2>/dev/null; then
+    kill "$BQ_BUS_PID" 2>/dev/null
   fi
   if [ -n "$BQ_XVFB_PID" ] && kill -0 "$BQ_XVFB_PID" 2>/dev/null; then
     kill "$BQ_XVFB_PID" 2>/dev/null
@@ -150,10 +172,23 @@ bq_dialog_closed() { ! bq_dialog_open; }
 # Loads a file as a user does: the load button, the path typed into the file dialog's
 # name field, Return. Waits until the dialog is gone and the title has changed.
 bq_load() {
-  local path=$1 before
-  before=$(bq_title)
   bq_click "$BQ_LOAD_X" "$BQ_BUTTON_Y"
-  bq_wait_for 20 "the file dialog after a click on \"C Quelle laden\"" bq_dialog_open
+  bq_answer_dialog "$1" "a click on \"C Quelle laden\""
+}
+
+# The same through the keyboard: Ctrl+O in the main window.
+bq_load_by_keys() {
+  xdotool windowfocus --sync "$BQ_WINDOW" 2>/dev/null || xdotool windowfocus "$BQ_WINDOW"
+  xdotool key --clearmodifiers ctrl+o
+  bq_answer_dialog "$1" "Ctrl+O"
+}
+
+# Waits for the file dialog, types the path (absolute, or relative to the folder the
+# dialog opened in) into its name field and presses Return.
+bq_answer_dialog() {
+  local path=$1 opened_by=$2 before
+  before=$(bq_title)
+  bq_wait_for 20 "the file dialog after $opened_by" bq_dialog_open
   xdotool windowfocus --sync "$BQ_DIALOG" 2>/dev/null || xdotool windowfocus "$BQ_DIALOG"
   # The name field has the focus when the dialog opens; clear it, then type.
   xdotool key --clearmodifiers ctrl+a BackSpace

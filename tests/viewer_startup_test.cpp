@@ -1,0 +1,103 @@
+// The command line of the viewer: help, version, wrong arguments, and the file that is
+// loaded at start as the load command loads a chosen one.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include "StartUp.h"
+#include "viewer_fixture.h"
+#include "viewer_messages.h"
+
+namespace bq {
+namespace {
+
+using Kind = StartRequest::Kind;
+
+struct ArgumentsCase {
+  QStringList args;
+  Kind kind;
+  QString file;
+};
+
+TEST(ParseArguments, KnowsHelpVersionOneFileAndRefusesTheRest) {
+  const ArgumentsCase cases[] = {
+      {{}, Kind::Window, {}},
+      {{"bild.c"}, Kind::Window, "bild.c"},
+      {{"--help"}, Kind::Help, {}},
+      {{"-h"}, Kind::Help, {}},
+      {{"bild.c", "--version"}, Kind::Version, {}},
+      {{"--", "-bild.c"}, Kind::Window, "-bild.c"},  // after "--" every argument is a file
+      {{"--", "--help"}, Kind::Window, "--help"},
+      {{"-"}, Kind::Window, "-"},
+      {{"--zoom"}, Kind::Wrong, {}},
+      {{"a.c", "b.c"}, Kind::Wrong, {}},
+      {{""}, Kind::Wrong, {}},
+  };
+  for (const ArgumentsCase& c : cases) {
+    const StartRequest r = ParseArguments(c.args);
+    EXPECT_EQ(r.kind, c.kind) << c.args.join(' ').toStdString();
+    EXPECT_EQ(r.file, c.file) << c.args.join(' ').toStdString();
+    EXPECT_EQ(r.wrongText.isEmpty(), c.kind != Kind::Wrong) << c.args.join(' ').toStdString();
+  }
+  EXPECT_EQ(ParseArguments({"--zoom"}).wrongText, QStringLiteral("unbekannte Option: --zoom"));
+  EXPECT_TRUE(AsksForInformation({"-platform", "offscreen", "--version"}));
+  EXPECT_FALSE(AsksForInformation({"--", "--help"}));
+  EXPECT_FALSE(AsksForInformation({"bild.c"}));
+}
+
+TEST(ParseArguments, HelpAndVersionTexts) {
+  EXPECT_TRUE(HelpText().startsWith(QStringLiteral("Aufruf: bildquelle [DATEI]\n")));
+  EXPECT_TRUE(HelpText().contains(QStringLiteral("--version")));
+  EXPECT_TRUE(VersionText().startsWith(QStringLiteral("bildquelle ")));
+  EXPECT_TRUE(VersionText().endsWith(QLatin1Char('\n')));
+}
+
+constexpr const char* kPlain2x1 = "{ 0,\n0,\n2,\n1,\n0xF800, 0x001F\n};\n";
+
+class StartLoadTest : public test::ShownForm {
+ protected:
+  // The start load runs once the event loop turns, as in the program.
+  void StartWith(const QString& file) {
+    LoadAtStart(form, file);
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(StartLoadTest, NamedFileIsLoadedWithItsFullPath) {
+  test::TempFile file(kPlain2x1);
+  const QFileInfo info(QString::fromStdString(file.path()));
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(info.absolutePath()));
+  StartWith(info.fileName());  // a name relative to the working folder
+  QDir::setCurrent(before);
+  EXPECT_EQ(form.windowTitle(), info.absoluteFilePath());
+  EXPECT_EQ(form.StaBar->PanelText(0), QStringLiteral("2 x 1"));
+  EXPECT_EQ(form.StaBar->PanelText(1), QStringLiteral("2 Colors"));
+  EXPECT_EQ(form.StaBar->PanelText(2), QStringLiteral("gelesene Zeilen: 6 Palette: 2 Einträge"));
+  EXPECT_TRUE(form.PixListButton->isEnabled());
+  EXPECT_EQ(form.TheImage->Pixel(0, 0), 0xF80000u);
+}
+
+TEST_F(StartLoadTest, MissingFileGivesTheLoadsMessageAndTheEmptyWindow) {
+  const QString missing = QDir::temp().filePath(QStringLiteral("bq_gibt_es_nicht.c"));
+  test::CapturedMessages messages;
+  StartWith(missing);
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_TRUE(messages.texts()[0].contains(missing)) << messages.texts()[0].toStdString();
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Bild aus C-Quelle darstellen"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(form.StaBar->PanelText(i), QString()) << i;
+  EXPECT_FALSE(form.PixListButton->isEnabled());
+}
+
+TEST_F(StartLoadTest, NoFileLoadsNothing) {
+  StartWith(QString());
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Bild aus C-Quelle darstellen"));
+  EXPECT_FALSE(form.TheImage->HasSurface());
+  EXPECT_FALSE(form.PixListButton->isEnabled());
+}
+
+}  // namespace
+}  // namespace bq
