@@ -149,18 +149,10 @@ std::string WriteAndRename(const std::string& output, std::string_view bytes) {
 }  // namespace
 
 std::string ErrorReason(int error) {
-  switch (error) {
-    case ENOENT: return "Verzeichnis nicht gefunden";  // a missing file is created, so it is the folder
-    case ENOSPC: return "kein Platz mehr auf dem Datenträger";
-    case EDQUOT: return "Speicherkontingent erschöpft";
-    case EFBIG: return "Datei zu groß";
-    case EROFS: return "Dateisystem nur lesbar";
-    case EPIPE: return "der Empfänger hat die Verbindung geschlossen";
-    case EBUSY:
-    case ETXTBSY: return "Datei ist belegt";
-    case EXDEV: return "Umbenennen über Dateisystemgrenzen nicht möglich";
-    default: return bq::ErrorReason(error);  // the reasons that reading and writing share
-  }
+  // A missing output file is created, so a missing file is always the folder.
+  if (error == ENOENT) return "Verzeichnis nicht gefunden";
+  if (error == EPIPE) return "der Empfänger hat die Verbindung geschlossen";
+  return bq::ErrorReason(error);
 }
 
 std::string OutputRefusal(std::span<const std::string> inputs, const std::string& output, Overwrite rule) {
