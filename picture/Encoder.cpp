@@ -1,0 +1,219 @@
+#include "Encoder.h"
+
+#include <stdexcept>
+
+#include "PictureState.h"
+
+namespace bq {
+
+namespace {
+
+constexpr std::size_t kMaxPaletteColors = 256;
+constexpr int kMaxSide = 65535;
+
+const std::string kReaderLimit = "der Leser speichert höchstens 2097152 Bytes Pixeldaten (1048576 Wörter)";
+
+// A stretch of pixels with the same palette index.
+struct Stretch {
+  std::uint8_t index;
+  std::size_t length;
+};
+
+std::vector<Stretch> Stretches(std::span<const std::uint8_t> indexes) {
+  std::vector<Stretch> stretches;
+  for (std::size_t i = 0; i < indexes.size();) {
+    std::size_t end = i + 1;
+    while (end < indexes.size() && indexes[end] == indexes[i]) ++end;
+    stretches.push_back({indexes[i], end - i});
+    i = end;
+  }
+  return stretches;
+}
+
+// Codes for `length` more pixels of the index in force: runs of up to `longest` pixels,
+// and a lone pixel left over is an index code. Without runs every pixel is an index code.
+void Cover(std::size_t length, std::size_t longest, CodeChoice& choice) {
+  if (longest < 2) {
+    choice.Codes += length;
+    return;
+  }
+  const std::size_t whole = length / longest;
+  const std::size_t rest = length % longest;
+  choice.Codes += whole + (rest > 0 ? 1 : 0);
+  choice.RunCodes += whole + (rest >= 2 ? 1 : 0);
+}
+
+CodeChoice CostOf(const std::vector<Stretch>& stretches, int codeBits, int colorCount) {
+  CodeChoice choice{codeBits, colorCount, 0, 0, 0};
+  // A run code k gives k - colorCount + 1 pixels: the largest code the longest run.
+  const auto longest = static_cast<std::size_t>((1 << codeBits) - colorCount);
+  int lastIndex = 0;  // in force at the start of every pass
+  for (std::size_t s = 0; s < stretches.size(); ++s) {
+    std::size_t length = stretches[s].length;
+    if (s == 0 && colorCount == 0) --length;  // the first pixel comes without a code
+    if (stretches[s].index != lastIndex) {
+      ++choice.Codes;
+      --length;
+      lastIndex = stretches[s].index;
+    }
+    Cover(length, longest, choice);
+  }
+  choice.Words = (choice.Codes * static_cast<std::size_t>(codeBits) + 15) / 16;
+  return choice;
+}
+
+std::string Size(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+// The most colours with which coded data of `pixels` pixels fits even without any run.
+int ColorsThatFit(std::size_t pixels) {
+  for (int bits = 8; bits >= 1; --bits) {
+    if ((pixels * static_cast<std::size_t>(bits) + 15) / 16 <= kMaxDataWords) return 1 << bits;
+  }
+  return 0;
+}
+
+std::string ColorsHint(std::size_t pixels, std::size_t colors) {
+  const int fit = ColorsThatFit(pixels);
+  if (fit < 2 || static_cast<std::size_t>(fit) >= colors) return "";
+  return "; mit --colors " + std::to_string(fit) + " passen die Daten kodiert hinein";
+}
+
+std::string CheckPicture(const ArgbPicture& p) {
+  if (p.Width < 1 || p.Height < 1) return "Bild ohne Pixel: " + Size(p.Width, p.Height);
+  if (p.Pixels.size() != static_cast<std::size_t>(p.Width) * static_cast<std::size_t>(p.Height)) {
+    throw std::invalid_argument("pixel count does not match width x height");
+  }
+  if (p.Width > kMaxSide || p.Height > kMaxSide) {
+    return "Bild zu groß: " + Size(p.Width, p.Height) + " Pixel, Breite und Höhe sind höchstens 65535";
+  }
+  if (p.Pixels.size() > kMaxDrawPixels) {
+    return "Bild zu groß: " + Size(p.Width, p.Height) + " Pixel, der Betrachter zeigt höchstens " +
+           std::to_string(kMaxDrawPixels) + " Pixel";
+  }
+  return "";
+}
+
+// The colour words of the pixels: transparent ones take the key, the others their
+// colour rounded, reduced to options.Colors colours when asked. keep marks the
+// transparent pixels, which the reduction leaves alone.
+std::vector<Color16> ColourWords(const ArgbPicture& p, const EncodeOptions& options,
+                                 const std::vector<std::uint8_t>& keep) {
+  std::vector<Color16> words(p.Pixels.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    words[i] = keep[i] != 0 ? options.Key.value_or(0) : RoundTo16(p.Pixels[i]);
+  }
+  if (options.Colors == 0) return words;
+  std::vector<std::uint32_t> counts(65536, 0);
+  bool anyKept = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (keep[i] == 0) ++counts[words[i]];
+    anyKept = anyKept || keep[i] != 0;
+  }
+  // The key colour is one of the colours asked for.
+  const std::vector<Color16> palette = MedianCut(counts, options.Colors - (anyKept ? 1 : 0));
+  if (palette.empty()) return words;  // every pixel transparent
+  NearestColor nearest(palette);
+  if (options.Dither) {
+    DitherToPalette(words, keep, p.Width, nearest);
+  } else {
+    MapToPalette(words, keep, nearest);
+  }
+  return words;
+}
+
+}  // namespace
+
+std::vector<CodeChoice> CodingCosts(std::span<const std::uint8_t> indexes, int colors) {
+  std::vector<CodeChoice> costs;
+  if (colors < 1 || colors > static_cast<int>(kMaxPaletteColors)) return costs;
+  const std::vector<Stretch> stretches = Stretches(indexes);
+  for (int bits = 1; bits <= 8; ++bits) {
+    if ((1 << bits) >= colors) costs.push_back(CostOf(stretches, bits, colors - 1));
+  }
+  return costs;
+}
+
+CodeChoice SmallestCoding(std::span<const std::uint8_t> indexes, int colors) {
+  const std::vector<CodeChoice> costs = CodingCosts(indexes, colors);
+  if (costs.empty()) throw std::invalid_argument("colours must be 1 to 256");
+  CodeChoice best = costs.front();
+  for (const CodeChoice& c : costs) {
+    if (c.Words < best.Words) best = c;
+  }
+  return best;
+}
+
+Encoded EncodePicture(const ArgbPicture& picture, const EncodeOptions& options) {
+  if (options.Colors != 0 && (options.Colors < 2 || options.Colors > 256)) {
+    throw std::invalid_argument("colours must be 2 to 256");
+  }
+  Encoded result;
+  result.Refusal = CheckPicture(picture);
+  if (!result.Refusal.empty()) return result;
+
+  std::vector<std::uint8_t> transparent(picture.Pixels.size());
+  std::size_t transparentCount = 0;
+  for (std::size_t i = 0; i < picture.Pixels.size(); ++i) {
+    transparent[i] = IsTransparent(picture.Pixels[i]) ? 1 : 0;
+    transparentCount += transparent[i];
+  }
+  if (transparentCount > 0 && !options.Key) {
+    result.Refusal = "Das Bild hat " + std::to_string(transparentCount) +
+                     " durchsichtige Pixel; mit --key FARBWORT bekommen sie dieses Farbwort";
+    return result;
+  }
+  const std::vector<Color16> words = ColourWords(picture, options, transparent);
+
+  // The palette in the order of first appearance: the first pixel's colour is index 0,
+  // which is in force when a pass starts.
+  std::vector<std::int32_t> slot(65536, -1);
+  std::vector<Color16> palette;
+  for (const Color16 w : words) {
+    if (slot[w] < 0) {
+      slot[w] = static_cast<std::int32_t>(palette.size());
+      palette.push_back(w);
+    }
+  }
+  const std::size_t pixels = words.size();
+  result.Colors = palette.size();
+  result.PlainWords = pixels;
+  const bool fitsPalette = palette.size() <= kMaxPaletteColors;
+  if (options.Use == Coding::Coded && !fitsPalette) {
+    result.Refusal = "Zu viele Farben für --coded: " + std::to_string(palette.size()) +
+                     " Farbwörter, eine Palette hat höchstens 256; --colors 256 verringert sie";
+    return result;
+  }
+  std::vector<std::uint8_t> indexes;
+  CodeChoice coded;
+  if (fitsPalette) {
+    indexes.resize(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) indexes[i] = static_cast<std::uint8_t>(slot[words[i]]);
+    coded = SmallestCoding(indexes, static_cast<int>(palette.size()));
+  }
+  const Color16 key = options.Key.value_or(0);
+  const auto width = static_cast<std::uint16_t>(picture.Width);
+  const auto height = static_cast<std::uint16_t>(picture.Height);
+
+  result.Plain = options.Use == Coding::Plain || !fitsPalette;
+  if (result.Plain) {
+    if (pixels > kMaxDataWords) {
+      std::string hint = ColorsHint(pixels, palette.size());
+      if (fitsPalette && coded.Words <= kMaxDataWords) hint = "; kodiert (ohne --plain) passen sie hinein";
+      result.Refusal = "Unkodierte Pixeldaten zu lang: " + std::to_string(pixels) + " Wörter, " + kReaderLimit + hint;
+      return result;
+    }
+    result.Text = PlainSource(PlainPicture{key, width, height, words}, options.Layout);
+    return result;
+  }
+  if (coded.Words > kMaxDataWords) {
+    result.Refusal = "Kodierte Pixeldaten zu lang: " + std::to_string(coded.Words) + " Wörter, " + kReaderLimit +
+                     ColorsHint(pixels, palette.size());
+    return result;
+  }
+  result.Choice = coded;
+  result.Text = CodedSource(CodedPicture{key, width, height, coded.CodeBits, coded.ColorCount, palette, indexes},
+                            options.Layout);
+  return result;
+}
+
+}  // namespace bq
