@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   if (args.empty()) return Usage();
   const std::string command = args[0];
   args.erase(args.begin());
+  if (command == "encode") return bq::cli::Encode(args);
   bool csv = false;
   if (command == "list") {
     const auto flag = std::find(args.begin(), args.end(), std::string("--csv"));
