@@ -147,15 +147,17 @@ std::optional<QImage> ReadPicture(const std::string& input, std::string& error) 
   return image;
 }
 
-ArgbPicture ToArgb(const QImage& image) {
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-  ArgbPicture p{argb.width(), argb.height(), {}};
-  p.Pixels.resize(static_cast<std::size_t>(p.Width) * static_cast<std::size_t>(p.Height));
-  for (int y = 0; y < p.Height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
-    std::copy(row, row + p.Width, p.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * p.Width);
-  }
-  return p;
+// The picture as 0xAARRGGBB words, which is what RGB32 (alpha always 0xFF) and ARGB32
+// hold in memory; others are converted. Rows of 32-bit pixels lie end to end.
+QImage ToArgb(const QImage& image) {
+  if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) return image;
+  return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+ArgbView ViewOf(const QImage& argb) {
+  const auto* pixels = reinterpret_cast<const std::uint32_t*>(argb.constBits());
+  const std::size_t count = static_cast<std::size_t>(argb.width()) * static_cast<std::size_t>(argb.height());
+  return ArgbView{argb.width(), argb.height(), std::span<const std::uint32_t>(pixels, count)};
 }
 
 void PrintChoice(const std::string& output, const Encoded& e) {
@@ -183,7 +185,8 @@ int EncodeOne(const EncodeArgs& args, const std::string& input, const std::strin
   EncodeOptions options = args.options;
   options.Layout.Name = name;
   options.Layout.Origin = "geschrieben von bildquelle-cli encode";
-  const Encoded e = EncodePicture(ToArgb(*image), options);
+  const QImage argb = ToArgb(*image);
+  const Encoded e = EncodePicture(ViewOf(argb), options);
   if (!e.Refusal.empty()) return Fail((input == "-" ? "Standardeingabe" : input) + ": " + e.Refusal);
   if (args.verbose) PrintChoice(output == "-" ? "Standardausgabe" : output, e);
   const std::string written = WriteOutput(output, e.Text);

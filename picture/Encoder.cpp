@@ -1,6 +1,7 @@
 #include "Encoder.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "PictureState.h"
 
@@ -12,23 +13,6 @@ constexpr std::size_t kMaxPaletteColors = 256;
 constexpr int kMaxSide = 65535;
 
 const std::string kReaderLimit = "der Leser speichert höchstens 2097152 Bytes Pixeldaten (1048576 Wörter)";
-
-// A stretch of pixels with the same palette index.
-struct Stretch {
-  std::uint8_t index;
-  std::size_t length;
-};
-
-std::vector<Stretch> Stretches(std::span<const std::uint8_t> indexes) {
-  std::vector<Stretch> stretches;
-  for (std::size_t i = 0; i < indexes.size();) {
-    std::size_t end = i + 1;
-    while (end < indexes.size() && indexes[end] == indexes[i]) ++end;
-    stretches.push_back({indexes[i], end - i});
-    i = end;
-  }
-  return stretches;
-}
 
 // Codes for `length` more pixels of the index in force: runs of up to `longest` pixels,
 // and a lone pixel left over is an index code. Without runs every pixel is an index code.
@@ -43,23 +27,17 @@ void Cover(std::size_t length, std::size_t longest, CodeChoice& choice) {
   choice.RunCodes += whole + (rest >= 2 ? 1 : 0);
 }
 
-CodeChoice CostOf(const std::vector<Stretch>& stretches, int codeBits, int colorCount) {
-  CodeChoice choice{codeBits, colorCount, 0, 0, 0};
-  // A run code k gives k - colorCount + 1 pixels: the largest code the longest run.
-  const auto longest = static_cast<std::size_t>((1 << codeBits) - colorCount);
-  int lastIndex = 0;  // in force at the start of every pass
-  for (std::size_t s = 0; s < stretches.size(); ++s) {
-    std::size_t length = stretches[s].length;
-    if (s == 0 && colorCount == 0) --length;  // the first pixel comes without a code
-    if (stretches[s].index != lastIndex) {
-      ++choice.Codes;
-      --length;
-      lastIndex = stretches[s].index;
-    }
-    Cover(length, longest, choice);
+// The cost of one stretch of `length` pixels of `index`, following one of `lastIndex`
+// (index 0 is in force when a pass starts): an index code where the index changes,
+// runs for the rest. With ColorCount 0 the first pixel of a pass comes without a code.
+void AddStretch(std::uint8_t index, std::size_t length, bool first, int lastIndex, CodeChoice& choice) {
+  const auto longest = static_cast<std::size_t>((1 << choice.CodeBits) - choice.ColorCount);
+  if (first && choice.ColorCount == 0) --length;
+  if (index != lastIndex) {
+    ++choice.Codes;
+    --length;
   }
-  choice.Words = (choice.Codes * static_cast<std::size_t>(codeBits) + 15) / 16;
-  return choice;
+  Cover(length, longest, choice);
 }
 
 std::string Size(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
@@ -78,7 +56,7 @@ std::string ColorsHint(std::size_t pixels, std::size_t colors) {
   return "; mit --colors " + std::to_string(fit) + " passen die Daten kodiert hinein";
 }
 
-std::string CheckPicture(const ArgbPicture& p) {
+std::string CheckPicture(const ArgbView& p) {
   if (p.Width < 1 || p.Height < 1) return "Bild ohne Pixel: " + Size(p.Width, p.Height);
   if (p.Pixels.size() != static_cast<std::size_t>(p.Width) * static_cast<std::size_t>(p.Height)) {
     throw std::invalid_argument("pixel count does not match width x height");
@@ -96,7 +74,7 @@ std::string CheckPicture(const ArgbPicture& p) {
 // The colour words of the pixels: transparent ones take the key, the others their
 // colour rounded, reduced to options.Colors colours when asked. keep marks the
 // transparent pixels, which the reduction leaves alone.
-std::vector<Color16> ColourWords(const ArgbPicture& p, const EncodeOptions& options,
+std::vector<Color16> ColourWords(const ArgbView& p, const EncodeOptions& options,
                                  const std::vector<std::uint8_t>& keep) {
   std::vector<Color16> words(p.Pixels.size());
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -126,15 +104,27 @@ std::vector<Color16> ColourWords(const ArgbPicture& p, const EncodeOptions& opti
 std::vector<CodeChoice> CodingCosts(std::span<const std::uint8_t> indexes, int colors) {
   std::vector<CodeChoice> costs;
   if (colors < 1 || colors > static_cast<int>(kMaxPaletteColors)) return costs;
-  const std::vector<Stretch> stretches = Stretches(indexes);
   for (int bits = 1; bits <= 8; ++bits) {
-    if ((1 << bits) >= colors) costs.push_back(CostOf(stretches, bits, colors - 1));
+    if ((1 << bits) >= colors) costs.push_back(CodeChoice{bits, colors - 1, 0, 0, 0});
   }
+  // One pass over the stretches of equal indexes, every width at once.
+  int lastIndex = 0;
+  for (std::size_t i = 0; i < indexes.size();) {
+    std::size_t end = i + 1;
+    while (end < indexes.size() && indexes[end] == indexes[i]) ++end;
+    for (CodeChoice& c : costs) AddStretch(indexes[i], end - i, i == 0, lastIndex, c);
+    lastIndex = indexes[i];
+    i = end;
+  }
+  for (CodeChoice& c : costs) c.Words = (c.Codes * static_cast<std::size_t>(c.CodeBits) + 15) / 16;
   return costs;
 }
 
 CodeChoice SmallestCoding(std::span<const std::uint8_t> indexes, int colors) {
-  const std::vector<CodeChoice> costs = CodingCosts(indexes, colors);
+  return SmallestCoding(CodingCosts(indexes, colors));
+}
+
+CodeChoice SmallestCoding(std::span<const CodeChoice> costs) {
   if (costs.empty()) throw std::invalid_argument("colours must be 1 to 256");
   CodeChoice best = costs.front();
   for (const CodeChoice& c : costs) {
@@ -143,7 +133,7 @@ CodeChoice SmallestCoding(std::span<const std::uint8_t> indexes, int colors) {
   return best;
 }
 
-Encoded EncodePicture(const ArgbPicture& picture, const EncodeOptions& options) {
+Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options) {
   if (options.Colors != 0 && (options.Colors < 2 || options.Colors > 256)) {
     throw std::invalid_argument("colours must be 2 to 256");
   }
@@ -162,7 +152,7 @@ Encoded EncodePicture(const ArgbPicture& picture, const EncodeOptions& options) 
                      " durchsichtige Pixel; mit --key FARBWORT bekommen sie dieses Farbwort";
     return result;
   }
-  const std::vector<Color16> words = ColourWords(picture, options, transparent);
+  std::vector<Color16> words = ColourWords(picture, options, transparent);
 
   // The palette in the order of first appearance: the first pixel's colour is index 0,
   // which is in force when a pass starts.
@@ -202,7 +192,7 @@ Encoded EncodePicture(const ArgbPicture& picture, const EncodeOptions& options) 
       result.Refusal = "Unkodierte Pixeldaten zu lang: " + std::to_string(pixels) + " Wörter, " + kReaderLimit + hint;
       return result;
     }
-    result.Text = PlainSource(PlainPicture{key, width, height, words}, options.Layout);
+    result.Text = PlainSource(PlainPicture{key, width, height, std::move(words)}, options.Layout);
     return result;
   }
   if (coded.Words > kMaxDataWords) {
@@ -211,7 +201,8 @@ Encoded EncodePicture(const ArgbPicture& picture, const EncodeOptions& options) 
     return result;
   }
   result.Choice = coded;
-  result.Text = CodedSource(CodedPicture{key, width, height, coded.CodeBits, coded.ColorCount, palette, indexes},
+  result.Text = CodedSource(
+      CodedPicture{key, width, height, coded.CodeBits, coded.ColorCount, std::move(palette), std::move(indexes)},
                             options.Layout);
   return result;
 }

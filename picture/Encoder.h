@@ -21,10 +21,18 @@ constexpr bool IsTransparent(std::uint32_t argb) { return (argb >> 24) < 128; }
 // The most pixel data that the reader stores: 2,097,152 bytes, 1,048,576 words.
 inline constexpr std::size_t kMaxDataWords = 1'048'576;
 
+// Pixels in row order, non-premultiplied 0xAARRGGBB; the view lets a caller hand over
+// a picture it holds elsewhere without a copy.
+struct ArgbView {
+  int Width = 0;
+  int Height = 0;
+  std::span<const std::uint32_t> Pixels;
+};
+
 struct ArgbPicture {
   int Width = 0;
   int Height = 0;
-  std::vector<std::uint32_t> Pixels;  // row order, non-premultiplied 0xAARRGGBB
+  std::vector<std::uint32_t> Pixels;
 };
 
 enum class Coding { Smallest, Plain, Coded };
@@ -62,7 +70,11 @@ std::vector<CodeChoice> CodingCosts(std::span<const std::uint8_t> indexes, int c
 
 // The width of fewest words among CodingCosts; of equal ones the narrowest.
 CodeChoice SmallestCoding(std::span<const std::uint8_t> indexes, int colors);
+CodeChoice SmallestCoding(std::span<const CodeChoice> costs);
 
-Encoded EncodePicture(const ArgbPicture& picture, const EncodeOptions& options);
+Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options);
+inline Encoded EncodePicture(const ArgbPicture& picture, const EncodeOptions& options) {
+  return EncodePicture(ArgbView{picture.Width, picture.Height, picture.Pixels}, options);
+}
 
 }  // namespace bq

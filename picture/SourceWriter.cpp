@@ -134,6 +134,7 @@ std::vector<std::uint8_t> EncodeIndexes(std::span<const std::uint8_t> indexes, i
   // A run code k gives k - colorCount + 1 pixels; the largest code gives the longest run.
   const std::size_t longestRun = static_cast<std::size_t>((1 << codeBits) - colorCount);
   std::vector<std::uint8_t> codes;
+  codes.reserve(indexes.size());  // at most one code a pixel; untouched room costs nothing
   std::size_t i = 0;
   int lastIndex = 0;
   if (colorCount == 0 && !indexes.empty()) i = 1;  // the first pixel costs no code there
