@@ -170,6 +170,12 @@ void PrintChoice(const std::string& output, const Encoded& e) {
                "%s: kodiert, %d Bit je Code, %zu Farben (Indexcodes 0 bis %d), %zu Codes, davon %zu Läufe, "
                "%zu Wörter (unkodiert %zu Wörter)\n",
                output.c_str(), c.CodeBits, e.Colors, c.ColorCount, c.Codes, c.RunCodes, c.Words, e.PlainWords);
+  std::string tried = "  je Codebreite:";
+  for (const CodeChoice& t : e.Tried) {
+    tried.append(" ").append(std::to_string(t.CodeBits)).append(" Bit ").append(std::to_string(t.Words)).append(" Wörter,");
+  }
+  tried.back() = '\n';
+  std::fputs(tried.c_str(), stderr);
 }
 
 std::string Stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }

@@ -178,7 +178,8 @@ Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options) {
   if (fitsPalette) {
     indexes.resize(pixels);
     for (std::size_t i = 0; i < pixels; ++i) indexes[i] = static_cast<std::uint8_t>(slot[words[i]]);
-    coded = SmallestCoding(indexes, static_cast<int>(palette.size()));
+    result.Tried = CodingCosts(indexes, static_cast<int>(palette.size()));
+    coded = SmallestCoding(result.Tried);
   }
   const Color16 key = options.Key.value_or(0);
   const auto width = static_cast<std::uint16_t>(picture.Width);

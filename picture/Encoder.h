@@ -60,6 +60,7 @@ struct Encoded {
   std::size_t Colors = 0;      // distinct colour words after rounding, the key and reduction
   std::size_t PlainWords = 0;  // what plain data would take: one word per pixel
   CodeChoice Choice;           // the coding written (paletted output only)
+  std::vector<CodeChoice> Tried;  // every code width that could index the palette
   std::string Text;            // the file
 };
 

@@ -143,6 +143,8 @@ TEST(CliEncode, StandardInputToStandardOutputWithItsChoiceOnStderr) {
   EXPECT_NE(r.out.find("const unsigned short bild[] = {0x0"), std::string::npos);  // no file name: "bild"
   EXPECT_NE(r.err.find("Bit je Code"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Wörter (unkodiert 200 Wörter)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("je Codebreite:"), std::string::npos) << r.err;  // every width tried
+  EXPECT_NE(r.err.find(" 8 Bit "), std::string::npos) << r.err;
 }
 
 TEST(CliEncode, SeveralInputsIntoAFolderNamedAfterEachFile) {
