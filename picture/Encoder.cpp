@@ -71,24 +71,22 @@ std::string CheckPicture(const ArgbView& p) {
   return "";
 }
 
-// The colour words of the pixels: transparent ones take the key, the others their
-// colour rounded, reduced to options.Colors colours when asked. keep marks the
-// transparent pixels, which the reduction leaves alone.
-std::vector<Color16> ColourWords(const ArgbView& p, const EncodeOptions& options,
-                                 const std::vector<std::uint8_t>& keep) {
+// The colour word of a pixel: the key where transparent, else its colour rounded.
+Color16 WordOf(std::uint32_t argb, Color16 key) { return IsTransparent(argb) ? key : RoundTo16(argb); }
+
+// The colour words of the pixels reduced to options.Colors colours. keep marks the
+// transparent pixels, which the reduction leaves alone (empty: there are none).
+std::vector<Color16> ReducedWords(const ArgbView& p, const EncodeOptions& options,
+                                  const std::vector<std::uint8_t>& keep) {
+  const Color16 key = options.Key.value_or(0);
   std::vector<Color16> words(p.Pixels.size());
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    words[i] = keep[i] != 0 ? options.Key.value_or(0) : RoundTo16(p.Pixels[i]);
-  }
-  if (options.Colors == 0) return words;
   std::vector<std::uint32_t> counts(65536, 0);
-  bool anyKept = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    if (keep[i] == 0) ++counts[words[i]];
-    anyKept = anyKept || keep[i] != 0;
+    words[i] = WordOf(p.Pixels[i], key);
+    if (keep.empty() || keep[i] == 0) ++counts[words[i]];
   }
   // The key colour is one of the colours asked for.
-  const std::vector<Color16> palette = MedianCut(counts, options.Colors - (anyKept ? 1 : 0));
+  const std::vector<Color16> palette = MedianCut(counts, options.Colors - (keep.empty() ? 0 : 1));
   if (palette.empty()) return words;  // every pixel transparent
   NearestColor nearest(palette);
   if (options.Dither) {
@@ -141,30 +139,41 @@ Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options) {
   result.Refusal = CheckPicture(picture);
   if (!result.Refusal.empty()) return result;
 
-  std::vector<std::uint8_t> transparent(picture.Pixels.size());
   std::size_t transparentCount = 0;
-  for (std::size_t i = 0; i < picture.Pixels.size(); ++i) {
-    transparent[i] = IsTransparent(picture.Pixels[i]) ? 1 : 0;
-    transparentCount += transparent[i];
-  }
+  for (const std::uint32_t argb : picture.Pixels) transparentCount += IsTransparent(argb) ? 1u : 0u;
   if (transparentCount > 0 && !options.Key) {
     result.Refusal = "Das Bild hat " + std::to_string(transparentCount) +
                      " durchsichtige Pixel; mit --key FARBWORT bekommen sie dieses Farbwort";
     return result;
   }
-  std::vector<Color16> words = ColourWords(picture, options, transparent);
+  const Color16 key = options.Key.value_or(0);
+  // Without a reduction the words come straight from the pixels when needed, so that a
+  // picture that is written coded never has a word per pixel in memory.
+  std::vector<Color16> words;
+  if (options.Colors != 0) {
+    std::vector<std::uint8_t> keep;
+    if (transparentCount > 0) {
+      keep.resize(picture.Pixels.size());
+      for (std::size_t i = 0; i < keep.size(); ++i) keep[i] = IsTransparent(picture.Pixels[i]) ? 1 : 0;
+    }
+    words = ReducedWords(picture, options, keep);
+  }
+  const auto wordAt = [&](std::size_t i) { return words.empty() ? WordOf(picture.Pixels[i], key) : words[i]; };
 
   // The palette in the order of first appearance: the first pixel's colour is index 0,
-  // which is in force when a pass starts.
+  // which is in force when a pass starts. The indexes are kept while the palette fits.
+  const std::size_t pixels = picture.Pixels.size();
   std::vector<std::int32_t> slot(65536, -1);
   std::vector<Color16> palette;
-  for (const Color16 w : words) {
+  std::vector<std::uint8_t> indexes(pixels);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const Color16 w = wordAt(i);
     if (slot[w] < 0) {
       slot[w] = static_cast<std::int32_t>(palette.size());
       palette.push_back(w);
     }
+    indexes[i] = static_cast<std::uint8_t>(slot[w]);  // meaningless once there are more than 256
   }
-  const std::size_t pixels = words.size();
   result.Colors = palette.size();
   result.PlainWords = pixels;
   const bool fitsPalette = palette.size() <= kMaxPaletteColors;
@@ -173,15 +182,11 @@ Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options) {
                      " Farbwörter, eine Palette hat höchstens 256; --colors 256 verringert sie";
     return result;
   }
-  std::vector<std::uint8_t> indexes;
   CodeChoice coded;
   if (fitsPalette) {
-    indexes.resize(pixels);
-    for (std::size_t i = 0; i < pixels; ++i) indexes[i] = static_cast<std::uint8_t>(slot[words[i]]);
     result.Tried = CodingCosts(indexes, static_cast<int>(palette.size()));
     coded = SmallestCoding(result.Tried);
   }
-  const Color16 key = options.Key.value_or(0);
   const auto width = static_cast<std::uint16_t>(picture.Width);
   const auto height = static_cast<std::uint16_t>(picture.Height);
 
@@ -192,6 +197,10 @@ Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options) {
       if (fitsPalette && coded.Words <= kMaxDataWords) hint = "; kodiert (ohne --plain) passen sie hinein";
       result.Refusal = "Unkodierte Pixeldaten zu lang: " + std::to_string(pixels) + " Wörter, " + kReaderLimit + hint;
       return result;
+    }
+    if (words.empty()) {
+      words.resize(pixels);
+      for (std::size_t i = 0; i < pixels; ++i) words[i] = WordOf(picture.Pixels[i], key);
     }
     result.Text = PlainSource(PlainPicture{key, width, height, std::move(words)}, options.Layout);
     return result;

@@ -163,7 +163,7 @@ Color16 NearestColor::operator()(Color16 word) {
 
 void MapToPalette(std::span<Color16> words, std::span<const std::uint8_t> keep, NearestColor& nearest) {
   for (std::size_t i = 0; i < words.size(); ++i) {
-    if (keep[i] == 0) words[i] = nearest(words[i]);
+    if (keep.empty() || keep[i] == 0) words[i] = nearest(words[i]);
   }
 }
 
@@ -180,7 +180,7 @@ void DitherToPalette(std::span<Color16> words, std::span<const std::uint8_t> kee
     std::fill(below.begin(), below.end(), std::array<int, 3>{});
     for (std::size_t x = 0; x < w; ++x) {
       const std::size_t i = start + x;
-      if (keep[i] != 0) continue;
+      if (!keep.empty() && keep[i] != 0) continue;
       const std::array<int, 3> shown = Shown(words[i]);
       std::array<int, 3> wanted{};
       for (std::size_t c = 0; c < 3; ++c) wanted[c] = shown[c] + here[x + 1][c] / 16;

@@ -39,7 +39,8 @@ class NearestColor {
   std::vector<std::int32_t> known_;  // per colour word: the palette index, or -1
 };
 
-// Every word whose keep flag is 0 becomes its nearest palette colour.
+// Every word whose keep flag is 0 becomes its nearest palette colour; an empty keep
+// keeps none.
 void MapToPalette(std::span<Color16> words, std::span<const std::uint8_t> keep,
                   NearestColor& nearest);
 
