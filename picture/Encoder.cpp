@@ -1,5 +1,6 @@
 #include "Encoder.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -74,26 +75,25 @@ std::string CheckPicture(const ArgbView& p) {
 // The colour word of a pixel: the key where transparent, else its colour rounded.
 Color16 WordOf(std::uint32_t argb, Color16 key) { return IsTransparent(argb) ? key : RoundTo16(argb); }
 
-// The colour words of the pixels reduced to options.Colors colours. keep marks the
-// transparent pixels, which the reduction leaves alone (empty: there are none).
-std::vector<Color16> ReducedWords(const ArgbView& p, const EncodeOptions& options,
-                                  const std::vector<std::uint8_t>& keep) {
-  const Color16 key = options.Key.value_or(0);
-  std::vector<Color16> words(p.Pixels.size());
+// The colours of a reduction to options.Colors colours, by a median cut over the opaque
+// pixels; the key colour, where there are transparent pixels, is one of those asked for.
+std::vector<Color16> ReducedPalette(const ArgbView& p, const EncodeOptions& options, bool anyTransparent) {
   std::vector<std::uint32_t> counts(65536, 0);
+  for (const std::uint32_t argb : p.Pixels) {
+    if (!IsTransparent(argb)) ++counts[RoundTo16(argb)];
+  }
+  return MedianCut(counts, options.Colors - (anyTransparent ? 1 : 0));
+}
+
+// The words of all pixels, dithered to the reduced colours; transparent ones keep the key.
+std::vector<Color16> DitheredWords(const ArgbView& p, Color16 key, NearestColor& nearest) {
+  std::vector<Color16> words(p.Pixels.size());
+  std::vector<std::uint8_t> keep(p.Pixels.size());
   for (std::size_t i = 0; i < words.size(); ++i) {
     words[i] = WordOf(p.Pixels[i], key);
-    if (keep.empty() || keep[i] == 0) ++counts[words[i]];
+    keep[i] = IsTransparent(p.Pixels[i]) ? 1 : 0;
   }
-  // The key colour is one of the colours asked for.
-  const std::vector<Color16> palette = MedianCut(counts, options.Colors - (keep.empty() ? 0 : 1));
-  if (palette.empty()) return words;  // every pixel transparent
-  NearestColor nearest(palette);
-  if (options.Dither) {
-    DitherToPalette(words, keep, p.Width, nearest);
-  } else {
-    MapToPalette(words, keep, nearest);
-  }
+  DitherToPalette(words, keep, p.Width, nearest);
   return words;
 }
 
@@ -147,18 +147,22 @@ Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options) {
     return result;
   }
   const Color16 key = options.Key.value_or(0);
-  // Without a reduction the words come straight from the pixels when needed, so that a
-  // picture that is written coded never has a word per pixel in memory.
+  // The words come straight from the pixels when needed (mapped to the nearest reduced
+  // colour), so that a picture written coded never has a word per pixel in memory;
+  // only dithering, which hands errors on, needs them all first.
+  std::optional<NearestColor> reduced;
   std::vector<Color16> words;
   if (options.Colors != 0) {
-    std::vector<std::uint8_t> keep;
-    if (transparentCount > 0) {
-      keep.resize(picture.Pixels.size());
-      for (std::size_t i = 0; i < keep.size(); ++i) keep[i] = IsTransparent(picture.Pixels[i]) ? 1 : 0;
-    }
-    words = ReducedWords(picture, options, keep);
+    std::vector<Color16> colours = ReducedPalette(picture, options, transparentCount > 0);
+    if (!colours.empty()) reduced.emplace(std::move(colours));
+    if (reduced && options.Dither) words = DitheredWords(picture, key, *reduced);
   }
-  const auto wordAt = [&](std::size_t i) { return words.empty() ? WordOf(picture.Pixels[i], key) : words[i]; };
+  const auto wordAt = [&](std::size_t i) -> Color16 {
+    if (!words.empty()) return words[i];
+    const std::uint32_t argb = picture.Pixels[i];
+    if (IsTransparent(argb)) return key;
+    return reduced ? (*reduced)(RoundTo16(argb)) : RoundTo16(argb);
+  };
 
   // The palette in the order of first appearance: the first pixel's colour is index 0,
   // which is in force when a pass starts. The indexes are kept while the palette fits.
@@ -199,8 +203,9 @@ Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options) {
       return result;
     }
     if (words.empty()) {
-      words.resize(pixels);
-      for (std::size_t i = 0; i < pixels; ++i) words[i] = WordOf(picture.Pixels[i], key);
+      std::vector<Color16> taken(pixels);
+      for (std::size_t i = 0; i < pixels; ++i) taken[i] = wordAt(i);
+      words = std::move(taken);
     }
     result.Text = PlainSource(PlainPicture{key, width, height, std::move(words)}, options.Layout);
     return result;

@@ -161,12 +161,6 @@ Color16 NearestColor::operator()(Color16 word) {
   return palette_[static_cast<std::size_t>(index)];
 }
 
-void MapToPalette(std::span<Color16> words, std::span<const std::uint8_t> keep, NearestColor& nearest) {
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (keep.empty() || keep[i] == 0) words[i] = nearest(words[i]);
-  }
-}
-
 void DitherToPalette(std::span<Color16> words, std::span<const std::uint8_t> keep, int width,
                      NearestColor& nearest) {
   if (width <= 0 || words.size() % static_cast<std::size_t>(width) != 0) {

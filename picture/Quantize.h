@@ -1,7 +1,6 @@
 #pragma once
-// Fewer colours for the coded form: a median cut over the colour words of a picture, and
-// the mapping of each pixel to the nearest colour of the cut, straight or with
-// Floyd-Steinberg error diffusion.
+// Fewer colours for the coded form: a median cut over the colour words of a picture, the
+// nearest colour of the cut for a word, and Floyd-Steinberg error diffusion.
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -39,14 +38,10 @@ class NearestColor {
   std::vector<std::int32_t> known_;  // per colour word: the palette index, or -1
 };
 
-// Every word whose keep flag is 0 becomes its nearest palette colour; an empty keep
-// keeps none.
-void MapToPalette(std::span<Color16> words, std::span<const std::uint8_t> keep,
-                  NearestColor& nearest);
-
-// The same with Floyd-Steinberg error diffusion over a width-wide picture: what each pixel
-// loses to the palette is handed on to its neighbours to the right and below. Pixels whose
-// keep flag is set stay as they are and neither take nor hand on any error. A picture that
+// Every word whose keep flag is 0 becomes a palette colour, with Floyd-Steinberg error
+// diffusion over a width-wide picture: what each pixel loses to the palette is handed on
+// to its neighbours to the right and below. Pixels whose keep flag is set (none for an
+// empty keep) stay as they are and neither take nor hand on any error. A picture that
 // has only palette colours comes out unchanged.
 void DitherToPalette(std::span<Color16> words, std::span<const std::uint8_t> keep, int width,
                      NearestColor& nearest);
