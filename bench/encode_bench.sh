@@ -7,8 +7,10 @@
 #                                                 ImageMagick's convert)
 #
 # Speed: for each 1024 x 1024 picture, `encode PICTURE.png OUT.c` and `render OUT.c
-# BACK.png` as whole commands, alternately RUNS times each, and the median wall time of
-# each. Exits non-zero when encoding a picture takes longer than rendering its result.
+# BACK.png` as whole commands, alternately RUNS times each, and the median of each: wall
+# time and processor time (user + system, which other work on a shared machine disturbs
+# far less). Exits non-zero when encoding a picture takes more processor time than
+# rendering its result.
 #
 # Sizes: pixel data words of the examples and of the pictures: the coding encode finds
 # (bits per code), plain data, and fixed 8-bit codes (where a palette can hold the colours).
@@ -27,6 +29,7 @@ runs=${2:-7}
 cli=$build/cli/bildquelle-cli
 [ -x "$cli" ] || { echo "no bildquelle-cli at $cli" >&2; exit 2; }
 command -v convert >/dev/null || { echo "ImageMagick's convert is missing" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian package time)" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bq-encode.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -48,31 +51,34 @@ for builtin in rose wizard logo; do convert "$builtin:" -depth 8 "PNG24:$work/$b
 
 options_for() { [ "$1" = photo16 ] && echo "--colors 16" || true; }
 
-now_ns() { date +%s%N; }
-median_ms() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1e6 }'; }
+# Runs the command and appends "wall cpu" in milliseconds to the file.
+timed() {
+  local file=$1
+  shift
+  /usr/bin/time -o "$work/time.out" -f '%e %U %S' "$@"
+  awk '{ printf "%.0f %.0f\n", $1 * 1000, ($2 + $3) * 1000 }' "$work/time.out" >> "$file"
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-echo "Speed, 1024 x 1024 pictures, median of $runs runs (wall time, whole commands):"
-printf '%-10s %12s %12s %s\n' picture "encode ms" "render ms" "output"
+echo "Speed, 1024 x 1024 pictures, median of $runs runs (whole commands, milliseconds):"
+printf '%-10s %12s %12s %12s %12s %s\n' picture "encode wall" "render wall" "encode cpu" "render cpu" "output"
 slower=()
 for name in photo photo16 shapes text; do
   png=$work/$name.png out=$work/$name.c back=$work/$name.back.png
-  # shellcheck disable=SC2046
-  : > "$work/enc.t"; : > "$work/ren.t"
+  : > "$work/enc.t"
+  : > "$work/ren.t"
   for ((i = 0; i < runs; i++)); do
     rm -f "$out"
-    t0=$(now_ns)
     # shellcheck disable=SC2046
-    "$cli" encode $(options_for "$name") "$png" "$out"
-    t1=$(now_ns)
-    "$cli" render "$out" "$back"
-    t2=$(now_ns)
-    echo $((t1 - t0)) >> "$work/enc.t"
-    echo $((t2 - t1)) >> "$work/ren.t"
+    timed "$work/enc.t" "$cli" encode $(options_for "$name") "$png" "$out"
+    timed "$work/ren.t" "$cli" render "$out" "$back"
   done
-  enc=$(median_ms < "$work/enc.t")
-  ren=$(median_ms < "$work/ren.t")
-  printf '%-10s %12s %12s %s\n' "$name" "$enc" "$ren" "$(du -k "$out" | cut -f1) KB"
-  awk -v e="$enc" -v r="$ren" 'BEGIN { exit !(e > r) }' && slower+=("$name")
+  enc_wall=$(cut -d' ' -f1 "$work/enc.t" | median)
+  ren_wall=$(cut -d' ' -f1 "$work/ren.t" | median)
+  enc_cpu=$(cut -d' ' -f2 "$work/enc.t" | median)
+  ren_cpu=$(cut -d' ' -f2 "$work/ren.t" | median)
+  printf '%-10s %12s %12s %12s %12s %s\n' "$name" "$enc_wall" "$ren_wall" "$enc_cpu" "$ren_cpu" "$(du -k "$out" | cut -f1) KB"
+  ((enc_cpu > ren_cpu)) && slower+=("$name")
 done
 
 # One row of the size table from encode --verbose: colours, the coding found, plain, 8 bits.
@@ -108,6 +114,6 @@ size_row "photo --colors 256" "$work/photo.png" "--colors 256"
 size_row "logo --colors 32" "$work/logo.png" "--colors 32"
 
 if ((${#slower[@]} > 0)); then
-  echo "encode took longer than render for: ${slower[*]}" >&2
+  echo "encode took more processor time than render for: ${slower[*]}" >&2
   exit 1
 fi
