@@ -20,6 +20,8 @@ constexpr const char* kUsage =
     "  bildquelle-cli info DATEI\n"
     "  bildquelle-cli render DATEI AUSGABE.png\n"
     "  bildquelle-cli list [--csv] DATEI\n"
+    "  bildquelle-cli encode [OPTIONEN] BILD AUSGABE.c\n"
+    "  bildquelle-cli encode [OPTIONEN] BILD... -o VERZEICHNIS\n"
     "  bildquelle-cli --help\n";
 
 constexpr const char* kHelp =
@@ -45,9 +47,34 @@ constexpr const char* kHelp =
     "      das 16-Bit-Farbwort als 0xHHHH (vier Hexadezimalziffern, groß), die übrigen\n"
     "      Werte dezimal. flags: 1 = Bild mit Palette, 2 = Schlüsselfarbe.\n"
     "\n"
+    "  encode [OPTIONEN] BILD AUSGABE.c\n"
+    "      Schreibt ein Bild, das Qt lesen kann (PNG, BMP, PPM, GIF, JPEG), als C-Quelltext,\n"
+    "      den der Betrachter ohne Schadensmeldung liest. \"-\" als BILD liest die\n"
+    "      Standardeingabe, \"-\" als AUSGABE schreibt auf die Standardausgabe. Jeder\n"
+    "      Farbkanal wird auf die nächste Stufe des 16-Bit-Farbworts gerundet (Rot Bit 0-4,\n"
+    "      Grün 5-10, Blau 11-15). Bis 256 Farben wird mit Palette kodiert, mit der\n"
+    "      Codebreite (1 bis 8 Bit) und den Läufen, die die wenigsten Wörter ergeben; bei\n"
+    "      mehr Farben unkodiert. Eine vorhandene Datei wird nur mit --force ersetzt, ein\n"
+    "      Eingabebild nie.\n"
+    "      --plain          unkodiert, ein Farbwort je Pixel\n"
+    "      --coded          mit Palette (höchstens 256 Farben)\n"
+    "      --colors N       vorher auf N Farben verringern (2 bis 256, Median-Schnitt)\n"
+    "      --dither         dabei Fehlerverteilung nach Floyd-Steinberg (nur mit --colors)\n"
+    "      --key WORT       Schlüsselfarbe; Pixel mit weniger als 50 % Deckkraft bekommen\n"
+    "                       dieses Farbwort. Ohne --key wird ein Bild mit solchen Pixeln\n"
+    "                       abgelehnt.\n"
+    "      --name NAME      Name des Arrays (C-Bezeichner); sonst aus dem Dateinamen\n"
+    "      --line N         Datenwörter je Zeile (1 bis 32, sonst 16)\n"
+    "      --verbose        die gewählte Kodierung auf stderr: Bit je Code, Farben, Läufe,\n"
+    "                       Wörter, dagegen unkodiert, und die Wörter jeder Codebreite\n"
+    "      --force          eine vorhandene Ausgabedatei ersetzen\n"
+    "      -o VERZEICHNIS   mehrere Bilder, jedes nach VERZEICHNIS/NAME.c\n"
+    "      Der Leser speichert höchstens 2097152 Bytes Pixeldaten; längere Ausgaben werden\n"
+    "      abgelehnt, mit dem Hinweis auf --colors, wo kodierte Daten passen würden.\n"
+    "\n"
     "Rückgabewerte: 0 bei Erfolg; 1 mit einer Meldung auf stderr, wenn die Datei nicht\n"
-    "gelesen oder die Ausgabe nicht geschrieben werden kann oder das Bild nicht darstellbar\n"
-    "ist; 2 mit diesem Aufruftext bei falschen Argumenten.\n";
+    "gelesen oder die Ausgabe nicht geschrieben werden kann, das Bild nicht darstellbar\n"
+    "ist oder encode es ablehnt; 2 mit diesem Aufruftext bei falschen Argumenten.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);

@@ -238,6 +238,15 @@ TEST(CliEncode, TransparentPixelsTakeTheKeyColour) {
   EXPECT_EQ(csv.out.find("\n1,0,0xF81F,"), std::string::npos);
 }
 
+TEST(CliEncode, HelpExplainsEncodeAndEveryOption) {
+  const Result r = RunCli({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* word : {"encode [OPTIONEN] BILD AUSGABE.c", "-o VERZEICHNIS", "--plain", "--coded", "--colors N",
+                           "--dither", "--key WORT", "--name NAME", "--line N", "--verbose", "--force", "2097152"}) {
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  }
+}
+
 TEST(CliEncode, UnreadablePictureIsAFailure) {
   const TempDir dir;
   { std::ofstream(dir / "kaputt.png") << "kein Bild"; }
