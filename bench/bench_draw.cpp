@@ -36,7 +36,7 @@ Viewer& DrawViewer(Coding coding) {
   v->form->TheImage->SetBrushColor(bq::kActiveBorderColor);
   const bq::ReadOutcome read = bq::ReadSource(*v->picture, path);
   QFile::remove(QString::fromStdString(path));
-  if (read.FileError || v->picture->PicWidth != kSide) std::abort();
+  if (read.Status == bq::ReadStatus::FileError || v->picture->PicWidth != kSide) std::abort();
   return *v;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// One function per command of bildquelle-cli; each returns the exit code.
+// One function per command of bildquelle-cli; each takes the parsed arguments after the
+// command's name (their count already checked) and returns the exit code.
 #include <string>
 #include <vector>
 
+#include "Arguments.h"
+#include "Damage.h"
 #include "PictureState.h"
 #include "SourceReader.h"
 
@@ -11,13 +14,13 @@ namespace bq::cli {
 // The one picture state of the program (about 36 MB, never on the stack).
 PictureState& State();
 
-// Reads the file into the state; on a file error the message is printed and false returned.
-bool Load(const std::string& path, ReadOutcome& outcome);
+// Reads the file into the state ("-": standard input), recording its damage when given a
+// report; on a file error the message is printed and false returned.
+bool Load(const std::string& path, ReadOutcome& outcome, DamageReport* damage = nullptr);
 
-int Info(const std::string& path);
-int Render(const std::string& path, const std::string& outputPath);
-int List(const std::string& path, bool csv);
-// Takes its own arguments: options and files in any order.
-int Encode(const std::vector<std::string>& args);
+int Info(const Arguments& args);    // DATEI...
+int Render(const Arguments& args);  // [--lossy] DATEI AUSGABE
+int List(const Arguments& args);    // [--csv] DATEI
+int Encode(const Arguments& args);  // [OPTIONEN] BILD AUSGABE.c | BILD... -o VERZEICHNIS
 
 }  // namespace bq::cli

@@ -60,62 +60,46 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
-// Fills args; returns kExitOk, or the exit code of a usage error already reported.
-int ParseArgs(const std::vector<std::string>& list, EncodeArgs& args) {
-  bool plain = false;
-  bool coded = false;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string& arg = list[i];
-    const auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= list.size()) return std::nullopt;
-      return list[++i];
-    };
-    if (arg == "--plain") {
-      plain = true;
-    } else if (arg == "--coded") {
-      coded = true;
-    } else if (arg == "--verbose") {
-      args.verbose = true;
-    } else if (arg == "--dither") {
-      args.options.Dither = true;
-    } else if (arg == "--force") {
-      args.force = true;
-    } else if (arg == "--colors" || arg == "--key" || arg == "--line" || arg == "--name" || arg == "-o") {
-      const std::optional<std::string> v = value();
-      if (!v) return UsageError(arg + ": es fehlt der Wert");
-      if (arg == "--colors") {
-        const std::optional<int> n = ParseNumber(*v, 2, 256);
-        if (!n) return UsageError("--colors: eine Zahl von 2 bis 256, nicht " + *v);
-        args.options.Colors = *n;
-      } else if (arg == "--key") {
-        const std::optional<int> n = ParseNumber(*v, 0, 0xFFFF);
-        if (!n) return UsageError("--key: ein Farbwort von 0 bis 0xFFFF, nicht " + *v);
-        args.options.Key = static_cast<Color16>(*n);
-      } else if (arg == "--line") {
-        const std::optional<int> n = ParseNumber(*v, 1, kMaxWordsPerLine);
-        if (!n) return UsageError("--line: eine Zahl von 1 bis " + std::to_string(kMaxWordsPerLine) + ", nicht " + *v);
-        args.options.Layout.WordsPerLine = *n;
-      } else if (arg == "--name") {
-        if (!IsCIdentifier(*v)) {
-          return UsageError("--name: kein gültiger C-Bezeichner (Buchstaben, Ziffern, _, kein Schlüsselwort, höchstens " +
-                            std::to_string(kMaxNameLength) + " Zeichen): " + *v);
-        }
-        args.name = *v;
-      } else {
-        args.outputDir = *v;
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return UsageError("unbekannte Option: " + arg);
-    } else {
-      args.files.push_back(arg);
-    }
+// Fills args from the parsed arguments; returns kExitOk, or the exit code of a usage
+// error already reported.
+int ParseArgs(const Arguments& given, EncodeArgs& args) {
+  const bool plain = given.Has("--plain");
+  const bool coded = given.Has("--coded");
+  args.verbose = given.Has("--verbose");
+  args.force = given.Has("--force");
+  args.options.Dither = given.Has("--dither");
+  const auto value = [&given](const char* name) { return given.options.at(name); };
+  if (given.Has("--colors")) {
+    const std::optional<int> n = ParseNumber(value("--colors"), 2, 256);
+    if (!n) return UsageError("--colors: eine Zahl von 2 bis 256, nicht " + value("--colors"));
+    args.options.Colors = *n;
   }
+  if (given.Has("--key")) {
+    const std::optional<int> n = ParseNumber(value("--key"), 0, 0xFFFF);
+    if (!n) return UsageError("--key: ein Farbwort von 0 bis 0xFFFF, nicht " + value("--key"));
+    args.options.Key = static_cast<Color16>(*n);
+  }
+  if (given.Has("--line")) {
+    const std::optional<int> n = ParseNumber(value("--line"), 1, kMaxWordsPerLine);
+    if (!n) {
+      return UsageError("--line: eine Zahl von 1 bis " + std::to_string(kMaxWordsPerLine) + ", nicht " + value("--line"));
+    }
+    args.options.Layout.WordsPerLine = *n;
+  }
+  if (given.Has("--name")) {
+    if (!IsCIdentifier(value("--name"))) {
+      return UsageError("--name: kein gültiger C-Bezeichner (Buchstaben, Ziffern, _, kein Schlüsselwort, höchstens " +
+                        std::to_string(kMaxNameLength) + " Zeichen): " + value("--name"));
+    }
+    args.name = value("--name");
+  }
+  if (given.Has("-o")) args.outputDir = value("-o");
+  args.files = given.operands;
   if (plain && coded) return UsageError("--plain und --coded schließen einander aus");
   if (plain && args.options.Colors != 0) return UsageError("--colors gilt nur für kodierte Ausgabe, nicht mit --plain");
   if (args.options.Dither && args.options.Colors == 0) return UsageError("--dither nur mit --colors");
   args.options.Use = plain ? Coding::Plain : coded ? Coding::Coded : Coding::Smallest;
   if (args.outputDir) {
-    if (args.files.empty()) return UsageError("es fehlt das Eingabebild");
     if (args.name && args.files.size() > 1) return UsageError("--name nur mit einem Eingabebild");
   } else if (args.files.size() != 2) {
     return UsageError(args.files.size() < 2 ? "es fehlen Eingabebild und Ausgabedatei"
@@ -201,9 +185,9 @@ int EncodeOne(const EncodeArgs& args, const std::string& input, const std::strin
 
 }  // namespace
 
-int Encode(const std::vector<std::string>& list) {
+int Encode(const Arguments& given) {
   EncodeArgs args;
-  if (const int code = ParseArgs(list, args); code != kExitOk) return code;
+  if (const int code = ParseArgs(given, args); code != kExitOk) return code;
   if (!args.outputDir) {
     const std::string& input = args.files[0];
     const std::string& output = args.files[1];

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstdio>
 
 #include "Commands.h"
 #include "Output.h"
@@ -37,7 +38,9 @@ void AppendCsvRow(Output& out, const PixelEntry& e) {
 
 }  // namespace
 
-int List(const std::string& path, bool csv) {
+int List(const Arguments& args) {
+  const std::string& path = args.operands[0];
+  const bool csv = args.Has("--csv");
   ReadOutcome outcome;
   if (!Load(path, outcome)) return kExitFailure;
   PictureState& s = State();
@@ -52,7 +55,12 @@ int List(const std::string& path, bool csv) {
       AppendRow(out, e);
     }
   }
-  return FinishOutput(out);
+  const int written = FinishOutput(out);
+  if (PixelCount(s) > static_cast<std::uint64_t>(count)) {
+    std::fprintf(stderr, "Liste nach %d Zeilen beendet: das Bild hat %llu Pixel\n", count,
+                 static_cast<unsigned long long>(PixelCount(s)));
+  }
+  return written;
 }
 
 }  // namespace bq::cli

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "Commands.h"
 #include "Output.h"
 
@@ -9,9 +11,10 @@ PictureState g_state;
 
 PictureState& State() { return g_state; }
 
-bool Load(const std::string& path, ReadOutcome& outcome) {
-  outcome = ReadSource(g_state, path);
-  if (outcome.FileError) {
+bool Load(const std::string& path, ReadOutcome& outcome, DamageReport* damage) {
+  outcome = path == "-" ? ReadSourceFd(g_state, STDIN_FILENO, kStandardInputName, damage)
+                        : ReadSource(g_state, path, damage);
+  if (outcome.Status == ReadStatus::FileError) {
     Fail(outcome.Text);
     return false;
   }

@@ -1,8 +1,10 @@
 #include "Output.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "OutputFile.h"
 #include "SourceText.h"
 
 namespace bq::cli {
@@ -15,7 +17,7 @@ int Fail(const std::string& message) {
 void Output::Append(std::string_view text) {
   if (text.size() > kSize - used_) Flush();
   if (text.size() > kSize) {  // longer than the whole buffer: straight through
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) failed_ = true;
+    Write(text.data(), text.size());
     return;
   }
   std::memcpy(buffer_ + used_, text.data(), text.size());
@@ -29,19 +31,24 @@ void Output::AppendHex4(std::uint16_t value) {
   Append(std::string_view(text, sizeof text));
 }
 
+void Output::Write(const char* bytes, std::size_t size) {
+  if (std::fwrite(bytes, 1, size, stdout) != size && error_ == 0) error_ = errno != 0 ? errno : EIO;
+}
+
 void Output::Flush() {
-  if (used_ > 0 && std::fwrite(buffer_, 1, used_, stdout) != used_) failed_ = true;
+  if (used_ > 0) Write(buffer_, used_);
   used_ = 0;
 }
 
 bool Output::Finish() {
   Flush();
-  if (std::fflush(stdout) != 0) failed_ = true;
-  return !failed_;
+  if (std::fflush(stdout) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+  return error_ == 0;
 }
 
 int FinishOutput(Output& out) {
-  return out.Finish() ? kExitOk : Fail("Ausgabe kann nicht geschrieben werden");
+  if (out.Finish()) return kExitOk;
+  return Fail("Ausgabe kann nicht geschrieben werden: Standardausgabe (" + ErrorReason(out.Error()) + ")");
 }
 
 void AppendJsonString(Output& out, std::string_view text) {

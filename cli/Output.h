@@ -38,13 +38,17 @@ class Output {
 
   // True when every byte reached stdout.
   bool Finish();
+  // The errno of the first failed write, 0 when none failed.
+  int Error() const { return error_; }
 
  private:
+  void Write(const char* bytes, std::size_t size);
+
   static constexpr std::size_t kSize = 1 << 16;
   static constexpr std::size_t kMaxNumber = 24;
   char buffer_[kSize]{};
   std::size_t used_ = 0;
-  bool failed_ = false;
+  int error_ = 0;
 };
 
 // kExitOk when every byte reached stdout, else the failure reported.

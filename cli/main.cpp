@@ -1,46 +1,58 @@
 // bildquelle-cli: reads a C-source picture through the same core as the viewer and
-// prints its header as JSON, renders it to PNG, or lists its pixels. This file reads the
-// arguments and hands them to the command; each command lives in a file of its own.
+// prints its header as JSON, renders it to a picture file, or lists its pixels. This
+// file reads the arguments and hands them to the command; each command lives in a file
+// of its own.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "Arguments.h"
 #include "Commands.h"
 #include "Output.h"
 
 namespace {
 
-using bq::cli::Fail;
-using bq::cli::kExitOk;
-using bq::cli::kExitUsage;
+using bq::cli::Arguments;
+using bq::cli::OptionSpec;
 
 constexpr const char* kUsage =
     "Aufruf:\n"
-    "  bildquelle-cli info DATEI\n"
-    "  bildquelle-cli render DATEI AUSGABE.png\n"
+    "  bildquelle-cli info DATEI...\n"
+    "  bildquelle-cli render [--lossy] DATEI AUSGABE\n"
     "  bildquelle-cli list [--csv] DATEI\n"
     "  bildquelle-cli encode [OPTIONEN] BILD AUSGABE.c\n"
     "  bildquelle-cli encode [OPTIONEN] BILD... -o VERZEICHNIS\n"
-    "  bildquelle-cli --help\n";
+    "  bildquelle-cli --help | --version\n";
 
 constexpr const char* kHelp =
     "bildquelle-cli liest ein Bild aus C-Quelltext, wie es der Betrachter bildquelle liest.\n"
     "\n"
-    "  info DATEI\n"
-    "      Gibt ein JSON-Objekt in einer Zeile aus: format, keyColor, width, height,\n"
-    "      palCount, colorCount (Zahlen, dezimal), lines (gelesene Zeilen) und report\n"
-    "      (der Text der Statuszeile nach dem Lesen, UTF-8).\n"
+    "  info DATEI...\n"
+    "      Gibt je Datei ein JSON-Objekt in einer Zeile aus: file (der Dateiname, wie\n"
+    "      angegeben), format, keyColor, width, height, palCount, colorCount (Zahlen,\n"
+    "      dezimal), lines (gelesene Zeilen) und report (der Text der Statuszeile nach\n"
+    "      dem Lesen, UTF-8). Für eine Datei, die nicht gelesen werden kann, stehen nur\n"
+    "      file und report (die Fehlermeldung) im Objekt; der Rückgabewert ist dann 1.\n"
     "\n"
-    "  render DATEI AUSGABE.png\n"
-    "      Schreibt das Bild in eigener Größe als PNG, jedes Pixel in der Farbe, die der\n"
-    "      Betrachter zeichnet. Bilder ohne Pixel (Breite oder Höhe 0) und Bilder mit mehr\n"
-    "      als 16777216 Pixeln werden abgelehnt.\n"
+    "  render [--lossy] DATEI AUSGABE\n"
+    "      Schreibt das Bild in eigener Größe, jedes Pixel in der Farbe, die der Betrachter\n"
+    "      zeichnet. Das Format folgt der Endung der Ausgabe: .png, .bmp oder .ppm; .jpg\n"
+    "      und .jpeg nur mit --lossy, denn JPEG gibt die Pixel nicht genau wieder. \"-\" als\n"
+    "      AUSGABE schreibt PNG auf die Standardausgabe. Die Ausgabe entsteht erst unter\n"
+    "      einem vorläufigen Namen daneben und erhält ihren Namen, wenn sie vollständig\n"
+    "      geschrieben ist. Abgelehnt werden, ohne etwas zu schreiben: eine Ausgabe, die\n"
+    "      die Eingabe selbst ist (auch über eine Verknüpfung), ein Verzeichnis, eine\n"
+    "      vorhandene Datei mit der Endung .c, .h, .cpp, .hpp oder .inc, Bilder ohne Pixel\n"
+    "      (Breite oder Höhe 0) und Bilder mit mehr als 16777216 Pixeln.\n"
     "\n"
     "  list DATEI\n"
     "      Gibt die Pixelliste aus, eine Zeile je Pixel in Zeilenfolge, wie die Liste des\n"
     "      Betrachters sie zeigt: \"X:Y = Index\" oder \"X:Y = H\" für die Schlüsselfarbe.\n"
-    "      Es werden höchstens 2097152 Pixel gelistet.\n"
+    "      Es werden höchstens 2097152 Pixel gelistet; hat das Bild mehr, sagt eine Zeile\n"
+    "      auf stderr, wo die Liste endet und wie viele Pixel das Bild hat.\n"
     "\n"
     "  list --csv DATEI\n"
     "      Dieselbe Liste als CSV mit der Kopfzeile \"x,y,color,palIndex,flags\"; color ist\n"
@@ -72,43 +84,90 @@ constexpr const char* kHelp =
     "      Der Leser speichert höchstens 2097152 Bytes Pixeldaten; längere Ausgaben werden\n"
     "      abgelehnt, mit dem Hinweis auf --colors, wo kodierte Daten passen würden.\n"
     "\n"
+    "  --version\n"
+    "      Gibt die Version aus.\n"
+    "\n"
+    "\"-\" als DATEI liest die Standardeingabe (auch aus einer Pipe), einmal je Aufruf.\n"
+    "Dateinamen werden Byte für Byte genommen, wie sie angegeben sind. \"--\" beendet die\n"
+    "Optionen: danach ist jedes Argument ein Dateiname, auch wenn es mit \"-\" beginnt.\n"
+    "\n"
     "Rückgabewerte: 0 bei Erfolg; 1 mit einer Meldung auf stderr, wenn die Datei nicht\n"
     "gelesen oder die Ausgabe nicht geschrieben werden kann, das Bild nicht darstellbar\n"
-    "ist oder encode es ablehnt; 2 mit diesem Aufruftext bei falschen Argumenten.\n";
+    "ist oder encode es ablehnt; 2 bei falschen Argumenten, mit einer Zeile, die sagt, was\n"
+    "falsch ist, und diesem Aufruftext.\n";
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return kExitUsage;
+constexpr int kAnyNumber = -1;
+
+struct Command {
+  const char* name;
+  std::span<const OptionSpec> options;
+  int minOperands;
+  int maxOperands;  // kAnyNumber: no limit
+  int (*run)(const Arguments&);
+};
+
+constexpr OptionSpec kNoOptions[] = {{"", false}};  // never matches: "" is no option
+constexpr OptionSpec kRenderOptions[] = {{"--lossy", false}};
+constexpr OptionSpec kListOptions[] = {{"--csv", false}};
+constexpr OptionSpec kEncodeOptions[] = {
+    {"--plain", false}, {"--coded", false},  {"--colors", true}, {"--dither", false}, {"--key", true},
+    {"--name", true},   {"--line", true},    {"--verbose", false}, {"--force", false}, {"-o", true}};
+// encode takes "-" twice (standard input to standard output) and checks its operands itself.
+constexpr int kEncodeMaxOperands = 1 << 20;
+
+const Command kCommands[] = {
+    {"info", kNoOptions, 1, kAnyNumber, bq::cli::Info},
+    {"render", kRenderOptions, 2, 2, bq::cli::Render},
+    {"list", kListOptions, 1, 1, bq::cli::List},
+    {"encode", kEncodeOptions, 1, kEncodeMaxOperands, bq::cli::Encode},
+};
+
+// A wrong call: what is wrong, then how to call.
+int WrongCall(const std::string& what) {
+  std::fprintf(stderr, "%s\n%s", what.c_str(), kUsage);
+  return bq::cli::kExitUsage;
 }
 
-// Arguments that start with "-" are options; the only ones are --help and, for list, --csv.
-bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+int PrintAndFinish(const std::string& text) {
+  bq::cli::Output out;
+  out.Append(text);
+  return bq::cli::FinishOutput(out);
+}
+
+int Run(const Command& command, std::span<const std::string> args) {
+  const bq::cli::Parsed parsed = bq::cli::ParseArguments(args, command.options);
+  if (!parsed.error.empty()) return WrongCall(parsed.error);
+  const auto count = static_cast<int>(parsed.arguments.operands.size());
+  if (count < command.minOperands) {
+    return WrongCall(std::string("zu wenige Argumente für ") + command.name);
+  }
+  if (command.maxOperands != kAnyNumber && count > command.maxOperands) return WrongCall("zu viele Argumente");
+  const auto& operands = parsed.arguments.operands;
+  if (command.maxOperands == kAnyNumber && std::count(operands.begin(), operands.end(), "-") > 1) {
+    return WrongCall("die Standardeingabe (-) kann nur einmal gelesen werden");
+  }
+  return command.run(parsed.arguments);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kUsage, stdout);
-    std::fputs("\n", stdout);
-    std::fputs(kHelp, stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : Fail("Ausgabe kann nicht geschrieben werden");
+  // A closed pipe is a failed write, reported with exit code 1, not a silent end.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return WrongCall("es fehlt der Befehl");
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h") {
+    if (args.size() > 1) return WrongCall("zu viele Argumente");
+    return PrintAndFinish(std::string(kUsage) + "\n" + kHelp);
   }
-  if (args.empty()) return Usage();
-  const std::string command = args[0];
-  args.erase(args.begin());
-  if (command == "encode") return bq::cli::Encode(args);
-  bool csv = false;
-  if (command == "list") {
-    const auto flag = std::find(args.begin(), args.end(), std::string("--csv"));
-    if (flag != args.end()) {
-      csv = true;
-      args.erase(flag);
-    }
+  if (command == "--version") {
+    if (args.size() > 1) return WrongCall("zu viele Argumente");
+    return PrintAndFinish("bildquelle-cli " BQ_VERSION "\n");
   }
-  if (std::any_of(args.begin(), args.end(), IsOption)) return Usage();
-  if (command == "info" && args.size() == 1) return bq::cli::Info(args[0]);
-  if (command == "render" && args.size() == 2) return bq::cli::Render(args[0], args[1]);
-  if (command == "list" && args.size() == 1) return bq::cli::List(args[0], csv);
-  return Usage();
+  for (const Command& c : kCommands) {
+    if (command == c.name) return Run(c, std::span(args).subspan(1));
+  }
+  if (command.size() > 1 && command[0] == '-') return WrongCall("unbekannte Option: " + command);
+  return WrongCall("unbekannter Befehl: " + command);
 }

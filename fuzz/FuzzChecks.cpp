@@ -50,7 +50,7 @@ bool AllZero(const std::uint8_t* bytes, std::size_t count) {
 
 std::string CheckText(const PictureState& s, const ReadOutcome& r) {
   if (Utf8Length(r.Text) < 0) return "the panel text is no valid UTF-8";
-  if (r.PaletteEndMissing) {
+  if (r.Status == ReadStatus::PaletteEndMissing) {
     const std::string start = "es fehlt Palettenende: Zeile " + std::to_string(r.Lines) + " lautet :";
     if (!StartsWith(r.Text, start)) return "end-of-palette message malformed: " + r.Text;
     if (Utf8Length(std::string_view(r.Text).substr(start.size())) > 255) return "quoted line longer than 255 characters";
@@ -63,9 +63,9 @@ std::string CheckText(const PictureState& s, const ReadOutcome& r) {
 }
 
 std::string CheckHeader(const PictureState& s) {
-  if (s.CodeBits != s.Format >> 8) return "CodeBits is not the format's high byte";
-  if (s.CodeMask != (1u << (static_cast<std::uint32_t>(s.CodeBits) % 32u)) - 1u) return "CodeMask does not fit CodeBits";
-  if (s.Format != 0 && s.ColorCount != (s.Format & 0xFF)) return "ColorCount is not the format's low byte";
+  const CodeParameters code = CodeParametersOf(s.Format);
+  if (s.CodeBits != code.CodeBits || s.CodeMask != code.CodeMask) return "code width or mask not from the format";
+  if (s.Format != 0 && s.ColorCount != code.ColorCount) return "ColorCount is not the format's low byte";
   if (s.Format == 0 && (s.ColorCount != s.PalCount || s.PalCount > 255)) return "plain colours collected wrongly";
   const std::size_t used = std::min<std::size_t>(s.PalCount, kPaletteSize);
   for (std::size_t i = used; i < kPaletteSize; ++i) {
@@ -78,7 +78,7 @@ std::string CheckPixelBytes(const PictureState& s, const ReadOutcome& r) {
   if (s.PixelBytesUsed > kPixelBytesCapacity || s.PixelBytesUsed % 2 != 0) {
     return "PixelBytesUsed out of range: " + std::to_string(s.PixelBytesUsed);
   }
-  if (r.PaletteEndMissing && s.PixelBytesUsed != 0) return "pixel data kept after a missing Palettenende";
+  if (r.Status == ReadStatus::PaletteEndMissing && s.PixelBytesUsed != 0) return "pixel data kept after a missing Palettenende";
   const std::uint64_t wordsAllowed = std::min<std::uint64_t>(PixelCount(s), kPixelByteLimit / 2) + 1;
   if (s.PixelBytesUsed / 2 > wordsAllowed) return "more pixel words stored than the picture takes";
   if (!AllZero(s.PixelBytes.data() + s.PixelBytesUsed, kPixelBytesCapacity - s.PixelBytesUsed)) {
@@ -105,7 +105,7 @@ const char* EntryFault(const PictureState& s, const PixelEntry& e, std::uint32_t
 }  // namespace
 
 std::string CheckRead(const PictureState& s, const ReadOutcome& r) {
-  if (r.FileError) return "a regular file failed: " + r.Text;
+  if (r.Status == ReadStatus::FileError) return "a regular file failed: " + r.Text;
   if (r.Lines < 4) return "fewer than four lines fetched";
   for (auto check : {CheckText(s, r), CheckHeader(s), CheckPixelBytes(s, r)}) {
     if (!check.empty()) return check;

@@ -85,7 +85,7 @@ std::string RunEncodeInput(const std::uint8_t* data, std::size_t size) {
   if (!WriteFile(path, e.Text)) return "";  // no room for the file: nothing to check
   const ReadOutcome outcome = ReadSource(State(), path);
   std::remove(path.c_str());
-  if (outcome.FileError || outcome.PaletteEndMissing || outcome.Text.rfind("gelesene Zeilen: ", 0) != 0) {
+  if (outcome.Status != ReadStatus::Complete || outcome.Text.rfind("gelesene Zeilen: ", 0) != 0) {
     return "read back with damage: " + outcome.Text;
   }
   PictureState& s = State();

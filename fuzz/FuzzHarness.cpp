@@ -124,7 +124,7 @@ std::string WithFirstNumberRaised(const std::string& text, std::int64_t more) {
 
 std::string CompareReads(const ReadResult& plain, const ReadResult& shifted, std::int32_t moreLines) {
   if (shifted.outcome.Lines != plain.outcome.Lines + moreLines) return "shifted read counts other lines";
-  if (shifted.outcome.PaletteEndMissing != plain.outcome.PaletteEndMissing) return "shifted read ends elsewhere";
+  if (shifted.outcome.Status != plain.outcome.Status) return "shifted read ends elsewhere";
   if (shifted.outcome.Text != WithFirstNumberRaised(plain.outcome.Text, moreLines)) {
     return "shifted read reports '" + shifted.outcome.Text + "' for '" + plain.outcome.Text + "'";
   }

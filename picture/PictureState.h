@@ -59,6 +59,30 @@ struct PictureState {
   std::uint32_t PixelListUsed = 0;
 };
 
+// The parameters of coded data as the format word gives them: the high byte is the bits
+// per code, the low byte the largest index code; the mask takes a code's bits, its shift
+// count taken modulo 32 as a 32-bit shift would.
+struct CodeParameters {
+  std::int32_t CodeBits = 0;
+  std::uint32_t CodeMask = 0;
+  std::int32_t ColorCount = 0;
+};
+
+constexpr CodeParameters CodeParametersOf(std::uint16_t format) {
+  const std::int32_t bits = format >> 8;
+  return {.CodeBits = bits,
+          .CodeMask = (1u << (static_cast<std::uint32_t>(bits) % 32u)) - 1u,
+          .ColorCount = format & 0xFF};
+}
+
+// Sets CodeBits, CodeMask and ColorCount from the state's Format.
+constexpr void SetCodeParameters(PictureState& s) {
+  const CodeParameters p = CodeParametersOf(s.Format);
+  s.CodeBits = p.CodeBits;
+  s.CodeMask = p.CodeMask;
+  s.ColorCount = p.ColorCount;
+}
+
 // Number of pixels of the picture, without overflow for any header.
 constexpr std::uint64_t PixelCount(const PictureState& s) {
   return std::uint64_t{s.PicWidth} * s.PicHeight;

@@ -9,21 +9,53 @@
 
 namespace bq {
 
+// What each character is to the text of a number: a digit's value (0-9, A-F and a-f),
+// kNumberX for an X of either case, or -1. The one digit table of the reader.
+inline constexpr std::int8_t kNumberX = 16;
+inline constexpr std::array<std::int8_t, 256> kNumberChar = [] {
+  std::array<std::int8_t, 256> table{};
+  table.fill(-1);
+  for (int c = 0; c < 10; ++c) table[static_cast<std::size_t>('0' + c)] = static_cast<std::int8_t>(c);
+  for (int c = 0; c < 6; ++c) {
+    table[static_cast<std::size_t>('A' + c)] = static_cast<std::int8_t>(10 + c);
+    table[static_cast<std::size_t>('a' + c)] = static_cast<std::int8_t>(10 + c);
+  }
+  table['X'] = table['x'] = kNumberX;
+  return table;
+}();
+
+// Where an item ends: white space, a comma, a brace, a line end, or a slash (which in the
+// pixel data may open a comment).
+inline constexpr std::array<bool, 256> kEndsItem = [] {
+  std::array<bool, 256> table{};
+  for (char c : {' ', '\t', '\v', '\f', ',', '}', '/', '\n', '\r'}) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+// White space before an item: blank, tab, vertical tab, form feed.
+constexpr bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
 // The value of one item, fed a character at a time. The number text is the run of
 // characters 0-9, A-F and X (either case) at the item's start; an X starts the number
 // over as hexadecimal, so "0x1F" is 31 and "1x2" is 2. Decimal text stops at the first
 // letter ("12AB" is 12). The value wraps like a 32-bit signed integer and keeps its low
 // 16 bits ("70000" is 4464). Anything else ends the number text: "-5", "$10" and
 // "abc" are 0, and "0x1234U" is $1234.
+//
+// Beside the value it tells whether the whole item is a C integer constant (decimal
+// digits, or 0x and hexadecimal digits, either with a suffix of U and L letters) and
+// whether the number is larger than 16 bits hold, for the damage check.
 class ItemNumber {
  public:
   void Feed(char c) {
-    if (!collecting_) return;
     const int digit = kNumberChar[static_cast<unsigned char>(c)];
+    form_ = NextForm(form_, c, digit);
+    if (!collecting_) return;
     if (digit == kNumberX) {  // the number text starts over as hexadecimal
       value_ = 0;
       hex_ = true;
       converting_ = true;
+      large_ = false;
     } else if (digit < 0) {
       collecting_ = false;
     } else if (converting_) {
@@ -31,22 +63,31 @@ class ItemNumber {
     }
   }
   std::uint16_t Value() const { return static_cast<std::uint16_t>(value_ & 0xFFFFu); }
+  // The item as a whole is a number in C syntax.
+  bool IsNumber() const { return form_ == Form::Zero || form_ == Form::Decimal || form_ == Form::Hex || form_ == Form::Suffix; }
+  // The number's value does not fit 16 bits: Value() holds its low 16 bits or less.
+  bool Exceeds16Bits() const { return large_; }
 
  private:
-  static constexpr std::int8_t kNumberX = 16;
+  enum class Form : std::uint8_t { Empty, Zero, Decimal, HexPrefix, Hex, Suffix, Invalid };
 
-  // What each character is to the number text: a digit's value, kNumberX, or -1.
-  static constexpr std::array<std::int8_t, 256> kNumberChar = [] {
-    std::array<std::int8_t, 256> table{};
-    table.fill(-1);
-    for (int c = 0; c < 10; ++c) table[static_cast<std::size_t>('0' + c)] = static_cast<std::int8_t>(c);
-    for (int c = 0; c < 6; ++c) {
-      table[static_cast<std::size_t>('A' + c)] = static_cast<std::int8_t>(10 + c);
-      table[static_cast<std::size_t>('a' + c)] = static_cast<std::int8_t>(10 + c);
+  static constexpr bool IsSuffix(char c) { return c == 'u' || c == 'U' || c == 'l' || c == 'L'; }
+  static constexpr Form NextForm(Form form, char c, int digit) {
+    const bool decimal = digit >= 0 && digit < 10;
+    const bool hexDigit = digit >= 0 && digit < 16;
+    switch (form) {
+      case Form::Empty: return c == '0' ? Form::Zero : decimal ? Form::Decimal : Form::Invalid;
+      case Form::Zero:
+        if (digit == kNumberX) return Form::HexPrefix;
+        [[fallthrough]];
+      case Form::Decimal: return decimal ? Form::Decimal : IsSuffix(c) ? Form::Suffix : Form::Invalid;
+      case Form::HexPrefix: return hexDigit ? Form::Hex : Form::Invalid;
+      case Form::Hex: return hexDigit ? Form::Hex : IsSuffix(c) ? Form::Suffix : Form::Invalid;
+      case Form::Suffix: return IsSuffix(c) ? Form::Suffix : Form::Invalid;
+      case Form::Invalid: return Form::Invalid;
     }
-    table['X'] = table['x'] = kNumberX;
-    return table;
-  }();
+    return Form::Invalid;
+  }
 
   // The conversion stops, keeping its value, where the next digit could overflow the
   // signed 32-bit value, or at a letter in decimal text.
@@ -58,18 +99,50 @@ class ItemNumber {
       } else {
         value_ = value_ * 16u + digit;
       }
-    } else if (digit > 9 || signedValue > 214'748'364) {
+    } else if (digit > 9) {
+      converting_ = false;
+      return;
+    } else if (signedValue > 214'748'364) {
       converting_ = false;
     } else {
       value_ = value_ * 10u + digit;
     }
+    // Digits only ever make the number larger, so once above 16 bits it stays there.
+    if (value_ > 0xFFFFu || !converting_) large_ = true;
   }
-
 
   std::uint32_t value_ = 0;  // the 32-bit value, kept unsigned so it wraps without overflow
   bool hex_ = false;
   bool converting_ = true;   // the conversion has not stopped yet
   bool collecting_ = true;   // still inside the number text
+  bool large_ = false;       // the number has grown beyond 16 bits
+  Form form_ = Form::Empty;
+};
+
+// The first item from a reading position in a header or palette line, fed a byte at a
+// time: blanks before it are skipped, and the item ends where kEndsItem says.
+class LineItem {
+ public:
+  // False once the item has ended: that byte and the ones after it are not the item's.
+  bool Feed(unsigned char c) {
+    if (ended_) return false;
+    if (!started_) {
+      if (IsBlank(c)) return true;
+      started_ = true;
+    }
+    if (kEndsItem[c]) {
+      ended_ = true;
+      return false;
+    }
+    number_.Feed(static_cast<char>(c));
+    return true;
+  }
+  const ItemNumber& Number() const { return number_; }
+
+ private:
+  ItemNumber number_;
+  bool started_ = false;
+  bool ended_ = false;
 };
 
 std::uint16_t ParseItem(std::string_view item);

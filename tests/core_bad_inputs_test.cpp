@@ -171,7 +171,7 @@ class BadInputs : public ::testing::TestWithParam<BadInput> {
  protected:
   void SetUp() override {
     const TempFile known(KnownPicture());
-    ASSERT_FALSE(ReadSource(*s, known.path()).FileError);
+    ASSERT_EQ(ReadSource(*s, known.path()).Status, ReadStatus::Complete);
     ASSERT_EQ(ListPixels(*s), 16);
     known_ = Snapshot{s->Format, s->KeyColor, s->PicWidth, s->PicHeight, s->PalCount, s->Palette,
                       std::vector<std::uint8_t>(s->PixelBytes.begin(), s->PixelBytes.end())};
@@ -301,8 +301,8 @@ TEST_P(BadInputs, HaveTheirDefinedOutcome) {
 
   std::string message = c.message;
   if (const auto at = message.find('@'); at != std::string::npos) message.replace(at, 1, path);
-  EXPECT_EQ(r.FileError, c.fileError);
-  EXPECT_EQ(r.PaletteEndMissing, c.paletteEndMissing);
+  EXPECT_EQ(r.Status == ReadStatus::FileError, c.fileError);
+  EXPECT_EQ(r.Status == ReadStatus::PaletteEndMissing, c.paletteEndMissing);
   EXPECT_EQ(r.Text, message);
   EXPECT_EQ(r.Lines, c.lines);
 

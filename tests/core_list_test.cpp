@@ -22,9 +22,7 @@ class PixelListing : public ::testing::Test {
   // 8-bit codes; palette entry i holds colour word i + 1.
   void Coded(std::uint16_t width, std::uint16_t height, int colorCount, std::initializer_list<std::uint8_t> codes) {
     s->Format = static_cast<std::uint16_t>(0x0800 | colorCount);
-    s->CodeBits = 8;
-    s->CodeMask = 0xFF;
-    s->ColorCount = colorCount;
+    SetCodeParameters(*s);
     s->PicWidth = width;
     s->PicHeight = height;
     for (std::size_t i = 0; i < kPaletteSize; ++i) s->Palette[i] = Color16ToEntry(static_cast<Color16>(i + 1));
@@ -89,8 +87,8 @@ TEST_F(PixelListing, SmallerOrEmptyPictureClearsTheRest) {
 TEST_F(PixelListing, HugePictureListsWhatTheListHolds) {
   // 65535 x 65535 with 1-bit codes: the listing stops at the capacity of the list.
   Coded(65535, 65535, 1, {});
-  s->CodeBits = 1;
-  s->CodeMask = 1;
+  s->Format = 0x0101;
+  SetCodeParameters(*s);
   ASSERT_EQ(ListPixels(*s), static_cast<std::int32_t>(kPixelListCapacity));
   const PixelEntry& last = s->PixelList[kPixelListCapacity - 1];
   EXPECT_EQ(last.X, static_cast<std::int32_t>((kPixelListCapacity - 1) % 65535));

@@ -51,7 +51,7 @@ class Reader : public ::testing::Test {
 
 TEST_F(Reader, ReadsThePalettedExample) {
   const ReadOutcome r = Read(PalettedExample());
-  EXPECT_FALSE(r.FileError);
+  EXPECT_NE(r.Status, ReadStatus::FileError);
   EXPECT_EQ(r.Text, "gelesene Zeilen: 12 Palette: 3 Einträge");
   EXPECT_EQ(s->Format, 0x0402);
   EXPECT_EQ(s->KeyColor, 0);
@@ -73,8 +73,8 @@ TEST_F(Reader, ReadsThePalettedExample) {
 TEST_F(Reader, MissingPaletteEndStopsAndLeavesNoOldPixels) {
   Read(PlainFile(4, 1, "0x1111, 0x2222, 0x3333, 0x4444,\n};\n"));
   const ReadOutcome r = Read(PalettedExample("// end"));
-  EXPECT_FALSE(r.FileError);
-  EXPECT_TRUE(r.PaletteEndMissing);
+  EXPECT_NE(r.Status, ReadStatus::FileError);
+  EXPECT_EQ(r.Status, ReadStatus::PaletteEndMissing);
   EXPECT_EQ(r.Text, "es fehlt Palettenende: Zeile 10 lautet :// end");
   EXPECT_EQ(s->PalCount, 3);
   EXPECT_EQ(s->Palette[2], Color16ToEntry(0xF800));
@@ -125,7 +125,7 @@ class PixelData : public Reader, public ::testing::WithParamInterface<PixelDataC
 TEST_P(PixelData, StoresTheItemsAsWords) {
   const auto& c = GetParam();
   const ReadOutcome r = Read(PlainFile(16, 1, c.data));
-  EXPECT_FALSE(r.FileError);
+  EXPECT_NE(r.Status, ReadStatus::FileError);
   EXPECT_EQ(StoredWords(), c.words);
 }
 
@@ -217,7 +217,7 @@ TEST_F(Reader, PaletteOfMoreThan256EntriesKeepsTheFirst256) {
   for (int i = 0; i < 300; ++i) file += std::to_string(i + 1) + ",\n";
   file += "// Palettenende\n0x05,\n};\n";
   const ReadOutcome r = Read(file);
-  EXPECT_FALSE(r.PaletteEndMissing);
+  EXPECT_NE(r.Status, ReadStatus::PaletteEndMissing);
   EXPECT_EQ(s->PalCount, 300);
   EXPECT_EQ(s->Palette[255], Color16ToEntry(256));
   EXPECT_EQ(StoredWords(), (std::vector<std::uint16_t>{5}));
@@ -234,7 +234,7 @@ TEST_F(Reader, LongLinesAreReadWholeAndQuotedShort) {
   const ReadOutcome r = Read(PalettedExample(std::string(400, 'x')));
   EXPECT_EQ(r.Text, "es fehlt Palettenende: Zeile 10 lautet :" + std::string(255, 'x'));
   // The mark counts anywhere in a long line.
-  EXPECT_FALSE(Read(PalettedExample(std::string(5000, 'P') + "Palettenende")).PaletteEndMissing);
+  EXPECT_EQ(Read(PalettedExample(std::string(5000, 'P') + "Palettenende")).Status, ReadStatus::Complete);
 }
 
 TEST_F(Reader, QuotedLineIsUtf8OrWindows1252) {
@@ -246,16 +246,16 @@ TEST_F(Reader, FileErrorsNameTheFileAndChangeNothing) {
   s->Palette.fill(ColorEntry{128, 128, 128, 0});
   const std::string missing = ::testing::TempDir() + "bq_no_such_file.c";
   ReadOutcome r = ReadSource(*s, missing);
-  EXPECT_TRUE(r.FileError);
+  EXPECT_EQ(r.Status, ReadStatus::FileError);
   EXPECT_EQ(r.Text, "Datei kann nicht geöffnet werden: " + missing + " (Datei nicht gefunden)");
   EXPECT_EQ(s->Palette[0], (ColorEntry{128, 128, 128, 0}));
 
   r = ReadSource(*s, ::testing::TempDir());
-  EXPECT_TRUE(r.FileError);
+  EXPECT_EQ(r.Status, ReadStatus::FileError);
   EXPECT_NE(r.Text.find("(ist ein Verzeichnis)"), std::string::npos);
 
   r = ReadSource(*s, "/dev/null");
-  EXPECT_TRUE(r.FileError);
+  EXPECT_EQ(r.Status, ReadStatus::FileError);
   EXPECT_NE(r.Text.find("(keine gewöhnliche Datei)"), std::string::npos);
 }
 

@@ -12,9 +12,7 @@ namespace {
 std::unique_ptr<PictureState> CodedState(int codeBits, int colorCount, std::vector<std::uint8_t> bytes) {
   auto s = std::make_unique<PictureState>();
   s->Format = static_cast<std::uint16_t>(codeBits << 8 | colorCount);
-  s->CodeBits = codeBits;
-  s->ColorCount = colorCount;
-  s->CodeMask = (1u << (static_cast<unsigned>(codeBits) % 32u)) - 1u;
+  SetCodeParameters(*s);
   for (std::size_t i = 0; i < kPaletteSize; ++i) s->Palette[i] = ColorEntry{static_cast<std::uint8_t>(i), 1, 2, 0};
   std::copy(bytes.begin(), bytes.end(), s->PixelBytes.begin());
   return s;
@@ -137,9 +135,7 @@ TEST(Stream, BulkDecodingMatchesPixelByPixel) {
     SCOPED_TRACE(p.format);
     for (PictureState* s : {a.get(), b.get()}) {
       s->Format = static_cast<std::uint16_t>(p.format);
-      s->CodeBits = p.format >> 8;
-      s->ColorCount = p.format & 0xFF;
-      s->CodeMask = (1u << (static_cast<unsigned>(s->CodeBits) % 32u)) - 1u;
+      SetCodeParameters(*s);
       ResetStream(*s);
       s->ReadPos = p.startPos;
     }

@@ -150,7 +150,7 @@ void TForm1::LadeButtonClick() {
 
   const QString fileName = OpenDialog->FileName();
   const ReadOutcome read = ReadSource(picture_, QFile::encodeName(fileName).toStdString());
-  if (read.FileError) {
+  if (read.Status == ReadStatus::FileError) {
     // Nothing after the read runs: panels, caption and zoom keep the last picture's values.
     tk::ShowErrorMessage(this, QString::fromStdString(read.Text));
     return;

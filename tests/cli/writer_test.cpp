@@ -49,8 +49,8 @@ TEST_P(WriterRoundTrip, CodedPictureDecodesToItsIndexes) {
   ASSERT_TRUE(bq::WriteCodedFile(file.path(), picture));
 
   const bq::ReadOutcome outcome = bq::ReadSource(g_state, file.path());
-  ASSERT_FALSE(outcome.FileError) << outcome.Text;
-  ASSERT_FALSE(outcome.PaletteEndMissing) << outcome.Text;
+  ASSERT_NE(outcome.Status, bq::ReadStatus::FileError) << outcome.Text;
+  ASSERT_NE(outcome.Status, bq::ReadStatus::PaletteEndMissing) << outcome.Text;
   EXPECT_EQ(g_state.Format, bq::CodedFormat(coding.codeBits, coding.colorCount));
   EXPECT_EQ(g_state.PalCount, picture.Palette.size());
   bq::ResetStream(g_state);
@@ -76,7 +76,7 @@ TEST(Writer, PlainPictureReadsBackWordForWord) {
   const bq::test::TempFile file("");
   ASSERT_TRUE(bq::WritePlainFile(file.path(), picture));
   const bq::ReadOutcome outcome = bq::ReadSource(g_state, file.path());
-  ASSERT_FALSE(outcome.FileError) << outcome.Text;
+  ASSERT_NE(outcome.Status, bq::ReadStatus::FileError) << outcome.Text;
   EXPECT_EQ(g_state.PicWidth, 64);
   EXPECT_EQ(g_state.PicHeight, 48);
   EXPECT_EQ(g_state.KeyColor, bq::kExampleKeyColor);

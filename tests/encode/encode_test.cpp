@@ -65,7 +65,7 @@ std::vector<Color16> Rounded(const ArgbPicture& p, Color16 key) {
 ::testing::AssertionResult ReadsBack(const std::string& text) {
   const test::TempFile file(text);
   const ReadOutcome outcome = ReadSource(State(), file.path());
-  if (outcome.FileError || outcome.PaletteEndMissing || outcome.Text.rfind("gelesene Zeilen: ", 0) != 0) {
+  if (outcome.Status != ReadStatus::Complete || outcome.Text.rfind("gelesene Zeilen: ", 0) != 0) {
     return ::testing::AssertionFailure() << "read: " << outcome.Text;
   }
   return ::testing::AssertionSuccess();

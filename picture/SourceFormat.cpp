@@ -1,0 +1,197 @@
+// The steps of the file format over the lines and items of a byte source: brace line and
+// format word, header, palette section, pixel data, and the report of the read.
+#include <algorithm>
+#include <bitset>
+#include <string_view>
+
+#include "Convert.h"
+#include "SourceItems.h"
+#include "SourceFormat.h"
+
+namespace bq {
+namespace {
+
+// A header value: the first item of the next line.
+std::uint16_t ReadNextHeaderValue(LineSource& in, DamageReport* damage) {
+  in.FetchLine();
+  const ItemNumber item = ReadHeaderItem(in);
+  if (!in.PastEnd()) NoteItem(damage, item, in.LineNo());
+  return item.Value();
+}
+
+// Skips lines up to the first one holding "{" and reads the format word after the brace.
+// Without any brace the format word is the first item of the file's last line.
+std::uint16_t ReadFormatWord(LineSource& in, DamageReport* damage) {
+  LineItem lastLine;
+  if (!in.FetchToBrace(lastLine)) {
+    if (damage != nullptr) damage->Record(Problem::NoBrace, 0);
+    return lastLine.Number().Value();
+  }
+  const ItemNumber item = ReadHeaderItem(in);
+  NoteItem(damage, item, in.LineNo());
+  return item.Value();
+}
+
+// Reads the whole current line; true when it holds "Palettenende".
+bool LineHoldsPaletteEnd(LineSource& in, LineQuote& quote) {
+  static constexpr std::string_view kMark = "Palettenende";
+  std::size_t matched = 0;
+  bool found = false;
+  for (int c = in.Peek(); c != kEndOfLine; c = in.Peek()) {
+    in.Advance();
+    quote.Add(c);
+    if (found) {
+      if (quote.Full() && in.Peek() != kEndOfLine) {
+        quote.Add(in.Peek());  // marks the quote as cut
+        in.SkipToLineEnd();
+      }
+      continue;
+    }
+    // "P" stands only at the start of the mark, so a mismatch restarts at 0 or at 1.
+    if (c == kMark[matched]) {
+      found = ++matched == kMark.size();
+    } else {
+      matched = c == kMark[0] ? 1 : 0;
+    }
+  }
+  return found;
+}
+
+// Plain pixel data brings its own palette: the distinct colour words in the order of
+// their first appearance, at most 255 of them.
+class ColourCollector {
+ public:
+  explicit ColourCollector(PictureState& s) : s_(s) {}
+  void Offer(Color16 w) {
+    if (count_ >= 255 || seen_.test(w)) return;
+    seen_.set(w);
+    s_.Palette[count_++] = Color16ToEntry(w);
+  }
+  std::uint16_t Count() const { return count_; }
+
+ private:
+  PictureState& s_;
+  std::bitset<65536> seen_;
+  std::uint16_t count_ = 0;
+};
+
+void ClearPixelBytesFrom(PictureState& s, std::uint32_t from) {
+  if (from < s.PixelBytesUsed) {
+    std::fill(s.PixelBytes.begin() + from, s.PixelBytes.begin() + s.PixelBytesUsed, std::uint8_t{0});
+  }
+  s.PixelBytesUsed = from;
+}
+
+// Stores the pixel data words, up to one word past the picture's bytes or the buffer's
+// limit, where the read ends. With a report the words beyond are still counted, and
+// the line and error of the read are those at its end, as without a report.
+struct PixelDataEnd {
+  std::int32_t Lines = 0;
+  int Error = 0;
+};
+
+PixelDataEnd ReadPixelData(LineSource& in, PictureState& s, DamageReport* damage) {
+  const std::uint64_t pictureBytes = 2 * PixelCount(s);
+  const auto byteLimit = static_cast<std::uint32_t>(std::min<std::uint64_t>(pictureBytes, kPixelByteLimit));
+  in.SkipToLineEnd();  // the first item comes from a line of its own
+  PixelItems items(in, damage);
+  ColourCollector colours(s);
+  std::uint32_t byteIndex = 0;
+  bool full = false;
+  PixelDataEnd end;
+  std::uint64_t beyond = 0;  // words past the store, counted for the report
+  std::uint16_t w = 0;
+  while (!(full && damage == nullptr) && items.Next(w)) {
+    if (full) {
+      ++beyond;
+      continue;
+    }
+    s.PixelBytes[byteIndex] = static_cast<std::uint8_t>(w & 0xFFu);
+    s.PixelBytes[byteIndex + 1] = static_cast<std::uint8_t>(w >> 8);
+    // The word stored at the limit itself lies beyond the picture: it is not collected.
+    if (s.Format == 0 && byteIndex < byteLimit) colours.Offer(w);
+    byteIndex += 2;
+    if (byteIndex > byteLimit) {
+      full = true;
+      end = {in.LineNo(), in.Error()};
+    }
+  }
+  if (!full) end = {in.LineNo(), in.Error()};
+  ClearPixelBytesFrom(s, byteIndex);
+  if (s.Format == 0) {
+    s.PalCount = colours.Count();
+    s.ColorCount = colours.Count();
+  }
+  if (damage != nullptr) {
+    damage->PixelDataRead = true;
+    damage->DataWords = byteIndex / 2 + beyond;
+    damage->DataEndLine = in.LineNo();
+  }
+  return end;
+}
+
+void ReadHeader(LineSource& in, PictureState& s, DamageReport* damage) {
+  s.Format = ReadFormatWord(in, damage);
+  const std::int32_t formatLine = in.LineNo();
+  SetCodeParameters(s);
+  s.KeyColor = ReadNextHeaderValue(in, damage);
+  s.PicWidth = ReadNextHeaderValue(in, damage);
+  s.PicHeight = ReadNextHeaderValue(in, damage);
+  s.Palette.fill(ColorEntry{});
+  if (damage != nullptr) {
+    damage->PicWidth = s.PicWidth;
+    damage->PicHeight = s.PicHeight;
+    damage->CodeBits = s.CodeBits;
+    damage->WidthLine = in.LineNo() - 1;
+    damage->HeightLine = in.LineNo();
+    if (s.Format != 0 && (s.CodeBits == 0 || s.CodeBits > 8)) damage->Record(Problem::CodeBits, formatLine);
+  }
+}
+
+// The palette section: a skipped line, the count, one entry a line, the end line.
+// Entries beyond the 256 the palette holds are read and dropped.
+bool ReadPalette(LineSource& in, PictureState& s, LineQuote& endLine, DamageReport* damage) {
+  in.FetchLine();
+  s.PalCount = ReadNextHeaderValue(in, damage);
+  if (damage != nullptr) {
+    damage->PalCount = s.PalCount;
+    if (s.PalCount > kPaletteSize) damage->Record(Problem::PaletteCount, in.LineNo());
+  }
+  for (std::uint32_t i = 0; i < s.PalCount; ++i) {
+    const Color16 w = ReadNextHeaderValue(in, damage);
+    if (i < kPaletteSize) s.Palette[i] = Color16ToEntry(w);
+  }
+  in.FetchLine();
+  return LineHoldsPaletteEnd(in, endLine);
+}
+
+}  // namespace
+
+ReadOutcome ReadFromBytes(PictureState& s, ByteSource& bytes, DamageReport* damage, int& readError) {
+  if (damage != nullptr) *damage = DamageReport{};
+  LineSource in(bytes);
+  ReadHeader(in, s, damage);
+  LineQuote endLine;
+  if (s.Format != 0 && !ReadPalette(in, s, endLine, damage)) {
+    ClearPixelBytesFrom(s, 0);  // nothing of an earlier picture may show through
+    readError = in.Error();
+    if (readError != 0) return {.Status = ReadStatus::FileError, .Text = {}, .Lines = in.LineNo()};
+    std::string quote = endLine.Text();
+    if (damage != nullptr) {
+      damage->Record(Problem::PaletteEndMissing, in.LineNo());
+      damage->PaletteEndQuote = quote;
+    }
+    return {.Status = ReadStatus::PaletteEndMissing,
+            .Text = "es fehlt Palettenende: Zeile " + std::to_string(in.LineNo()) + " lautet :" + quote,
+            .Lines = in.LineNo()};
+  }
+  const PixelDataEnd end = ReadPixelData(in, s, damage);
+  readError = end.Error;
+  if (readError != 0) return {.Status = ReadStatus::FileError, .Text = {}, .Lines = end.Lines};
+  return {.Status = ReadStatus::Complete,
+          .Text = "gelesene Zeilen: " + std::to_string(end.Lines) + " Palette: " + std::to_string(s.PalCount) +
+                  " Einträge",
+          .Lines = end.Lines};
+}
+
+}  // namespace bq
