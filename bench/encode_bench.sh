@@ -9,8 +9,8 @@
 # Speed: for each 1024 x 1024 picture, `encode PICTURE.png OUT.c` and `render OUT.c
 # BACK.png` as whole commands, alternately RUNS times each, and the median of each: wall
 # time and processor time (user + system, which other work on a shared machine disturbs
-# far less). Exits non-zero when encoding a picture takes more processor time than
-# rendering its result.
+# far less; taken with getrusage). Exits non-zero when encoding a picture takes more
+# processor time than rendering its result.
 #
 # Sizes: pixel data words of the examples and of the pictures: the coding encode finds
 # (bits per code), plain data, and fixed 8-bit codes (where a palette can hold the colours).
@@ -29,7 +29,7 @@ runs=${2:-7}
 cli=$build/cli/bildquelle-cli
 [ -x "$cli" ] || { echo "no bildquelle-cli at $cli" >&2; exit 2; }
 command -v convert >/dev/null || { echo "ImageMagick's convert is missing" >&2; exit 2; }
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian package time)" >&2; exit 2; }
+command -v python3 >/dev/null || { echo "python3 is missing" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bq-encode.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -51,14 +51,23 @@ for builtin in rose wizard logo; do convert "$builtin:" -depth 8 "PNG24:$work/$b
 
 options_for() { [ "$1" = photo16 ] && echo "--colors 16" || true; }
 
-# Runs the command and appends "wall cpu" in milliseconds to the file.
+# Runs the command and appends "wall cpu" in milliseconds to the file (getrusage of the
+# child: microseconds, where /usr/bin/time counts in steps of 10 ms).
 timed() {
   local file=$1
   shift
-  /usr/bin/time -o "$work/time.out" -f '%e %U %S' "$@"
-  awk '{ printf "%.0f %.0f\n", $1 * 1000, ($2 + $3) * 1000 }' "$work/time.out" >> "$file"
+  python3 - "$@" >> "$file" <<'PY'
+import resource, subprocess, sys, time
+def cpu():  # of the children so far (a launcher may have run some before this script)
+    use = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return use.ru_utime + use.ru_stime
+before, start = cpu(), time.perf_counter()
+subprocess.run(sys.argv[1:], check=True)
+wall = time.perf_counter() - start
+print(f"{wall * 1000:.1f} {(cpu() - before) * 1000:.1f}")
+PY
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "Speed, 1024 x 1024 pictures, median of $runs runs (whole commands, milliseconds):"
 printf '%-10s %12s %12s %12s %12s %s\n' picture "encode wall" "render wall" "encode cpu" "render cpu" "output"
@@ -78,7 +87,7 @@ for name in photo photo16 shapes text; do
   enc_cpu=$(cut -d' ' -f2 "$work/enc.t" | median)
   ren_cpu=$(cut -d' ' -f2 "$work/ren.t" | median)
   printf '%-10s %12s %12s %12s %12s %s\n' "$name" "$enc_wall" "$ren_wall" "$enc_cpu" "$ren_cpu" "$(du -k "$out" | cut -f1) KB"
-  ((enc_cpu > ren_cpu)) && slower+=("$name")
+  awk -v e="$enc_cpu" -v r="$ren_cpu" 'BEGIN { exit !(e > r) }' && slower+=("$name")
 done
 
 # One row of the size table from encode --verbose: colours, the coding found, plain, 8 bits.
