@@ -1,6 +1,7 @@
 // Throughput of the picture data core, each beside a baseline over the same data:
-// the reader against a memchr line count of the file's bytes, a decode pass against a
-// memcpy of its 4-byte-per-pixel output. The ratios are printed after the runs.
+// the reader against a memchr line count of the file's bytes, the damage check against
+// the reader alone, a decode pass against a memcpy of its 4-byte-per-pixel output. The
+// ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,9 +11,11 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "Damage.h"
 #include "ExamplePictures.h"
 #include "PixelList.h"
 #include "PixelStream.h"
@@ -60,6 +63,17 @@ void ReadFile(benchmark::State& state, const std::string& path, const std::strin
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
 }
 
+// The read as the damage check makes it: the same reader, given a report.
+void ReadReported(benchmark::State& state, const std::string& path, const std::string& bytes) {
+  for (auto _ : state) {
+    bq::DamageReport report;
+    auto outcome = bq::ReadSource(g_state, path, &report);
+    benchmark::DoNotOptimize(outcome);
+    benchmark::DoNotOptimize(report);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+}
+
 void CountLines(benchmark::State& state, const std::string& bytes) {
   for (auto _ : state) {
     std::size_t lines = 0;
@@ -77,7 +91,32 @@ void CountLines(benchmark::State& state, const std::string& bytes) {
 void BM_ReadPlain(benchmark::State& s) { ReadFile(s, Files().plain, Files().plainBytes); }
 void BM_ReadPlainBaseline(benchmark::State& s) { CountLines(s, Files().plainBytes); }
 void BM_ReadCoded(benchmark::State& s) { ReadFile(s, Files().coded, Files().codedBytes); }
+void BM_ReadPlainReported(benchmark::State& s) { ReadReported(s, Files().plain, Files().plainBytes); }
+void BM_ReadCodedReported(benchmark::State& s) { ReadReported(s, Files().coded, Files().codedBytes); }
 void BM_ReadCodedBaseline(benchmark::State& s) { CountLines(s, Files().codedBytes); }
+
+// 64 MB of comment lines without any "{": the reader skips them all looking for the
+// brace line, then reads the header from the last line and the lines past the end.
+const std::string& LinesWithoutBrace() {
+  static const std::string text = [] {
+    const std::string line = "// a line of comment text, forty bytes.\n";
+    std::string t;
+    t.reserve(std::size_t{64} << 20);
+    while (t.size() + line.size() <= (std::size_t{64} << 20)) t += line;
+    return t;
+  }();
+  return text;
+}
+
+void BM_SkipToBrace(benchmark::State& state) {
+  const std::string& text = LinesWithoutBrace();
+  for (auto _ : state) {
+    auto outcome = bq::ReadSourceBytes(g_state, std::as_bytes(std::span(text)));
+    benchmark::DoNotOptimize(outcome);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+void BM_SkipToBraceBaseline(benchmark::State& s) { CountLines(s, LinesWithoutBrace()); }
 
 constexpr std::size_t kDecodePixels = 1'048'576;
 
@@ -91,6 +130,21 @@ void DecodePass(benchmark::State& state, const std::string& path) {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kDecodePixels));
+}
+
+// The pixel half of the damage check over as many pixels as a decode pass takes.
+void BM_CheckPixelData(benchmark::State& state) {
+  bq::ReadSource(g_state, Files().coded);
+  const std::uint16_t height = g_state.PicHeight;
+  g_state.PicHeight = static_cast<std::uint16_t>(kDecodePixels / g_state.PicWidth);
+  bq::DamageReport report;
+  report.PixelDataRead = true;
+  for (auto _ : state) {
+    bq::CheckPixelData(g_state, report);
+    benchmark::DoNotOptimize(report);
+  }
+  g_state.PicHeight = height;
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kDecodePixels));
 }
 
@@ -116,10 +170,15 @@ BENCHMARK(BM_ReadPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlainBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCoded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCodedBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPlainReported)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCodedReported)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeCoded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckPixelData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPixels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkipToBrace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkipToBraceBaseline)->Unit(benchmark::kMillisecond);
 
 // Prints as usual, and afterwards each measured operation against its baseline.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -136,6 +195,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     PrintRatio("ReadSource plain vs memchr line count (target < 12x)", "BM_ReadPlain", "BM_ReadPlainBaseline");
     PrintRatio("ReadSource coded vs memchr line count (target < 12x)", "BM_ReadCoded", "BM_ReadCodedBaseline");
+    PrintRatio("search for the brace line vs memchr line count (target: at least 1 GB/s)", "BM_SkipToBrace",
+               "BM_SkipToBraceBaseline");
+    PrintRatio("ReadSource plain with vs without a damage report (target < 1.1x)", "BM_ReadPlainReported",
+               "BM_ReadPlain");
+    PrintRatio("ReadSource coded with vs without a damage report (target < 1.1x)", "BM_ReadCodedReported",
+               "BM_ReadCoded");
+    PrintRatio("CheckPixelData vs a decode pass, both over 1,048,576 coded pixels", "BM_CheckPixelData",
+               "BM_DecodeCoded");
     PrintRatio("decode pass plain vs memcpy (target < 6x)", "BM_DecodePlain", "BM_DecodeBaseline");
     PrintRatio("decode pass coded vs memcpy (target < 6x)", "BM_DecodeCoded", "BM_DecodeBaseline");
     if (auto it = msPerIteration_.find("BM_ListPixels"); it != msPerIteration_.end()) {

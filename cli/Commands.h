@@ -21,6 +21,7 @@ bool Load(const std::string& path, ReadOutcome& outcome, DamageReport* damage = 
 int Info(const Arguments& args);    // DATEI...
 int Render(const Arguments& args);  // [--lossy] DATEI AUSGABE
 int List(const Arguments& args);    // [--csv] DATEI
+int Check(const Arguments& args);   // [--json] DATEI...
 int Encode(const Arguments& args);  // [OPTIONEN] BILD AUSGABE.c | BILD... -o VERZEICHNIS
 
 }  // namespace bq::cli

@@ -1,3 +1,4 @@
+#include "Check.h"
 #include "Commands.h"
 #include "Output.h"
 
@@ -5,8 +6,10 @@ namespace bq::cli {
 
 namespace {
 
-// One JSON line: the file as given, the header values, the lines read and the report.
-void AppendInfo(Output& out, const std::string& path, const ReadOutcome& outcome) {
+// One JSON line: the file as given, the header values, the lines read, the report and
+// what the damage check says.
+void AppendInfo(Output& out, const std::string& path, const Examination& e) {
+  const ReadOutcome& outcome = e.outcome;
   const PictureState& s = State();
   const auto field = [&out](std::string_view name, auto value) {
     out.Append(name);
@@ -23,16 +26,18 @@ void AppendInfo(Output& out, const std::string& path, const ReadOutcome& outcome
   field(",\"lines\":", outcome.Lines);
   out.Append(",\"report\":");
   AppendJsonString(out, outcome.Text);
-  out.Append("}\n");
+  out.Append(",\"status\":\"");
+  out.Append(StatusOf(e));
+  out.Append("\"}\n");
 }
 
 // A file that could not be read still gets its line, so that every file given has one.
-void AppendUnreadable(Output& out, const std::string& path, const ReadOutcome& outcome) {
+void AppendUnreadable(Output& out, const std::string& path, const Examination& e) {
   out.Append("{\"file\":");
   AppendJsonString(out, path);
   out.Append(",\"report\":");
-  AppendJsonString(out, outcome.Text);
-  out.Append("}\n");
+  AppendJsonString(out, e.outcome.Text);
+  out.Append(",\"status\":\"unreadable\"}\n");
 }
 
 }  // namespace
@@ -41,11 +46,11 @@ int Info(const Arguments& args) {
   Output out;
   int exitCode = kExitOk;
   for (const std::string& path : args.operands) {
-    ReadOutcome outcome;
-    if (Load(path, outcome)) {
-      AppendInfo(out, path, outcome);
+    const Examination e = Examine(path);
+    if (e.readable) {
+      AppendInfo(out, path, e);
     } else {
-      AppendUnreadable(out, path, outcome);
+      AppendUnreadable(out, path, e);
       exitCode = kExitFailure;
     }
     out.Flush();  // each file's line as soon as it is known

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "SourceReader.h"
+
 namespace bq::cli {
 
 namespace {
@@ -147,28 +149,10 @@ std::string WriteAndRename(const std::string& output, std::string_view bytes) {
 }  // namespace
 
 std::string ErrorReason(int error) {
-  switch (error) {
-    case ENOENT: return "Datei oder Verzeichnis nicht gefunden";
-    case EACCES:
-    case EPERM: return "Zugriff verweigert";
-    case EISDIR: return "ist ein Verzeichnis";
-    case ENOTDIR: return "ungültiger Pfad";
-    case ENAMETOOLONG: return "Pfad zu lang";
-    case ELOOP: return "zu viele symbolische Verknüpfungen";
-    case ENOSPC: return "kein Platz mehr auf dem Datenträger";
-    case EDQUOT: return "Speicherkontingent erschöpft";
-    case EFBIG: return "Datei zu groß";
-    case EROFS: return "Dateisystem nur lesbar";
-    case EPIPE: return "der Empfänger hat die Verbindung geschlossen";
-    case EIO: return "Ein-/Ausgabefehler";
-    case ENOMEM: return "nicht genug Speicher";
-    case EMFILE:
-    case ENFILE: return "zu viele offene Dateien";
-    case EBUSY:
-    case ETXTBSY: return "Datei ist belegt";
-    case EXDEV: return "Umbenennen über Dateisystemgrenzen nicht möglich";
-    default: return "Fehler des Betriebssystems Nr. " + std::to_string(error);
-  }
+  // A missing output file is created, so a missing file is always the folder.
+  if (error == ENOENT) return "Verzeichnis nicht gefunden";
+  if (error == EPIPE) return "der Empfänger hat die Verbindung geschlossen";
+  return bq::ErrorReason(error);
 }
 
 std::string OutputRefusal(std::span<const std::string> inputs, const std::string& output, Overwrite rule) {

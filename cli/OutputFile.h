@@ -27,7 +27,8 @@ std::string OutputRefusal(std::span<const std::string> inputs, const std::string
 // written directly. "" on success, else the German error naming the path.
 std::string WriteOutput(const std::string& output, std::string_view bytes);
 
-// The German reason of an errno value, for messages that name a path.
+// The German reason of an errno value for a failed write: the core's reasons, said as a
+// writer meets them where they differ (a missing folder, a closed pipe).
 std::string ErrorReason(int error);
 
 }  // namespace bq::cli

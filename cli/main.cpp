@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "  bildquelle-cli info DATEI...\n"
     "  bildquelle-cli render [--lossy] DATEI AUSGABE\n"
     "  bildquelle-cli list [--csv] DATEI\n"
+    "  bildquelle-cli check [--json] DATEI...\n"
     "  bildquelle-cli encode [OPTIONEN] BILD AUSGABE.c\n"
     "  bildquelle-cli encode [OPTIONEN] BILD... -o VERZEICHNIS\n"
     "  bildquelle-cli --help | --version\n";
@@ -33,9 +34,10 @@ constexpr const char* kHelp =
     "  info DATEI...\n"
     "      Gibt je Datei ein JSON-Objekt in einer Zeile aus: file (der Dateiname, wie\n"
     "      angegeben), format, keyColor, width, height, palCount, colorCount (Zahlen,\n"
-    "      dezimal), lines (gelesene Zeilen) und report (der Text der Statuszeile nach\n"
-    "      dem Lesen, UTF-8). Für eine Datei, die nicht gelesen werden kann, stehen nur\n"
-    "      file und report (die Fehlermeldung) im Objekt; der Rückgabewert ist dann 1.\n"
+    "      dezimal), lines (gelesene Zeilen), report (der Text der Statuszeile nach dem\n"
+    "      Lesen, UTF-8) und status: \"ok\", \"damaged\" (check findet Probleme) oder\n"
+    "      \"unreadable\". Für eine Datei, die nicht gelesen werden kann, stehen nur file,\n"
+    "      report (die Fehlermeldung) und status im Objekt; der Rückgabewert ist dann 1.\n"
     "\n"
     "  render [--lossy] DATEI AUSGABE\n"
     "      Schreibt das Bild in eigener Größe, jedes Pixel in der Farbe, die der Betrachter\n"
@@ -59,6 +61,16 @@ constexpr const char* kHelp =
     "      das 16-Bit-Farbwort als 0xHHHH (vier Hexadezimalziffern, groß), die übrigen\n"
     "      Werte dezimal. flags: 1 = Bild mit Palette, 2 = Schlüsselfarbe.\n"
     "\n"
+    "  check [--json] DATEI...\n"
+    "      Liest jede Datei, wie der Betrachter sie liest, und meldet alles, was das\n"
+    "      gezeigte Bild von dem unterscheidet, was die Datei meint: eine Zeile je Problem,\n"
+    "      \"DATEI:ZEILE: Meldung\" (Zeile 0, wo keine Zeile zutrifft). Mit --json je Datei\n"
+    "      ein JSON-Objekt in einer Zeile: file, die Schlüssel von info und problems, eine\n"
+    "      Liste von Objekten mit code, line (Zeile des ersten Fundes, sonst 0), count\n"
+    "      (wie viele, sonst 1) und message. Die Codes sind fest: no-brace,\n"
+    "      palette-end-missing, no-pixels, too-large, data-short, data-long,\n"
+    "      index-beyond-palette, run-past-end, code-bits, palette-count, not-a-number,\n"
+    "      number-truncated. Rückgabewert 0, wenn keine Datei ein Problem hat, sonst 1.\n"
     "  encode [OPTIONEN] BILD AUSGABE.c\n"
     "      Schreibt ein Bild, das Qt lesen kann (PNG, BMP, PPM, GIF, JPEG), als C-Quelltext,\n"
     "      den der Betrachter ohne Schadensmeldung liest. \"-\" als BILD liest die\n"
@@ -109,6 +121,7 @@ struct Command {
 constexpr OptionSpec kNoOptions[] = {{"", false}};  // never matches: "" is no option
 constexpr OptionSpec kRenderOptions[] = {{"--lossy", false}};
 constexpr OptionSpec kListOptions[] = {{"--csv", false}};
+constexpr OptionSpec kCheckOptions[] = {{"--json", false}};
 constexpr OptionSpec kEncodeOptions[] = {
     {"--plain", false}, {"--coded", false},  {"--colors", true}, {"--dither", false}, {"--key", true},
     {"--name", true},   {"--line", true},    {"--verbose", false}, {"--force", false}, {"-o", true}};
@@ -119,6 +132,7 @@ const Command kCommands[] = {
     {"info", kNoOptions, 1, kAnyNumber, bq::cli::Info},
     {"render", kRenderOptions, 2, 2, bq::cli::Render},
     {"list", kListOptions, 1, 1, bq::cli::List},
+    {"check", kCheckOptions, 1, kAnyNumber, bq::cli::Check},
     {"encode", kEncodeOptions, 1, kEncodeMaxOperands, bq::cli::Encode},
 };
 

@@ -28,14 +28,17 @@ enum class Problem : std::uint8_t {
   NumberTruncated,     // numbers that do not fit 16 bits ("70000")
 };
 inline constexpr std::size_t kProblemCount = 12;
+static_assert(static_cast<std::size_t>(Problem::NumberTruncated) + 1 == kProblemCount);
 
 struct ProblemRecord {
   std::uint64_t Count = 0;     // 0: not found; else how many (1 where nothing is counted)
   std::int32_t FirstLine = 0;  // the line where it was first found; 0 when no line applies
 };
 
+// Filled by a read that was given it (which first clears it) and then by CheckPixelData.
+// After a read with ReadStatus::FileError it tells nothing: report the file error instead.
 struct DamageReport {
-  std::array<ProblemRecord, kProblemCount> Found{};
+  std::array<ProblemRecord, kProblemCount> Found{};  // indexed by Problem
 
   // What the messages name, gathered by the reader and the pixel check.
   std::string PaletteEndQuote;   // the end-of-palette line as the viewer quotes it
@@ -63,5 +66,17 @@ struct DamageReport {
     return false;
   }
 };
+
+// The problems of the decoded picture, after a read with this report: runs the decoding
+// of the drawing over every pixel with counters. Adds NoPixels, TooLarge and, for a
+// picture that is drawn and whose pixel data was read, DataShort, DataLong,
+// IndexBeyondPalette and RunPastEnd. The state is left as it was.
+void CheckPixelData(const PictureState& s, DamageReport& report);
+
+// The fixed code of a problem, for scripts: "no-brace", "palette-end-missing", ...
+std::string_view ProblemCode(Problem p);
+
+// The German line that describes a found problem, without file name or line number.
+std::string ProblemMessage(Problem p, const DamageReport& report);
 
 }  // namespace bq

@@ -118,7 +118,7 @@ TEST(CliInfo, PrintsHeaderCountsAndReportAsOneJsonObject) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "{\"file\":\"" + Fixture("cli_coded.c") + "\",\"format\":1026,\"keyColor\":2016,\"width\":3,\"height\":2,\"palCount\":3,"
-            "\"colorCount\":2,\"lines\":12,\"report\":\"gelesene Zeilen: 12 Palette: 3 Eintr\xC3\xA4ge\"}\n");
+            "\"colorCount\":2,\"lines\":12,\"report\":\"gelesene Zeilen: 12 Palette: 3 Eintr\xC3\xA4ge\",\"status\":\"ok\"}\n");
 }
 
 // The quoted line of the end-of-palette message holds a tab, quotes, a backslash and an umlaut.
@@ -131,7 +131,7 @@ TEST(CliInfo, PrintsOneLinePerFileOfSeveral) {
   ASSERT_EQ(lines.size(), 3u) << r.out;
   EXPECT_EQ(lines[0].rfind("{\"file\":\"" + Fixture("cli_plain.c") + "\",\"format\":0,", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1], "{\"file\":\"" + missing + "\",\"report\":\"Datei kann nicht ge\xC3\xB6" "ffnet werden: " +
-                          missing + " (Datei nicht gefunden)\"}");
+                          missing + " (Datei nicht gefunden)\",\"status\":\"unreadable\"}");
   EXPECT_EQ(lines[2].rfind("{\"file\":\"" + Fixture("cli_coded.c") + "\",\"format\":1026,", 0), 0u) << lines[2];
   EXPECT_NE(r.err.find("bq_no_such_file.c"), std::string::npos) << r.err;
 }
@@ -140,7 +140,7 @@ TEST(CliInfo, EscapesTheQuotedLineOfAMessage) {
   const Result r = RunCli({"info", Fixture("cli_no_palette_end.c")});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("\"lines\":10,\"report\":\"es fehlt Palettenende: Zeile 10 lautet "
-                       "://\\u0009Ende \\\"Zitat\\\" \\\\ Schr\xC3\xA4g\"}\n"),
+                       "://\\u0009Ende \\\"Zitat\\\" \\\\ Schr\xC3\xA4g\",\"status\":\"damaged\"}\n"),
             std::string::npos)
       << r.out;
 }
@@ -270,7 +270,7 @@ TEST(CliExit, RefusesWithCodeAndGermanMessage) {
 TEST(CliExit, HelpExplainsEveryCommandOnStdout) {
   const Result r = RunCli({"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* word : {"info", "render", "list", "--csv", "--lossy", "--version", "0xHHHH", "Rückgabewerte"}) {
+  for (const char* word : {"info", "render", "list", "--csv", "--lossy", "--version", "check", "--json", "no-brace", "0xHHHH", "Rückgabewerte"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
 }
@@ -293,6 +293,10 @@ TEST(CliStandardInput, EveryReadingCommandTakesAPipe) {
   const Result render = RunCli({"render", "-", "-"}, {.pipeText = &text});
   EXPECT_EQ(render.exitCode, 0) << render.err;
   EXPECT_EQ(render.out, RunCli({"render", coded, "-"}).out);
+
+  const Result check = RunCli({"check", "--json", "-"}, {.pipeText = &text});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_EQ(check.out.rfind("{\"file\":\"-\",\"format\":1026,", 0), 0u) << check.out;
 
   const Result several = RunCli({"info", Fixture("cli_plain.c"), "-", coded}, {.path = coded});
   EXPECT_EQ(several.exitCode, 0) << several.err;

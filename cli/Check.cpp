@@ -1,0 +1,107 @@
+#include "Check.h"
+
+#include <cstdio>
+
+#include "Commands.h"
+#include "Output.h"
+
+namespace bq::cli {
+
+namespace {
+
+DamageReport g_report;  // holds the palette end's quote: kept between files, reset for each
+
+void AppendHeaderFields(Output& out, const ReadOutcome& outcome) {
+  const PictureState& s = State();
+  const auto field = [&out](std::string_view name, auto value) {
+    out.Append(name);
+    out.AppendNumber(value);
+  };
+  field(",\"format\":", s.Format);
+  field(",\"keyColor\":", s.KeyColor);
+  field(",\"width\":", s.PicWidth);
+  field(",\"height\":", s.PicHeight);
+  field(",\"palCount\":", s.PalCount);
+  field(",\"colorCount\":", s.ColorCount);
+  field(",\"lines\":", outcome.Lines);
+}
+
+void AppendJsonLine(Output& out, const std::string& path, const Examination& e) {
+  out.Append("{\"file\":");
+  AppendJsonString(out, path);
+  if (e.readable) AppendHeaderFields(out, e.outcome);
+  out.Append(",\"report\":");
+  AppendJsonString(out, e.outcome.Text);
+  out.Append(",\"status\":\"");
+  out.Append(StatusOf(e));
+  out.Append("\",\"problems\":[");
+  bool first = true;
+  for (const FoundProblem& p : e.problems) {
+    out.Append(first ? "{\"code\":\"" : ",{\"code\":\"");
+    first = false;
+    out.Append(p.code);
+    out.Append("\",\"line\":");
+    out.AppendNumber(p.line);
+    out.Append(",\"count\":");
+    out.AppendNumber(p.count);
+    out.Append(",\"message\":");
+    AppendJsonString(out, p.message);
+    out.Append("}");
+  }
+  out.Append("]}\n");
+}
+
+// "file:line: message", one line per problem, as compilers print theirs.
+void AppendTextLines(Output& out, const std::string& path, const Examination& e) {
+  for (const FoundProblem& p : e.problems) {
+    out.Append(path);
+    out.Append(":");
+    out.AppendNumber(p.line);
+    out.Append(": ");
+    out.Append(p.message);
+    out.Append("\n");
+  }
+}
+
+}  // namespace
+
+Examination Examine(const std::string& path) {
+  Examination e;
+  g_report = DamageReport{};
+  e.readable = Load(path, e.outcome, &g_report);
+  if (!e.readable) return e;
+  CheckPixelData(State(), g_report);
+  for (std::size_t i = 0; i < kProblemCount; ++i) {
+    const auto problem = static_cast<Problem>(i);
+    const ProblemRecord& record = g_report[problem];
+    if (record.Count == 0) continue;
+    e.problems.push_back({ProblemCode(problem), record.FirstLine, record.Count, ProblemMessage(problem, g_report)});
+  }
+  return e;
+}
+
+std::string_view StatusOf(const Examination& e) {
+  if (!e.readable) return "unreadable";
+  return e.problems.empty() ? "ok" : "damaged";
+}
+
+int Check(const Arguments& args) {
+  const bool json = args.Has("--json");
+  Output out;
+  bool anyProblem = false;
+  for (const std::string& path : args.operands) {
+    const Examination e = Examine(path);
+    if (json) {
+      AppendJsonLine(out, path, e);
+    } else {
+      AppendTextLines(out, path, e);
+    }
+    anyProblem = anyProblem || !e.readable || !e.problems.empty();
+    out.Flush();  // each file's findings as soon as they are known
+  }
+  const int written = FinishOutput(out);
+  if (written != kExitOk) return written;
+  return anyProblem ? kExitFailure : kExitOk;
+}
+
+}  // namespace bq::cli

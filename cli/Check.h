@@ -1,0 +1,33 @@
+#pragma once
+// The damage check of one file, shared by check and info's "status".
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Damage.h"
+#include "SourceReader.h"
+
+namespace bq::cli {
+
+struct FoundProblem {
+  std::string_view code;  // fixed, for scripts: "data-short"
+  std::int32_t line;      // where it was found, 0 when no line applies
+  std::uint64_t count;    // how many, 1 when nothing is counted
+  std::string message;    // the German line
+};
+
+struct Examination {
+  bool readable = false;  // false: outcome.Text says why, the message is printed already
+  ReadOutcome outcome;
+  std::vector<FoundProblem> problems;  // in the fixed order of the codes
+};
+
+// Reads the file ("-": standard input) as the viewer does, recording what the reader and
+// the decoding meet, and lists the problems found.
+Examination Examine(const std::string& path);
+
+// "ok", "damaged" or "unreadable".
+std::string_view StatusOf(const Examination& e);
+
+}  // namespace bq::cli

@@ -1,0 +1,193 @@
+// bildquelle-cli check and info's "status": damaged files give their problem codes,
+// good files give none.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exitCode = -1;
+  std::string out;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The CLI on one file, its standard output caught; stderr is left alone.
+Result RunCli(const std::vector<std::string>& args) {
+  const bq::test::TempFile out("", ".out");
+  std::string command = BQ_CLI_PATH;
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  command += " >'" + out.path() + "' 2>/dev/null";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out.path())};
+}
+
+// The codes of check --json's "problems", in the order printed.
+std::vector<std::string> Codes(const std::string& json) {
+  std::vector<std::string> codes;
+  const std::string key = "{\"code\":\"";
+  for (std::size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
+    const std::size_t begin = at + key.size();
+    codes.push_back(json.substr(begin, json.find('"', begin) - begin));
+  }
+  return codes;
+}
+
+// The JSON text of the problem with this code, "" when it is missing.
+std::string ProblemJson(const std::string& json, const std::string& code) {
+  const std::size_t at = json.find("{\"code\":\"" + code + "\"");
+  return at == std::string::npos ? "" : json.substr(at, json.find('}', at) - at + 1);
+}
+
+struct DamageCase {
+  const char* what;
+  const char* text;                  // the file
+  std::vector<std::string> codes;    // exactly these, in the fixed order of the codes
+  const char* firstProblem;          // "line":L,"count":C of the first code
+};
+
+const DamageCase kDamageCases[] = {
+    {"no brace at all (a text file)", "root:x:0:0:root:/root:/bin/bash\n", {"no-brace", "no-pixels"},
+     "\"line\":0,\"count\":1"},
+    {"a PNG file (byte 26 ends the text)", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR{", {"no-brace", "no-pixels"},
+     "\"line\":0,\"count\":1"},
+    {"a 0 x 0 picture", "const unsigned short p[] = { 0x0000,\n0,\n0,\n0,\n};\n", {"no-pixels"},
+     "\"line\":3,\"count\":1"},
+    {"fewer pixel words than the picture needs", "x[] = { 0,\n0,\n2,\n2,\n0x001F, 0x0000,\n0xF800,\n};\n",
+     {"data-short"}, "\"line\":7,\"count\":1"},  // the data end at "};"
+    {"more pixel words than the picture needs", "x[] = { 0,\n0,\n2,\n2,\n1, 2, 3,\n4, 5, 6,\n};\n",
+     {"data-long"}, "\"line\":7,\"count\":2"},
+    {"a number beyond 16 bits", "x[] = { 0,\n0,\n2,\n2,\n1, 70000,\n3, 4,\n};\n", {"number-truncated"},
+     "\"line\":5,\"count\":1"},
+    {"items that are no number", "x[] = { 0,\n0,\n2,\n2,\n1, 2,\nabc, -5,\n};\n", {"not-a-number"},
+     "\"line\":6,\"count\":2"},
+    {"a number with letters after it", "x[] = { 0,\n0,\n2,\n1,\n0x001F, 12AB,\n};\n", {"not-a-number"},
+     "\"line\":5,\"count\":1"},
+    // 300 entries are read, so the end line is looked for far beyond the file's end.
+    {"a palette count above 256",
+     "x[] = { 0x0402,\n0,\n1,\n1,\n// Palette\n300,\n0x001F,\n// Palettenende\n0x0000,\n};\n",
+     {"palette-end-missing", "palette-count", "not-a-number"}, "\"line\":307,\"count\":1"},
+    // 4-bit codes, indexes 0..2, but only entries 0 and 1 given: codes 0 1 2 2 2 0.
+    {"indexes beyond the stated palette",
+     "x[] = { 0x0402,\n0,\n3,\n2,\n// Palette\n2,\n0x001F,\n0x07E0,\n// Palettenende\n0x2210, 0x0002,\n};\n",
+     {"index-beyond-palette"}, "\"line\":0,\"count\":3"},  // found by the decoding, not on a line
+    // Code 1, then run code 15: 14 pixels where 5 are left.
+    {"a run past the last pixel",
+     "x[] = { 0x0402,\n0,\n3,\n2,\n// Palette\n3,\n0x001F,\n0x07E0,\n0xF800,\n// Palettenende\n0x00F1,\n};\n",
+     {"run-past-end"}, "\"line\":0,\"count\":1,\"message\":\"ein Lauf reicht \xC3\xBC" "ber das letzte Pixel hinaus: 9 Pixel"},
+    {"codes wider than 8 bits",
+     "x[] = { 0x0902,\n0,\n2,\n1,\n// Palette\n3,\n0x001F,\n0x07E0,\n0xF800,\n// Palettenende\n0x0201,\n};\n",
+     {"code-bits"}, "\"line\":1,\"count\":1"},
+};
+
+TEST(CliCheck, DamagedFilesGiveTheirProblemCodes) {
+  for (const DamageCase& c : kDamageCases) {
+    SCOPED_TRACE(c.what);
+    const bq::test::TempFile file(c.text);
+    const Result r = RunCli({"check", "--json", file.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Codes(r.out), c.codes) << r.out;
+    if (!c.codes.empty()) {
+      EXPECT_NE(ProblemJson(r.out, c.codes[0]).find(c.firstProblem), std::string::npos) << r.out;
+    }
+    const Result info = RunCli({"info", file.path()});
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_NE(info.out.find(",\"status\":\"damaged\"}"), std::string::npos) << info.out;
+  }
+}
+
+TEST(CliCheck, FixturesOfTheOtherTestsGiveTheirProblems) {
+  struct FixtureCase {
+    const char* name;
+    std::vector<std::string> codes;
+  };
+  const FixtureCase cases[] = {
+      {"cli_no_palette_end.c", {"palette-end-missing"}},
+      {"cli_no_pixels.c", {"no-pixels"}},
+      {"cli_too_large.c", {"too-large"}},  // its data is not looked at
+  };
+  for (const FixtureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = RunCli({"check", "--json", std::string(BQ_FIXTURES_DIR) + "/" + c.name});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Codes(r.out), c.codes) << r.out;
+  }
+}
+
+TEST(CliCheck, GoodFilesGiveNothingAndExitZero) {
+  std::vector<std::string> files = {std::string(BQ_FIXTURES_DIR) + "/cli_coded.c",
+                                    std::string(BQ_FIXTURES_DIR) + "/cli_plain.c"};
+  for (const auto& entry : fs::directory_iterator(BQ_EXAMPLES_DIR)) files.push_back(entry.path().string());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const Result text = RunCli({"check", file});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.out, "");
+    const Result json = RunCli({"check", "--json", file});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_NE(json.out.find(",\"status\":\"ok\",\"problems\":[]}\n"), std::string::npos) << json.out;
+    EXPECT_NE(RunCli({"info", file}).out.find(",\"status\":\"ok\"}"), std::string::npos);
+  }
+}
+
+// Text lines name file and line; JSON Lines give one object per file with info's keys.
+TEST(CliCheck, PrintsOneLinePerProblemOrOneObjectPerFile) {
+  const bq::test::TempFile damaged("x[] = { 0,\n0,\n2,\n2,\n1, 70000,\n3,\n};\n");
+  const std::string good = std::string(BQ_FIXTURES_DIR) + "/cli_plain.c";
+  const Result text = RunCli({"check", good, damaged.path()});
+  EXPECT_EQ(text.exitCode, 1);
+  std::istringstream lines(text.out);
+  std::string first;
+  std::string second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_EQ(first, damaged.path() + ":7: 1 Pixelwort fehlt: das Bild braucht 4, die Datei hat 3") << text.out;
+  EXPECT_EQ(second.rfind(damaged.path() + ":5: ", 0), 0u) << text.out;
+  EXPECT_NE(second.find("16 Bit"), std::string::npos) << second;
+
+  const Result json = RunCli({"check", "--json", good, damaged.path()});
+  std::istringstream objects(json.out);
+  std::getline(objects, first);
+  std::getline(objects, second);
+  EXPECT_EQ(first.rfind("{\"file\":\"" + good + "\",\"format\":0,\"keyColor\":31,\"width\":2,\"height\":2,"
+                        "\"palCount\":",
+                        0),
+            0u)
+      << first;
+  EXPECT_EQ(second.rfind("{\"file\":\"" + damaged.path() + "\",\"format\":0,", 0), 0u) << second;
+  EXPECT_NE(second.find("\"status\":\"damaged\",\"problems\":[{\"code\":\"data-short\",\"line\":7,\"count\":1,"
+                        "\"message\":\"1 Pixelwort fehlt: das Bild braucht 4, die Datei hat 3\"},"
+                        "{\"code\":\"number-truncated\",\"line\":5,\"count\":1,"),
+            std::string::npos)
+      << second;
+}
+
+TEST(CliCheck, AnUnreadableFileIsAProblemAndWrongCallsExitTwo) {
+  const std::string missing = (fs::temp_directory_path() / "bq_no_such_file.c").string();
+  const Result json = RunCli({"check", "--json", missing});
+  EXPECT_EQ(json.exitCode, 1);
+  EXPECT_NE(json.out.find("\"status\":\"unreadable\",\"problems\":[]}"), std::string::npos) << json.out;
+  const Result info = RunCli({"info", missing});
+  EXPECT_NE(info.out.find("\"status\":\"unreadable\"}"), std::string::npos) << info.out;
+  EXPECT_EQ(RunCli({"check"}).exitCode, 2);
+  EXPECT_EQ(RunCli({"check", "--csv", missing}).exitCode, 2);
+}
+
+}  // namespace
