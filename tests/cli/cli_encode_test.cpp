@@ -126,6 +126,8 @@ TEST(CliEncode, EveryReadableFileComesBackPixelForPixel) {
     ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
     const Result reread = RunCli({"info", back});
     EXPECT_NE(reread.out.find("\"report\":\"gelesene Zeilen"), std::string::npos) << reread.out;
+    const Result checked = RunCli({"check", back});  // the viewer would report no damage
+    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
     const std::string again = dir / (file.stem().string() + "_again.png");
     ASSERT_EQ(RunCli({"render", back, again}).exitCode, 0);
     EXPECT_TRUE(SamePixels(drawn, again));
