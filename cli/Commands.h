@@ -2,6 +2,7 @@
 // One function per command of bildquelle-cli; each takes the parsed arguments after the
 // command's name (their count already checked) and returns the exit code.
 #include <string>
+#include <vector>
 
 #include "Arguments.h"
 #include "Damage.h"
@@ -21,5 +22,6 @@ int Info(const Arguments& args);    // DATEI...
 int Render(const Arguments& args);  // [--lossy] DATEI AUSGABE
 int List(const Arguments& args);    // [--csv] DATEI
 int Check(const Arguments& args);   // [--json] DATEI...
+int Encode(const Arguments& args);  // [OPTIONEN] BILD AUSGABE.c | BILD... -o VERZEICHNIS
 
 }  // namespace bq::cli

@@ -24,6 +24,8 @@ constexpr const char* kUsage =
     "  bildquelle-cli render [--lossy] DATEI AUSGABE\n"
     "  bildquelle-cli list [--csv] DATEI\n"
     "  bildquelle-cli check [--json] DATEI...\n"
+    "  bildquelle-cli encode [OPTIONEN] BILD AUSGABE.c\n"
+    "  bildquelle-cli encode [OPTIONEN] BILD... -o VERZEICHNIS\n"
     "  bildquelle-cli --help | --version\n";
 
 constexpr const char* kHelp =
@@ -69,6 +71,30 @@ constexpr const char* kHelp =
     "      palette-end-missing, no-pixels, too-large, data-short, data-long,\n"
     "      index-beyond-palette, run-past-end, code-bits, palette-count, not-a-number,\n"
     "      number-truncated. Rückgabewert 0, wenn keine Datei ein Problem hat, sonst 1.\n"
+    "  encode [OPTIONEN] BILD AUSGABE.c\n"
+    "      Schreibt ein Bild, das Qt lesen kann (PNG, BMP, PPM, GIF, JPEG), als C-Quelltext,\n"
+    "      den der Betrachter ohne Schadensmeldung liest. \"-\" als BILD liest die\n"
+    "      Standardeingabe, \"-\" als AUSGABE schreibt auf die Standardausgabe. Jeder\n"
+    "      Farbkanal wird auf die nächste Stufe des 16-Bit-Farbworts gerundet (Rot Bit 0-4,\n"
+    "      Grün 5-10, Blau 11-15). Bis 256 Farben wird mit Palette kodiert, mit der\n"
+    "      Codebreite (1 bis 8 Bit) und den Läufen, die die wenigsten Wörter ergeben; bei\n"
+    "      mehr Farben unkodiert. Eine vorhandene Datei wird nur mit --force ersetzt, ein\n"
+    "      Eingabebild nie.\n"
+    "      --plain          unkodiert, ein Farbwort je Pixel\n"
+    "      --coded          mit Palette (höchstens 256 Farben)\n"
+    "      --colors N       vorher auf N Farben verringern (2 bis 256, Median-Schnitt)\n"
+    "      --dither         dabei Fehlerverteilung nach Floyd-Steinberg (nur mit --colors)\n"
+    "      --key WORT       Schlüsselfarbe; Pixel mit weniger als 50 % Deckkraft bekommen\n"
+    "                       dieses Farbwort. Ohne --key wird ein Bild mit solchen Pixeln\n"
+    "                       abgelehnt.\n"
+    "      --name NAME      Name des Arrays (C-Bezeichner); sonst aus dem Dateinamen\n"
+    "      --line N         Datenwörter je Zeile (1 bis 32, sonst 16)\n"
+    "      --verbose        die gewählte Kodierung auf stderr: Bit je Code, Farben, Läufe,\n"
+    "                       Wörter, dagegen unkodiert, und die Wörter jeder Codebreite\n"
+    "      --force          eine vorhandene Ausgabedatei ersetzen\n"
+    "      -o VERZEICHNIS   mehrere Bilder, jedes nach VERZEICHNIS/NAME.c\n"
+    "      Der Leser speichert höchstens 2097152 Bytes Pixeldaten; längere Ausgaben werden\n"
+    "      abgelehnt, mit dem Hinweis auf --colors, wo kodierte Daten passen würden.\n"
     "\n"
     "  --version\n"
     "      Gibt die Version aus.\n"
@@ -78,9 +104,9 @@ constexpr const char* kHelp =
     "Optionen: danach ist jedes Argument ein Dateiname, auch wenn es mit \"-\" beginnt.\n"
     "\n"
     "Rückgabewerte: 0 bei Erfolg; 1 mit einer Meldung auf stderr, wenn die Datei nicht\n"
-    "gelesen oder die Ausgabe nicht geschrieben werden kann oder das Bild nicht darstellbar\n"
-    "ist; 2 bei falschen Argumenten, mit einer Zeile, die sagt, was falsch ist, und diesem\n"
-    "Aufruftext.\n";
+    "gelesen oder die Ausgabe nicht geschrieben werden kann, das Bild nicht darstellbar\n"
+    "ist oder encode es ablehnt; 2 bei falschen Argumenten, mit einer Zeile, die sagt, was\n"
+    "falsch ist, und diesem Aufruftext.\n";
 
 constexpr int kAnyNumber = -1;
 
@@ -96,12 +122,18 @@ constexpr OptionSpec kNoOptions[] = {{"", false}};  // never matches: "" is no o
 constexpr OptionSpec kRenderOptions[] = {{"--lossy", false}};
 constexpr OptionSpec kListOptions[] = {{"--csv", false}};
 constexpr OptionSpec kCheckOptions[] = {{"--json", false}};
+constexpr OptionSpec kEncodeOptions[] = {
+    {"--plain", false}, {"--coded", false},  {"--colors", true}, {"--dither", false}, {"--key", true},
+    {"--name", true},   {"--line", true},    {"--verbose", false}, {"--force", false}, {"-o", true}};
+// encode takes "-" twice (standard input to standard output) and checks its operands itself.
+constexpr int kEncodeMaxOperands = 1 << 20;
 
 const Command kCommands[] = {
     {"info", kNoOptions, 1, kAnyNumber, bq::cli::Info},
     {"render", kRenderOptions, 2, 2, bq::cli::Render},
     {"list", kListOptions, 1, 1, bq::cli::List},
     {"check", kCheckOptions, 1, kAnyNumber, bq::cli::Check},
+    {"encode", kEncodeOptions, 1, kEncodeMaxOperands, bq::cli::Encode},
 };
 
 // A wrong call: what is wrong, then how to call.

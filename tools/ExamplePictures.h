@@ -24,4 +24,7 @@ CodedPicture LargestCodedPicture();
 
 inline constexpr std::uint16_t kExampleKeyColor = 0xF81F;  // magenta
 
+// The layout of the example files: the writer's, with a first line that says who wrote them.
+inline SourceLayout ExampleLayout() { return SourceLayout{"bild", kDefaultWordsPerLine, "geschrieben von bq_make_examples"}; }
+
 }  // namespace bq

@@ -22,19 +22,19 @@ bool Report(bool ok, const std::string& path) {
 }
 
 bool WriteSmall(const std::string& dir) {
-  bool ok = Report(bq::WritePlainFile(dir + "/plain_gradient.c", bq::GradientPicture(64, 48)),
+  bool ok = Report(bq::WritePlainFile(dir + "/plain_gradient.c", bq::GradientPicture(64, 48), bq::ExampleLayout()),
                    dir + "/plain_gradient.c");
-  ok = Report(bq::WriteCodedFile(dir + "/coded_runs.c", bq::RunsPicture(96, 64)),
+  ok = Report(bq::WriteCodedFile(dir + "/coded_runs.c", bq::RunsPicture(96, 64), bq::ExampleLayout()),
               dir + "/coded_runs.c") && ok;
-  ok = Report(bq::WriteCodedFile(dir + "/coded_1bit.c", bq::OneBitPicture(32, 24)),
+  ok = Report(bq::WriteCodedFile(dir + "/coded_1bit.c", bq::OneBitPicture(32, 24), bq::ExampleLayout()),
               dir + "/coded_1bit.c") && ok;
   return ok;
 }
 
 bool WriteLarge(const std::string& dir) {
-  bool ok = Report(bq::WritePlainFile(dir + "/large_plain.c", bq::LargestPlainPicture()),
+  bool ok = Report(bq::WritePlainFile(dir + "/large_plain.c", bq::LargestPlainPicture(), bq::ExampleLayout()),
                    dir + "/large_plain.c");
-  ok = Report(bq::WriteCodedFile(dir + "/large_coded.c", bq::LargestCodedPicture()),
+  ok = Report(bq::WriteCodedFile(dir + "/large_coded.c", bq::LargestCodedPicture(), bq::ExampleLayout()),
               dir + "/large_coded.c") && ok;
   return ok;
 }

@@ -120,9 +120,9 @@ TEST(Writer, CheckedInExamplesMatchTheGenerator) {
   const bq::test::TempFile plain("");
   const bq::test::TempFile runs("");
   const bq::test::TempFile oneBit("");
-  ASSERT_TRUE(bq::WritePlainFile(plain.path(), bq::GradientPicture(64, 48)));
-  ASSERT_TRUE(bq::WriteCodedFile(runs.path(), bq::RunsPicture(96, 64)));
-  ASSERT_TRUE(bq::WriteCodedFile(oneBit.path(), bq::OneBitPicture(32, 24)));
+  ASSERT_TRUE(bq::WritePlainFile(plain.path(), bq::GradientPicture(64, 48), bq::ExampleLayout()));
+  ASSERT_TRUE(bq::WriteCodedFile(runs.path(), bq::RunsPicture(96, 64), bq::ExampleLayout()));
+  ASSERT_TRUE(bq::WriteCodedFile(oneBit.path(), bq::OneBitPicture(32, 24), bq::ExampleLayout()));
   const std::string dir = BQ_EXAMPLES_DIR;
   EXPECT_EQ(ReadAll(plain.path()), ReadAll(dir + "/plain_gradient.c"));
   EXPECT_EQ(ReadAll(runs.path()), ReadAll(dir + "/coded_runs.c"));

@@ -1,0 +1,111 @@
+#include "FuzzEncode.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "Encoder.h"
+#include "PictureState.h"
+#include "PixelStream.h"
+#include "SourceReader.h"
+
+namespace bq::fuzz {
+
+namespace {
+
+PictureState& State() {
+  static const auto state = std::make_unique<PictureState>();
+  return *state;
+}
+
+std::string FilePath() {
+  const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  return std::string(folder) + "/bq_fuzz_encode_" + std::to_string(::getpid()) + ".c";
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  return std::fclose(file.release()) == 0 && written;
+}
+
+// Pixels from the bytes: three bytes a pixel, the high bits of a fourth choosing transparency
+// now and then; few distinct values so that runs and small palettes come up.
+ArgbPicture PictureFrom(const std::uint8_t* data, std::size_t size, int width, int height) {
+  ArgbPicture p{width, height, {}};
+  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  p.Pixels.reserve(pixels);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    if (size < 4) {
+      p.Pixels.push_back(size == 0 ? 0xFF000000u : 0xFF000000u | data[i % size]);
+      continue;
+    }
+    const std::size_t at = (i * 4) % (size - size % 4);
+    const std::uint32_t alpha = data[at + 3] >= 0xF0 ? 0x20u : 0xFFu;
+    p.Pixels.push_back(alpha << 24 | std::uint32_t{data[at]} << 16 | std::uint32_t{data[at + 1]} << 8 | data[at + 2]);
+  }
+  return p;
+}
+
+std::vector<Color16> Decoded(PictureState& s) {
+  std::vector<Color16> words;
+  ResetStream(s);
+  for (std::uint64_t i = 0; i < PixelCount(s); ++i) words.push_back(s.Format != 0 ? ColorTo16(NextColor(s)) : NextWord(s));
+  return words;
+}
+
+}  // namespace
+
+std::string RunEncodeInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return "";
+  const int width = 1 + data[0] % 80;
+  const int height = 1 + data[1] % 40;
+  const std::uint8_t mode = data[2];
+  const std::uint8_t colors = data[3];
+  EncodeOptions options;
+  options.Use = mode % 3 == 0 ? Coding::Smallest : mode % 3 == 1 ? Coding::Plain : Coding::Coded;
+  if (options.Use != Coding::Plain && (mode & 4) != 0) options.Colors = 2 + colors % 255;
+  options.Dither = options.Colors != 0 && (mode & 8) != 0;
+  if ((mode & 16) != 0) options.Key = static_cast<Color16>(colors * 0x0101);
+  options.Layout.WordsPerLine = 1 + (mode >> 5) * 4;
+  const ArgbPicture picture = PictureFrom(data + 4, size - 4, width, height);
+
+  const Encoded e = EncodePicture(picture, options);
+  if (!e.Refusal.empty()) {
+    // The only refusals a picture this small may get.
+    const bool transparent = !options.Key && e.Refusal.find("--key") != std::string::npos;
+    const bool tooManyForCoded = options.Use == Coding::Coded && e.Refusal.find("--colors") != std::string::npos;
+    return transparent || tooManyForCoded ? "" : "refused: " + e.Refusal;
+  }
+  const std::string path = FilePath();
+  if (!WriteFile(path, e.Text)) return "";  // no room for the file: nothing to check
+  const ReadOutcome outcome = ReadSource(State(), path);
+  std::remove(path.c_str());
+  if (outcome.Status != ReadStatus::Complete || outcome.Text.rfind("gelesene Zeilen: ", 0) != 0) {
+    return "read back with damage: " + outcome.Text;
+  }
+  PictureState& s = State();
+  if (s.PicWidth != width || s.PicHeight != height || s.KeyColor != options.Key.value_or(0)) return "header differs";
+  if ((s.Format == 0) != e.Plain) return "coding differs";
+  const std::vector<Color16> got = Decoded(s);
+  if (options.Colors == 0) {
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const std::uint32_t argb = picture.Pixels[i];
+      const Color16 want = IsTransparent(argb) ? options.Key.value_or(0) : RoundTo16(argb);
+      if (got[i] != want) return "pixel " + std::to_string(i) + " differs";
+    }
+  } else {
+    const std::set<Color16> distinct(got.begin(), got.end());
+    if (distinct.size() > static_cast<std::size_t>(options.Colors)) return "more colours than asked for";
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (IsTransparent(picture.Pixels[i]) && got[i] != options.Key.value_or(0)) return "key pixel differs";
+    }
+  }
+  return "";
+}
+
+}  // namespace bq::fuzz

@@ -1,0 +1,81 @@
+#pragma once
+// The way back: a picture of 8-bit colour channels and alpha written as C source that the
+// reader takes without damage and that decodes to the picture's colours, rounded to
+// colour words. The smallest coding wins unless the caller forces one.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Convert.h"
+#include "Quantize.h"
+#include "SourceWriter.h"
+
+namespace bq {
+
+// A pixel whose alpha is below half is transparent: it takes the key colour.
+constexpr bool IsTransparent(std::uint32_t argb) { return (argb >> 24) < 128; }
+
+// The most pixel data that the reader stores: 2,097,152 bytes, 1,048,576 words.
+inline constexpr std::size_t kMaxDataWords = 1'048'576;
+
+// Pixels in row order, non-premultiplied 0xAARRGGBB; the view lets a caller hand over
+// a picture it holds elsewhere without a copy.
+struct ArgbView {
+  int Width = 0;
+  int Height = 0;
+  std::span<const std::uint32_t> Pixels;
+};
+
+struct ArgbPicture {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint32_t> Pixels;
+};
+
+enum class Coding { Smallest, Plain, Coded };
+
+struct EncodeOptions {
+  Coding Use = Coding::Smallest;
+  int Colors = 0;        // 2 to 256: reduce to at most that many colours first; 0: keep all
+  bool Dither = false;   // Floyd-Steinberg while reducing
+  std::optional<Color16> Key;  // the colour word of transparent pixels, and the header's key
+  SourceLayout Layout;
+};
+
+// One paletted coding: bits per code, the largest index code, and what it costs.
+struct CodeChoice {
+  int CodeBits = 0;
+  int ColorCount = 0;
+  std::size_t Codes = 0;
+  std::size_t RunCodes = 0;
+  std::size_t Words = 0;  // pixel data words
+};
+
+struct Encoded {
+  std::string Refusal;  // German text when nothing can be written; then nothing else is set
+  bool Plain = false;
+  std::size_t Colors = 0;      // distinct colour words after rounding, the key and reduction
+  std::size_t PlainWords = 0;  // what plain data would take: one word per pixel
+  CodeChoice Choice;           // the coding written (paletted output only)
+  std::vector<CodeChoice> Tried;  // every code width that could index the palette
+  std::string Text;            // the file
+};
+
+// The costs of every code width that can index `colors` palette entries (1 to 8 bits,
+// 2^bits >= colors), with the largest index code colors - 1: a larger one only shortens
+// the runs. Indexes must be below `colors`.
+std::vector<CodeChoice> CodingCosts(std::span<const std::uint8_t> indexes, int colors);
+
+// The width of fewest words among CodingCosts; of equal ones the narrowest.
+CodeChoice SmallestCoding(std::span<const std::uint8_t> indexes, int colors);
+CodeChoice SmallestCoding(std::span<const CodeChoice> costs);
+
+Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options);
+inline Encoded EncodePicture(const ArgbPicture& picture, const EncodeOptions& options) {
+  return EncodePicture(ArgbView{picture.Width, picture.Height, picture.Pixels}, options);
+}
+
+}  // namespace bq

@@ -1,0 +1,49 @@
+#pragma once
+// Fewer colours for the coded form: a median cut over the colour words of a picture, the
+// nearest colour of the cut for a word, and Floyd-Steinberg error diffusion.
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "Convert.h"
+
+namespace bq {
+
+// Each channel to the nearest level the drawing shows (red and blue in steps of 8 up to
+// 248, green in steps of 4 up to 252), so a drawn colour word comes back unchanged.
+// argb: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7 (alpha plays no part).
+constexpr Color16 RoundTo16(std::uint32_t argb) {
+  const std::uint32_t r = std::min<std::uint32_t>(31, (((argb >> 16) & 0xFFu) + 4) >> 3);
+  const std::uint32_t g = std::min<std::uint32_t>(63, (((argb >> 8) & 0xFFu) + 2) >> 2);
+  const std::uint32_t b = std::min<std::uint32_t>(31, ((argb & 0xFFu) + 4) >> 3);
+  return static_cast<Color16>(r | g << 5 | b << 11);
+}
+
+// counts: how many pixels have each of the 65536 colour words. The result holds at most
+// maxColors distinct colour words (maxColors >= 1), one per box of the cut: the box's
+// mean colour rounded to the nearest colour word. A picture of at most maxColors colour
+// words keeps exactly its own.
+std::vector<Color16> MedianCut(std::span<const std::uint32_t> counts, int maxColors);
+
+// The palette colour nearest to a colour word, by the squared distance of the colours
+// the drawing shows; of equal ones the first. Remembers each answer.
+class NearestColor {
+ public:
+  explicit NearestColor(std::vector<Color16> palette);
+  Color16 operator()(Color16 word);
+
+ private:
+  std::vector<Color16> palette_;
+  std::vector<std::int32_t> known_;  // per colour word: the palette index, or -1
+};
+
+// Every word whose keep flag is 0 becomes a palette colour, with Floyd-Steinberg error
+// diffusion over a width-wide picture: what each pixel loses to the palette is handed on
+// to its neighbours to the right and below. Pixels whose keep flag is set (none for an
+// empty keep) stay as they are and neither take nor hand on any error. A picture that
+// has only palette colours comes out unchanged.
+void DitherToPalette(std::span<Color16> words, std::span<const std::uint8_t> keep, int width,
+                     NearestColor& nearest);
+
+}  // namespace bq

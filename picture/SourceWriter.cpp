@@ -1,0 +1,214 @@
+#include "SourceWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace bq {
+
+namespace {
+
+void CheckSize(std::uint16_t width, std::uint16_t height, std::size_t pixels) {
+  if (std::size_t{width} * height != pixels) {
+    throw std::invalid_argument("pixel count does not match width x height");
+  }
+}
+
+void CheckCoding(int codeBits, int colorCount) {
+  if (codeBits < 1 || codeBits > 8) throw std::invalid_argument("code bits must be 1 to 8");
+  if (colorCount < 0 || colorCount >= (1 << codeBits)) {
+    throw std::invalid_argument("colour count must be below 2^code bits");
+  }
+}
+
+void CheckLayout(const SourceLayout& layout) {
+  if (!IsCIdentifier(layout.Name)) throw std::invalid_argument("array name is no C identifier");
+  if (layout.WordsPerLine < 1 || layout.WordsPerLine > kMaxWordsPerLine) {
+    throw std::invalid_argument("words per line must be 1 to 32");
+  }
+}
+
+bool IsIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsIdentifierChar(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
+
+bool IsKeyword(std::string_view name) {
+  static constexpr std::array<std::string_view, 44> kKeywords = {
+      "auto",     "break",    "case",     "char",       "const",     "continue",      "default",
+      "do",       "double",   "else",     "enum",       "extern",    "float",         "for",
+      "goto",     "if",       "inline",   "int",        "long",      "register",      "restrict",
+      "return",   "short",    "signed",   "sizeof",     "static",    "struct",        "switch",
+      "typedef",  "union",    "unsigned", "void",       "volatile",  "while",         "_Alignas",
+      "_Alignof", "_Atomic",  "_Bool",    "_Complex",   "_Generic",  "_Imaginary",    "_Noreturn",
+      "_Static_assert", "_Thread_local"};
+  return std::find(kKeywords.begin(), kKeywords.end(), name) != kKeywords.end();
+}
+
+void AppendHex4(std::string& out, std::uint16_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const char text[6] = {'0', 'x', kDigits[value >> 12 & 15], kDigits[value >> 8 & 15],
+                        kDigits[value >> 4 & 15], kDigits[value & 15]};
+  out.append(text, sizeof text);
+}
+
+void AppendHeader(std::string& out, const SourceLayout& layout, std::uint16_t format,
+                  std::string_view formatComment, std::uint16_t keyColor, std::uint16_t width,
+                  std::uint16_t height) {
+  if (!layout.Origin.empty()) {
+    out += "// " + std::to_string(width) + " x " + std::to_string(height) + " Pixel, " + layout.Origin + "\n";
+  }
+  out += "const unsigned short " + layout.Name + "[] = {";
+  AppendHex4(out, format);
+  out += ", // Format: ";
+  out += formatComment;
+  out += "\n";
+  AppendHex4(out, keyColor);
+  out += ", // Schlüsselfarbe\n";
+  out += std::to_string(width) + ", // Breite\n";
+  out += std::to_string(height) + ", // Höhe\n";
+}
+
+// Pixel data words, WordsPerLine a line, each followed by a comma, then the closing brace.
+// No line ends in a blank: the reader would take a blank there as one more word.
+void AppendWords(std::string& out, std::span<const std::uint16_t> words, int wordsPerLine) {
+  out.reserve(out.size() + words.size() * 8 + 8);
+  const auto perLine = static_cast<std::size_t>(wordsPerLine);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    AppendHex4(out, words[i]);
+    const bool lineEnd = (i + 1) % perLine == 0 || i + 1 == words.size();
+    out += lineEnd ? ",\n" : ", ";
+  }
+  out += "};\n";
+}
+
+void AppendPalette(std::string& out, std::span<const std::uint16_t> palette) {
+  out += "// Palette\n" + std::to_string(palette.size()) + ", // Einträge\n";
+  for (const std::uint16_t entry : palette) {
+    AppendHex4(out, entry);
+    out += ",\n";
+  }
+  out += "// Palettenende\n";
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  const bool closed = std::fclose(file.release()) == 0;
+  return written && closed;
+}
+
+}  // namespace
+
+bool IsCIdentifier(std::string_view name) {
+  return !name.empty() && name.size() <= kMaxNameLength && IsIdentifierStart(name[0]) &&
+         std::all_of(name.begin(), name.end(), IsIdentifierChar) && !IsKeyword(name);
+}
+
+std::string MakeCIdentifier(std::string_view text) {
+  std::string name;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 && byte < 0xC0) continue;  // a UTF-8 letter becomes one "_", not several
+    name += IsIdentifierChar(c) ? c : '_';
+  }
+  if (name.empty()) return "bild";
+  if (!IsIdentifierStart(name[0])) name = "bild_" + name;
+  if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
+  if (IsKeyword(name)) name += '_';
+  return name;
+}
+
+std::uint16_t CodedFormat(int codeBits, int colorCount) {
+  CheckCoding(codeBits, colorCount);
+  return static_cast<std::uint16_t>(codeBits << 8 | colorCount);
+}
+
+std::vector<std::uint8_t> EncodeIndexes(std::span<const std::uint8_t> indexes, int codeBits,
+                                        int colorCount) {
+  CheckCoding(codeBits, colorCount);
+  for (const std::uint8_t index : indexes) {
+    if (index > colorCount) throw std::invalid_argument("index above the colour count");
+  }
+  // A run code k gives k - colorCount + 1 pixels; the largest code gives the longest run.
+  const std::size_t longestRun = static_cast<std::size_t>((1 << codeBits) - colorCount);
+  std::vector<std::uint8_t> codes;
+  codes.reserve(indexes.size());  // at most one code a pixel; untouched room costs nothing
+  std::size_t i = 0;
+  int lastIndex = 0;
+  if (colorCount == 0 && !indexes.empty()) i = 1;  // the first pixel costs no code there
+  while (i < indexes.size()) {
+    const std::uint8_t index = indexes[i];
+    if (index == lastIndex && longestRun >= 2) {
+      std::size_t same = 1;
+      while (same < longestRun && i + same < indexes.size() && indexes[i + same] == index) ++same;
+      if (same >= 2) {
+        codes.push_back(static_cast<std::uint8_t>(static_cast<std::size_t>(colorCount) + same - 1));
+        i += same;
+        continue;
+      }
+    }
+    codes.push_back(index);
+    lastIndex = index;
+    ++i;
+  }
+  return codes;
+}
+
+std::vector<std::uint16_t> PackCodes(std::span<const std::uint8_t> codes, int codeBits) {
+  if (codeBits < 1 || codeBits > 8) throw std::invalid_argument("code bits must be 1 to 8");
+  const std::uint32_t mask = (1u << codeBits) - 1u;
+  std::vector<std::uint16_t> words;
+  words.reserve((codes.size() * static_cast<std::size_t>(codeBits) + 15) / 16);
+  std::uint32_t bits = 0;
+  int bitCount = 0;
+  for (const std::uint8_t code : codes) {
+    bits |= (code & mask) << bitCount;
+    bitCount += codeBits;
+    if (bitCount >= 16) {
+      words.push_back(static_cast<std::uint16_t>(bits & 0xFFFFu));
+      bits >>= 16;
+      bitCount -= 16;
+    }
+  }
+  if (bitCount > 0) words.push_back(static_cast<std::uint16_t>(bits & 0xFFFFu));
+  return words;
+}
+
+std::string PlainSource(const PlainPicture& picture, const SourceLayout& layout) {
+  CheckSize(picture.Width, picture.Height, picture.Pixels.size());
+  CheckLayout(layout);
+  std::string out;
+  AppendHeader(out, layout, 0, "unkodiert, ein Farbwort je Pixel", picture.KeyColor, picture.Width,
+               picture.Height);
+  AppendWords(out, picture.Pixels, layout.WordsPerLine);
+  return out;
+}
+
+std::string CodedSource(const CodedPicture& picture, const SourceLayout& layout) {
+  CheckSize(picture.Width, picture.Height, picture.Indexes.size());
+  CheckLayout(layout);
+  if (picture.Palette.size() > 0xFFFF) throw std::invalid_argument("palette too long");
+  const std::uint16_t format = CodedFormat(picture.CodeBits, picture.ColorCount);
+  const std::vector<std::uint16_t> words =
+      PackCodes(EncodeIndexes(picture.Indexes, picture.CodeBits, picture.ColorCount),
+                picture.CodeBits);
+  const std::string formatComment = std::to_string(picture.CodeBits) + " Bit je Code, Indexcodes 0 bis " +
+                                    std::to_string(picture.ColorCount);
+  std::string out;
+  AppendHeader(out, layout, format, formatComment, picture.KeyColor, picture.Width, picture.Height);
+  AppendPalette(out, picture.Palette);
+  AppendWords(out, words, layout.WordsPerLine);
+  return out;
+}
+
+bool WritePlainFile(const std::string& path, const PlainPicture& picture, const SourceLayout& layout) {
+  return WriteText(path, PlainSource(picture, layout));
+}
+
+bool WriteCodedFile(const std::string& path, const CodedPicture& picture, const SourceLayout& layout) {
+  return WriteText(path, CodedSource(picture, layout));
+}
+
+}  // namespace bq

@@ -1,0 +1,92 @@
+#pragma once
+// Writes pictures as C source, in the layout the reader takes:
+//
+//   // 3 x 2 Pixel, geschrieben von ...          an optional first comment line
+//   const unsigned short bild[] = {0x0402, // Format ...   format word right after the brace
+//   0x0000, // Schlüsselfarbe
+//   3, // Breite
+//   2, // Höhe
+//   // Palette                                  coded only: a line that is skipped,
+//   3, // Einträge                              the palette count,
+//   0x001F,                                     one colour word per line,
+//   ...
+//   // Palettenende                             and the end-of-palette line
+//   0x1021, 0x0003,                             pixel data words, 16 a line
+//   };
+//
+// Every header value and palette entry stands first on a line of its own, and no line
+// is longer than the 255 characters the reader takes of a line.
+//
+// Coded pixel data is a bit stream of codes, least significant bit first, packed into
+// 16-bit words low byte first. With ColorCount c a code k <= c is a palette index, a
+// code k > c a run of k - c + 1 pixels of the last index.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bq {
+
+struct PlainPicture {
+  std::uint16_t KeyColor = 0;
+  std::uint16_t Width = 0;
+  std::uint16_t Height = 0;
+  std::vector<std::uint16_t> Pixels;  // one colour word per pixel, row order
+};
+
+struct CodedPicture {
+  std::uint16_t KeyColor = 0;
+  std::uint16_t Width = 0;
+  std::uint16_t Height = 0;
+  int CodeBits = 4;    // 1 to 8
+  int ColorCount = 0;  // largest index code, below 2^CodeBits
+  std::vector<std::uint16_t> Palette;  // colour words; may hold more than ColorCount + 1
+  std::vector<std::uint8_t> Indexes;   // one palette index per pixel, row order
+};
+
+inline constexpr int kDefaultWordsPerLine = 16;
+// "0xHHHH," and a blank between words: 32 words fill 255 characters.
+inline constexpr int kMaxWordsPerLine = 32;
+// Keeps the brace line, with the array's declaration and the format word, within the
+// 255 characters of a line that the reader takes.
+inline constexpr std::size_t kMaxNameLength = 200;
+
+struct SourceLayout {
+  std::string Name = "bild";               // the array's name, a valid C identifier
+  int WordsPerLine = kDefaultWordsPerLine;  // 1 to kMaxWordsPerLine
+  std::string Origin;                       // said in the first comment line, if not empty
+};
+
+// True for a C identifier of at most kMaxNameLength characters that is no keyword.
+bool IsCIdentifier(std::string_view name);
+
+// A valid array name made from any text (a file name without its extension): characters
+// that an identifier cannot hold become "_", a leading digit gets "bild_" before it, a
+// keyword "_" after it; an empty text gives "bild".
+std::string MakeCIdentifier(std::string_view text);
+
+// The format word of a coded picture: bits per code in the high byte, largest index low.
+std::uint16_t CodedFormat(int codeBits, int colorCount);
+
+// Turns palette indexes into index and run codes. The decoder starts each pass with
+// index 0 in force, and with ColorCount 0 it yields the first pixel without a code.
+// Throws std::invalid_argument for parameters or indexes the coding cannot carry.
+std::vector<std::uint8_t> EncodeIndexes(std::span<const std::uint8_t> indexes, int codeBits,
+                                        int colorCount);
+
+// Packs codes of codeBits bits, least significant bit first, into 16-bit words, low
+// byte first; the last word is filled up with zero bits.
+std::vector<std::uint16_t> PackCodes(std::span<const std::uint8_t> codes, int codeBits);
+
+// The whole file text. Throws std::invalid_argument for a picture or layout that the
+// file cannot carry (pixel count not width x height, a bad name or line length).
+std::string PlainSource(const PlainPicture& picture, const SourceLayout& layout = {});
+std::string CodedSource(const CodedPicture& picture, const SourceLayout& layout = {});
+
+// The same into a file at path; false when it cannot be created or written.
+bool WritePlainFile(const std::string& path, const PlainPicture& picture, const SourceLayout& layout = {});
+bool WriteCodedFile(const std::string& path, const CodedPicture& picture, const SourceLayout& layout = {});
+
+}  // namespace bq

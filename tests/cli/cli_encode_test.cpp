@@ -1,0 +1,261 @@
+// bildquelle-cli encode, run as a program: pictures there and back, the output guard,
+// standard input and output, several inputs, and the refusals with their exit codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quoted(const std::string& arg) {
+  std::string q(1, '\'');
+  for (const char c : arg) {
+    if (c == '\'') {
+      q.append("'\\''");
+    } else {
+      q.push_back(c);
+    }
+  }
+  q.push_back('\'');
+  return q;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs the CLI, standard input from `input` when given, its output caught in files.
+Result RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+  const bq::test::TempFile out("", ".out");
+  const bq::test::TempFile err("", ".err");
+  std::string command = Quoted(BQ_CLI_PATH);
+  for (const std::string& arg : args) command.append(" ").append(Quoted(arg));
+  if (!input.empty()) command.append(" <").append(Quoted(input));
+  command.append(" >").append(Quoted(out.path())).append(" 2>").append(Quoted(err.path()));
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out.path()), ReadAll(err.path())};
+}
+
+// A folder of the test's own, gone after it.
+class TempDir {
+ public:
+  TempDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() / ("bq_encode_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+bool SamePixels(const std::string& a, const std::string& b) {
+  const QImage x = QImage(QString::fromStdString(a)).convertToFormat(QImage::Format_RGB32);
+  const QImage y = QImage(QString::fromStdString(b)).convertToFormat(QImage::Format_RGB32);
+  return !x.isNull() && x == y;
+}
+
+// A small picture with colours off the colour-word levels and, where asked, transparent pixels.
+std::string WritePng(const std::string& path, int width, int height, bool transparent = false) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int alpha = transparent && x == y ? 10 : 255;
+      image.setPixelColor(x, y, QColor(x * 37 % 256, y * 53 % 256, (x + y) * 11 % 256, alpha));
+    }
+  }
+  EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+  return path;
+}
+
+std::vector<fs::path> ReadableSources() {
+  std::vector<fs::path> files;
+  for (const char* dir : {BQ_EXAMPLES_DIR, BQ_FIXTURES_DIR}) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().extension() == ".c") files.push_back(entry.path());
+    }
+  }
+  return files;
+}
+
+// For every file that reads without damage and can be drawn: its drawing, encoded, is
+// read back to the same pixels.
+TEST(CliEncode, EveryReadableFileComesBackPixelForPixel) {
+  const TempDir dir;
+  int tried = 0;
+  for (const fs::path& file : ReadableSources()) {
+    SCOPED_TRACE(file.string());
+    const Result info = RunCli({"info", file.string()});
+    if (info.out.find("\"report\":\"gelesene Zeilen") == std::string::npos) continue;
+    const std::string drawn = dir / (file.stem().string() + ".png");
+    if (RunCli({"render", file.string(), drawn}).exitCode != 0) continue;  // no pixels, too large
+    const std::string back = dir / (file.stem().string() + "_back.c");
+    const Result encoded = RunCli({"encode", drawn, back});
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+    const Result reread = RunCli({"info", back});
+    EXPECT_NE(reread.out.find("\"report\":\"gelesene Zeilen"), std::string::npos) << reread.out;
+    const Result checked = RunCli({"check", back});  // the viewer would report no damage
+    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+    const std::string again = dir / (file.stem().string() + "_again.png");
+    ASSERT_EQ(RunCli({"render", back, again}).exitCode, 0);
+    EXPECT_TRUE(SamePixels(drawn, again));
+    ++tried;
+  }
+  EXPECT_GE(tried, 5);
+}
+
+TEST(CliEncode, StandardInputToStandardOutputWithItsChoiceOnStderr) {
+  const TempDir dir;
+  const std::string png = WritePng(dir / "bunt.png", 20, 10);
+  const Result r = RunCli({"encode", "--verbose", "--colors", "8", "-", "-"}, png);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("// 20 x 10 Pixel", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("const unsigned short bild[] = {0x0"), std::string::npos);  // no file name: "bild"
+  EXPECT_NE(r.err.find("Bit je Code"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Wörter (unkodiert 200 Wörter)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("je Codebreite:"), std::string::npos) << r.err;  // every width tried
+  EXPECT_NE(r.err.find(" 8 Bit "), std::string::npos) << r.err;
+}
+
+TEST(CliEncode, SeveralInputsIntoAFolderNamedAfterEachFile) {
+  const TempDir dir;
+  const std::string a = WritePng(dir / "Logo groß.png", 8, 8);
+  const std::string b = WritePng(dir / "2nd-icon.png", 5, 3);
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  const Result r = RunCli({"encode", "--plain", "--line", "4", a, b, "-o", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string first = ReadAll(out + "/Logo_gro_.c");
+  const std::string second = ReadAll(out + "/bild_2nd_icon.c");
+  EXPECT_NE(first.find("const unsigned short Logo_gro_[] = {0x0000,"), std::string::npos) << first;
+  EXPECT_NE(second.find("const unsigned short bild_2nd_icon[] = {0x0000,"), std::string::npos) << second;
+  EXPECT_NE(second.find("\n0x"), std::string::npos);
+  // --line 4: the 15 plain words in lines of 4, 4, 4 and 3.
+  EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 1 + 4 + 4 + 1);
+
+  // Two inputs with the same name would overwrite each other: nothing is written.
+  fs::create_directories(dir / "sub");
+  const std::string again = WritePng(dir / "sub/Logo groß.png", 2, 2);
+  const std::string out2 = dir / "out2";
+  fs::create_directories(out2);
+  const Result clash = RunCli({"encode", a, again, "-o", out2});
+  EXPECT_EQ(clash.exitCode, 1);
+  EXPECT_NE(clash.err.find("Logo_gro_.c"), std::string::npos) << clash.err;
+  EXPECT_TRUE(fs::is_empty(out2));
+}
+
+TEST(CliEncode, NeverOverAnExistingFileWithoutForceNeverOverItsInput) {
+  const TempDir dir;
+  const std::string png = WritePng(dir / "p.png", 4, 4);
+  const std::string target = dir / "p.c";
+  { std::ofstream(target) << "alt"; }
+  const Result kept = RunCli({"encode", png, target});
+  EXPECT_EQ(kept.exitCode, 1);
+  EXPECT_EQ(ReadAll(target), "alt");
+  const Result forced = RunCli({"encode", "--force", "--name", "mein_bild", png, target});
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_NE(ReadAll(target).find("const unsigned short mein_bild[] = {"), std::string::npos);
+  const Result overInput = RunCli({"encode", "--force", png, png});
+  EXPECT_EQ(overInput.exitCode, 1);
+  EXPECT_TRUE(SamePixels(png, png));  // still a picture
+}
+
+struct ExitCase {
+  const char* name;
+  std::vector<std::string> options;
+  bool transparent;
+  int exitCode;
+  std::string named;  // in the message on stderr
+};
+
+TEST(CliEncode, RefusalsAndBadArgumentsWriteNothing) {
+  const std::vector<ExitCase> cases = {
+      {"TransparentWithoutKey", {}, true, 1, "--key"},
+      {"TransparentWithKey", {"--key", "0xF81F"}, true, 0, ""},
+      {"CodedWith400Colours", {"--coded"}, false, 1, "--colors"},
+      {"PlainAndCoded", {"--plain", "--coded"}, false, 2, "--plain"},
+      {"DitherWithoutColors", {"--dither"}, false, 2, "--colors"},
+      {"ColorsOutOfRange", {"--colors", "257"}, false, 2, "--colors"},
+      {"KeyNoWord", {"--key", "rot"}, false, 2, "--key"},
+      {"LineTooLong", {"--line", "33"}, false, 2, "--line"},
+      {"NameNoIdentifier", {"--name", "2-bild"}, false, 2, "--name"},
+      {"UnknownOption", {"--fast"}, false, 2, "--fast"},
+  };
+  for (const ExitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    const std::string png = WritePng(dir / "in.png", 20, 20, c.transparent);
+    std::vector<std::string> args = {"encode"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(png);
+    args.push_back(dir / "out.c");
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(fs::exists(dir / "out.c"), c.exitCode == 0);
+    if (!c.named.empty()) {
+      EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    }
+  }
+}
+
+TEST(CliEncode, TransparentPixelsTakeTheKeyColour) {
+  const TempDir dir;
+  const std::string png = WritePng(dir / "k.png", 6, 6, true);
+  ASSERT_EQ(RunCli({"encode", "--key", "0xF81F", png, dir / "k.c"}).exitCode, 0);
+  const Result csv = RunCli({"list", "--csv", dir / "k.c"});
+  EXPECT_NE(csv.out.find("\n0,0,0xF81F,"), std::string::npos) << csv.out.substr(0, 200);
+  EXPECT_NE(csv.out.find("\n5,5,0xF81F,"), std::string::npos);
+  EXPECT_EQ(csv.out.find("\n1,0,0xF81F,"), std::string::npos);
+}
+
+TEST(CliEncode, HelpExplainsEncodeAndEveryOption) {
+  const Result r = RunCli({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* word : {"encode [OPTIONEN] BILD AUSGABE.c", "-o VERZEICHNIS", "--plain", "--coded", "--colors N",
+                           "--dither", "--key WORT", "--name NAME", "--line N", "--verbose", "--force", "2097152"}) {
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  }
+}
+
+TEST(CliEncode, UnreadablePictureIsAFailure) {
+  const TempDir dir;
+  { std::ofstream(dir / "kaputt.png") << "kein Bild"; }
+  const Result r = RunCli({"encode", dir / "kaputt.png", dir / "out.c"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("kaputt.png"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out.c"));
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// The way back: pictures encoded as C source read back through the core to their own
+// colours, rounded to colour words; the coding chosen is the smallest there is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Encoder.h"
+#include "PictureState.h"
+#include "PixelStream.h"
+#include "Quantize.h"
+#include "SourceReader.h"
+#include "SourceWriter.h"
+#include "TempFile.h"
+
+namespace bq {
+namespace {
+
+PictureState& State() {
+  static const auto state = std::make_unique<PictureState>();
+  return *state;
+}
+
+constexpr std::uint32_t Opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
+
+// A picture whose pixels come from f(x, y), opaque 0xRRGGBB values.
+template <class F>
+ArgbPicture Make(int width, int height, F f) {
+  ArgbPicture p{width, height, {}};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) p.Pixels.push_back(f(x, y));
+  }
+  return p;
+}
+
+// An opaque colour whose colour word is the given one, with low bits that the rounding drops.
+std::uint32_t NearWord(Color16 w) {
+  const ColorEntry e = Color16ToEntry(w);
+  const auto up = [](std::uint32_t v, std::uint32_t add) { return v + add; };
+  return Opaque(up(e.red, w & 1 ? 3 : 0) << 16 | up(e.green, 1) << 8 | e.blue);
+}
+
+// The colour words a pass over the loaded picture yields.
+std::vector<Color16> DecodedWords(PictureState& s) {
+  std::vector<Color16> words;
+  ResetStream(s);
+  for (std::uint64_t i = 0; i < PixelCount(s); ++i) {
+    words.push_back(s.Format != 0 ? ColorTo16(NextColor(s)) : NextWord(s));
+  }
+  return words;
+}
+
+std::vector<Color16> Rounded(const ArgbPicture& p, Color16 key) {
+  std::vector<Color16> words;
+  for (const std::uint32_t argb : p.Pixels) words.push_back(IsTransparent(argb) ? key : RoundTo16(argb));
+  return words;
+}
+
+// Reads the text back as the viewer does: a complete read that reports no damage.
+::testing::AssertionResult ReadsBack(const std::string& text) {
+  const test::TempFile file(text);
+  const ReadOutcome outcome = ReadSource(State(), file.path());
+  if (outcome.Status != ReadStatus::Complete || outcome.Text.rfind("gelesene Zeilen: ", 0) != 0) {
+    return ::testing::AssertionFailure() << "read: " << outcome.Text;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct Corner {
+  const char* name;
+  ArgbPicture picture;
+  EncodeOptions options;
+  bool plain;
+  int codeBits;  // of the paletted output; 0 for plain
+};
+
+std::vector<Color16> Cycle(int colors) {
+  std::vector<Color16> words;
+  for (int i = 0; i < colors; ++i) words.push_back(static_cast<Color16>(i * 0x0101 + 3));
+  return words;
+}
+
+ArgbPicture Cycling(int width, int height, int colors) {
+  const std::vector<Color16> words = Cycle(colors);
+  return Make(width, height, [&](int x, int y) {
+    return NearWord(words[static_cast<std::size_t>(y * width + x) % words.size()]);
+  });
+}
+
+EncodeOptions WithKey(Color16 key) {
+  EncodeOptions o;
+  o.Key = key;
+  return o;
+}
+
+std::vector<Corner> Corners() {
+  std::vector<Corner> corners = {
+      {"OnePixel", Make(1, 1, [](int, int) { return Opaque(0x123456); }), {}, false, 1},
+      {"OneColour", Make(40, 30, [](int, int) { return Opaque(0xFFFFFF); }), {}, false, 8},
+      {"Exactly256", Cycling(32, 16, 256), {}, false, 8},
+      {"Colours257", Cycling(31, 17, 257), {}, true, 0},
+      // 2 colours at 8 bits: runs of up to 255 pixels, and this one is 1000 long.
+      {"RunLongerThanLongestCode", Make(1001, 3, [](int x, int y) { return Opaque(x == 0 && y == 0 ? 0xFF0000u : 0x0000FFu); }),
+       {}, false, 8},
+      {"RunAcrossRowEnds", Make(7, 9, [](int x, int y) { return Opaque(y >= 3 && (y > 3 || x >= 5) && y < 7 ? 0x00FF00u : 0x808080u); }),
+       {}, false, 0},
+      {"Transparent", Make(9, 5, [](int x, int y) { return (x + y) % 3 == 0 ? 0x00FF00FFu : Opaque(0x102030u * static_cast<std::uint32_t>(x)); }),
+       WithKey(0xF81F), false, 0},
+      {"HalfTransparentIsOpaque", Make(4, 4, [](int x, int) { return (x < 2 ? 0x7F000000u : 0x80000000u) | 0x00FF00u; }),
+       WithKey(0x1234), false, 0},
+  };
+  for (int bits = 1; bits <= 8; ++bits) {
+    corners.push_back({nullptr, Cycling(37, 11, 1 << bits), {}, false, bits});
+  }
+  Corner forcedPlain{"ForcedPlain", Cycling(5, 4, 3), {}, true, 0};
+  forcedPlain.options.Use = Coding::Plain;
+  corners.push_back(forcedPlain);
+  return corners;
+}
+
+TEST(EncodeCorners, ReadBackIsThePictureRounded) {
+  for (const Corner& corner : Corners()) {
+    const std::string name = corner.name ? corner.name : "Bits" + std::to_string(corner.codeBits);
+    SCOPED_TRACE(name);
+    const Encoded e = EncodePicture(corner.picture, corner.options);
+    ASSERT_EQ(e.Refusal, "");
+    EXPECT_EQ(e.Plain, corner.plain);
+    if (!corner.plain && corner.codeBits != 0) {
+      EXPECT_EQ(e.Choice.CodeBits, corner.codeBits);
+    }
+    ASSERT_TRUE(ReadsBack(e.Text));
+    const Color16 key = corner.options.Key.value_or(0);
+    EXPECT_EQ(State().KeyColor, key);
+    EXPECT_EQ(State().PicWidth, corner.picture.Width);
+    EXPECT_EQ(State().PicHeight, corner.picture.Height);
+    EXPECT_EQ(DecodedWords(State()), Rounded(corner.picture, key));
+  }
+}
+
+// The 0xAARRGGBB colour the drawing shows for a colour word.
+std::uint32_t ShownArgb(Color16 w) {
+  const ColorEntry e = Color16ToEntry(w);
+  return Opaque(std::uint32_t{e.red} << 16 | std::uint32_t{e.green} << 8 | e.blue);
+}
+
+TEST(EncodeRounding, EachChannelToTheNearestShownLevel) {
+  for (std::uint32_t w = 0; w < 65536; ++w) ASSERT_EQ(RoundTo16(ShownArgb(static_cast<Color16>(w))), w);
+  EXPECT_EQ(RoundTo16(Opaque(0xFFFFFF)), 0xFFFF);  // the top levels are 248 and 252
+  EXPECT_EQ(RoundTo16(Opaque(0x030100)), 0x0000);
+  EXPECT_EQ(RoundTo16(Opaque(0x040200)), 0x0021);  // red 4 -> 8, green 2 -> 4
+  EXPECT_EQ(RoundTo16(Opaque(0x0000FF)), 0xF800);  // blue is in the high bits
+}
+
+// Indexes 0..colors-1 in stretches of 1 to 600 pixels, from a fixed seed.
+std::vector<std::uint8_t> MixedStretches(std::size_t count, int colors, std::uint32_t seed) {
+  std::vector<std::uint8_t> indexes;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  while (indexes.size() < count) {
+    const auto index = static_cast<std::uint8_t>(next() % static_cast<std::uint32_t>(colors));
+    const std::uint32_t run = next() % 3 == 0 ? 1 + next() % 600 : 1 + next() % 3;
+    for (std::uint32_t k = 0; k < run && indexes.size() < count; ++k) indexes.push_back(index);
+  }
+  return indexes;
+}
+
+// The costs the choice compares are what the writer then writes, for every width.
+TEST(EncodeChoice, CostsAreTheWordsTheWriterWrites) {
+  for (const int colors : {1, 2, 3, 5, 16, 17, 100, 256}) {
+    const std::vector<std::uint8_t> indexes = MixedStretches(5000, colors, static_cast<std::uint32_t>(colors));
+    for (const CodeChoice& c : CodingCosts(indexes, colors)) {
+      SCOPED_TRACE("colours " + std::to_string(colors) + " bits " + std::to_string(c.CodeBits));
+      EXPECT_EQ(c.ColorCount, colors - 1);
+      const std::vector<std::uint8_t> codes = EncodeIndexes(indexes, c.CodeBits, c.ColorCount);
+      EXPECT_EQ(c.Codes, codes.size());
+      std::size_t runs = 0;
+      for (const std::uint8_t k : codes) runs += k > c.ColorCount ? 1 : 0;
+      EXPECT_EQ(c.RunCodes, runs);
+      EXPECT_EQ(c.Words, PackCodes(codes, c.CodeBits).size());
+    }
+  }
+}
+
+TEST(EncodeChoice, TriesEveryWidthThatFitsAndKeepsTheSmallest) {
+  const std::vector<std::uint8_t> indexes = MixedStretches(3000, 5, 7);
+  const std::vector<CodeChoice> costs = CodingCosts(indexes, 5);
+  ASSERT_EQ(costs.size(), 6u);  // 3 to 8 bits
+  EXPECT_EQ(costs.front().CodeBits, 3);
+  const CodeChoice best = SmallestCoding(indexes, 5);
+  for (const CodeChoice& c : costs) EXPECT_LE(best.Words, c.Words) << c.CodeBits;
+  // One long stretch: the widest codes give the longest runs.
+  const std::vector<std::uint8_t> flat(100000, 0);
+  EXPECT_EQ(SmallestCoding(flat, 1).CodeBits, 8);
+  // ColorCount 0 yields the first pixel without a code: one pixel needs no data at all.
+  EXPECT_EQ(SmallestCoding(std::vector<std::uint8_t>{0}, 1).Words, 0u);
+}
+
+struct Refusal {
+  const char* name;
+  ArgbPicture picture;
+  Coding use;
+  std::vector<std::string> named;  // what the message must name
+};
+
+TEST(EncodeLimits, RefusesWhatTheReaderCannotHoldAndSaysWhatHelps) {
+  EncodeOptions coded;
+  coded.Use = Coding::Coded;
+  const std::vector<Refusal> refusals = {
+      {"TransparentWithoutKey", Make(3, 3, [](int x, int) { return x == 1 ? 0x40FFFFFFu : Opaque(0); }), Coding::Smallest,
+       {"3 durchsichtige", "--key"}},
+      {"CodedWith257Colours", Cycling(31, 17, 257), Coding::Coded, {"257", "256", "--colors"}},
+      {"PlainTooLong", Cycling(1025, 1024, 300), Coding::Smallest, {"1049600 Wörter", "2097152 Bytes", "--colors 256"}},
+      {"ForcedPlainTooLong", Cycling(1025, 1024, 2), Coding::Plain, {"2097152 Bytes", "ohne --plain"}},
+      {"CodedTooLong", Cycling(2049, 1024, 256), Coding::Smallest, {"1049088 Wörter", "2097152 Bytes", "--colors 128"}},
+      {"WiderThanAHeader", Make(65536, 1, [](int, int) { return Opaque(0); }), Coding::Smallest, {"65535"}},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    EncodeOptions options;
+    options.Use = r.use;
+    const Encoded e = EncodePicture(r.picture, options);
+    EXPECT_EQ(e.Text, "");
+    for (const std::string& word : r.named) EXPECT_NE(e.Refusal.find(word), std::string::npos) << e.Refusal;
+  }
+}
+
+// Exactly at the limit: 1024 x 1024 plain words, all stored by the reader.
+TEST(EncodeLimits, PlainDataOfTheLimitReadsBackWhole) {
+  const ArgbPicture p = Cycling(1024, 1024, 300);
+  const Encoded e = EncodePicture(p, {});
+  ASSERT_EQ(e.Refusal, "");
+  ASSERT_TRUE(e.Plain);
+  ASSERT_TRUE(ReadsBack(e.Text));
+  EXPECT_EQ(DecodedWords(State()), Rounded(p, 0));
+}
+
+TEST(EncodeReduce, MedianCutKeepsFewColoursAndReducesMany) {
+  std::vector<std::uint32_t> counts(65536, 0);
+  for (const std::size_t w : {0x0000u, 0x1234u, 0xFFFFu}) counts[w] = 5;
+  std::vector<Color16> palette = MedianCut(counts, 3);
+  std::sort(palette.begin(), palette.end());
+  EXPECT_EQ(palette, (std::vector<Color16>{0x0000, 0x1234, 0xFFFF}));
+
+  const ArgbPicture gradient = Make(256, 64, [](int x, int y) {
+    return Opaque(static_cast<std::uint32_t>(x) << 16 | static_cast<std::uint32_t>(y * 4) << 8 | 0x40);
+  });
+  for (const bool dither : {false, true}) {
+    SCOPED_TRACE(dither ? "dither" : "nearest");
+    EncodeOptions o;
+    o.Colors = 16;
+    o.Dither = dither;
+    const Encoded e = EncodePicture(gradient, o);
+    ASSERT_EQ(e.Refusal, "");
+    EXPECT_LE(e.Colors, 16u);
+    EXPECT_GE(e.Colors, 12u);
+    ASSERT_TRUE(ReadsBack(e.Text));
+    // Every pixel stays close to its colour: 16 boxes over a 256 x 256 plane of red and green.
+    const std::vector<Color16> got = DecodedWords(State());
+    const std::vector<Color16> want = Rounded(gradient, 0);
+    double error = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const ColorEntry a = Color16ToEntry(got[i]);
+      const ColorEntry b = Color16ToEntry(want[i]);
+      error += std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+    }
+    EXPECT_LT(error / static_cast<double>(got.size()), dither ? 48.0 : 40.0);
+  }
+}
+
+TEST(EncodeReduce, DitherSpreadsTheErrorAndKeepsPaletteColours) {
+  NearestColor blackWhite({0x0000, 0xFFFF});
+  // Mid grey between black and white: about half of the pixels white.
+  std::vector<Color16> grey(64 * 64, RoundTo16(Opaque(0x7C7E7C)));
+  const std::vector<std::uint8_t> keep(grey.size(), 0);
+  DitherToPalette(grey, keep, 64, blackWhite);
+  const auto white = std::count(grey.begin(), grey.end(), Color16{0xFFFF});
+  EXPECT_NEAR(static_cast<double>(white) / static_cast<double>(grey.size()), 0.5, 0.05);
+  // A picture of palette colours alone comes out as it went in; kept pixels are never touched.
+  std::vector<Color16> exact = {0x0000, 0xFFFF, 0xFFFF, 0x0000, 0x1234, 0x0000};
+  const std::vector<std::uint8_t> keepFifth = {0, 0, 0, 0, 1, 0};
+  DitherToPalette(exact, keepFifth, 3, blackWhite);
+  EXPECT_EQ(exact, (std::vector<Color16>{0x0000, 0xFFFF, 0xFFFF, 0x0000, 0x1234, 0x0000}));
+}
+
+TEST(EncodeReduce, TheKeyColourIsOneOfTheColoursAskedFor) {
+  const ArgbPicture p = Make(64, 8, [](int x, int y) {
+    return y == 0 ? 0u : Opaque(static_cast<std::uint32_t>(x * 4) << 16 | static_cast<std::uint32_t>(y * 30));
+  });
+  EncodeOptions o;
+  o.Colors = 4;
+  o.Key = 0xF81F;
+  const Encoded e = EncodePicture(p, o);
+  ASSERT_EQ(e.Refusal, "");
+  EXPECT_LE(e.Colors, 4u);
+  ASSERT_TRUE(ReadsBack(e.Text));
+  const std::vector<Color16> got = DecodedWords(State());
+  for (int x = 0; x < 64; ++x) EXPECT_EQ(got[static_cast<std::size_t>(x)], 0xF81F);
+}
+
+TEST(EncodeLayout, NameLineLengthAndComments) {
+  EncodeOptions o;
+  o.Layout.Name = "logo_klein";
+  o.Layout.WordsPerLine = 3;
+  const Encoded e = EncodePicture(Cycling(4, 2, 8), o);
+  ASSERT_EQ(e.Refusal, "");
+  // 8 pixels of 8 colours: 3-bit codes, 24 bits, 2 words.
+  EXPECT_EQ(e.Text,
+            "const unsigned short logo_klein[] = {0x0307, // Format: 3 Bit je Code, Indexcodes 0 bis 7\n"
+            "0x0000, // Schlüsselfarbe\n4, // Breite\n2, // Höhe\n// Palette\n8, // Einträge\n"
+            "0x0003,\n0x0104,\n0x0205,\n0x0306,\n0x0407,\n0x0508,\n0x0609,\n0x070A,\n// Palettenende\n"
+            "0xC688, 0x00FA,\n};\n");
+  EXPECT_EQ(MakeCIdentifier("Mein Logo-2.png"), "Mein_Logo_2_png");
+  EXPECT_EQ(MakeCIdentifier("3d"), "bild_3d");
+  EXPECT_EQ(MakeCIdentifier("int"), "int_");
+  EXPECT_EQ(MakeCIdentifier("grün"), "gr_n");
+  EXPECT_EQ(MakeCIdentifier(""), "bild");
+  EXPECT_EQ(MakeCIdentifier(std::string(300, 'a')).size(), kMaxNameLength);
+  EXPECT_FALSE(IsCIdentifier("a-b"));
+  EXPECT_FALSE(IsCIdentifier("while"));
+  EXPECT_TRUE(IsCIdentifier("_bild2"));
+}
+
+}  // namespace
+}  // namespace bq
