@@ -8,7 +8,8 @@
 
 namespace bq::fuzz {
 
-// After a read of a regular file. Empty when every promise holds.
+// After a read of bytes that are all there (memory, a regular file). Empty when every
+// promise holds.
 std::string CheckRead(const PictureState& s, const ReadOutcome& r);
 
 // After the decode pass into `drawn` (nullptr when the picture was too large to draw)

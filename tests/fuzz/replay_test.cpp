@@ -1,6 +1,7 @@
 // Replays every kept fuzz input (the seeds: the examples, the test fixtures and the hand-made
 // files of fuzz/corpus; and the inputs of past findings) through the fuzz harness, so that
-// every build checks them, also without clang.
+// every build checks them, also without clang. Here the passes run without the fuzz
+// targets' cap on the picture size, so the kept inputs of the largest sizes are checked whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
