@@ -83,5 +83,50 @@ TEST(KeptInputs, EverySeedFolderGivesInputs) {
   for (const fs::path& dir : SeedFolders()) EXPECT_FALSE(InputsIn(dir).empty()) << dir;
 }
 
+// The largest sizes, which the fuzz targets do not decode: made here, run whole through the
+// harness. The data words come from a fixed sequence, so that codes, runs and colours vary.
+struct LargeCase {
+  const char* name;
+  int format, width, height;
+  std::size_t words;
+};
+
+std::string LargePicture(const LargeCase& c) {
+  std::string text = "const unsigned short pic[] = { " + std::to_string(c.format) + ",\n0x1234,\n" +
+                     std::to_string(c.width) + ",\n" + std::to_string(c.height) + ",\n";
+  if (c.format != 0) {
+    text += "// Palette\n256,\n";
+    for (int i = 0; i < 256; ++i) text += std::to_string(i * 257) + ",\n";
+    text += "// Palettenende\n";
+  }
+  std::uint32_t seed = 2024;
+  for (std::size_t i = 0; i < c.words; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    text += std::to_string(seed >> 16 & 0xFFFFu) + (i % 16 == 15 ? ",\n" : ", ");
+  }
+  return text + "\n};\n";
+}
+
+TEST(LargestSizes, KeepEveryPromiseWhole) {
+  constexpr std::size_t kBufferWords = kPixelByteLimit / 2;
+  const LargeCase cases[] = {
+      {"PlainDataFillsTheBuffer", 0, 1024, 1024, kBufferWords + 5},
+      {"PlainPictureBeyondTheBuffer", 0, 2048, 1024, kBufferWords + 5},
+      {"LargestDrawnCoded", 0x08F0, 4096, 4096, kBufferWords + 5},
+      {"WidestRow", 0, 65535, 1, 65536},
+      {"TallestColumnCoded", 0x0405, 1, 65535, 20000},
+      {"ListedAndTooLargeToDraw", 0x0210, 65535, 65535, kBufferWords + 5},
+  };
+  auto s = std::make_unique<PictureState>();
+  for (const LargeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = LargePicture(c);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+    EXPECT_EQ(fuzz::RunInput(*s, data, text.size(), fuzz::Passes::ReadDrawList), "");
+    EXPECT_EQ(s->PicWidth, c.width);
+    EXPECT_EQ(s->PicHeight, c.height);
+  }
+}
+
 }  // namespace
 }  // namespace bq
