@@ -1,6 +1,7 @@
 // Throughput of the picture data core, each beside a baseline over the same data:
-// the reader against a memchr line count of the file's bytes, a decode pass against a
-// memcpy of its 4-byte-per-pixel output. The ratios are printed after the runs.
+// the reader against a memchr line count of the file's bytes, the damage check against
+// the reader alone, a decode pass against a memcpy of its 4-byte-per-pixel output. The
+// ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Damage.h"
 #include "ExamplePictures.h"
 #include "PixelList.h"
 #include "PixelStream.h"
@@ -60,6 +62,17 @@ void ReadFile(benchmark::State& state, const std::string& path, const std::strin
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
 }
 
+// The read as the damage check makes it: the same reader, given a report.
+void ReadReported(benchmark::State& state, const std::string& path, const std::string& bytes) {
+  for (auto _ : state) {
+    bq::DamageReport report;
+    auto outcome = bq::ReadSource(g_state, path, &report);
+    benchmark::DoNotOptimize(outcome);
+    benchmark::DoNotOptimize(report);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+}
+
 void CountLines(benchmark::State& state, const std::string& bytes) {
   for (auto _ : state) {
     std::size_t lines = 0;
@@ -77,6 +90,8 @@ void CountLines(benchmark::State& state, const std::string& bytes) {
 void BM_ReadPlain(benchmark::State& s) { ReadFile(s, Files().plain, Files().plainBytes); }
 void BM_ReadPlainBaseline(benchmark::State& s) { CountLines(s, Files().plainBytes); }
 void BM_ReadCoded(benchmark::State& s) { ReadFile(s, Files().coded, Files().codedBytes); }
+void BM_ReadPlainReported(benchmark::State& s) { ReadReported(s, Files().plain, Files().plainBytes); }
+void BM_ReadCodedReported(benchmark::State& s) { ReadReported(s, Files().coded, Files().codedBytes); }
 void BM_ReadCodedBaseline(benchmark::State& s) { CountLines(s, Files().codedBytes); }
 
 constexpr std::size_t kDecodePixels = 1'048'576;
@@ -91,6 +106,21 @@ void DecodePass(benchmark::State& state, const std::string& path) {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kDecodePixels));
+}
+
+// The pixel half of the damage check over as many pixels as a decode pass takes.
+void BM_CheckPixelData(benchmark::State& state) {
+  bq::ReadSource(g_state, Files().coded);
+  const std::uint16_t height = g_state.PicHeight;
+  g_state.PicHeight = static_cast<std::uint16_t>(kDecodePixels / g_state.PicWidth);
+  bq::DamageReport report;
+  report.PixelDataRead = true;
+  for (auto _ : state) {
+    bq::CheckPixelData(g_state, report);
+    benchmark::DoNotOptimize(report);
+  }
+  g_state.PicHeight = height;
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kDecodePixels));
 }
 
@@ -116,9 +146,12 @@ BENCHMARK(BM_ReadPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlainBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCoded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCodedBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPlainReported)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCodedReported)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeCoded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckPixelData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPixels)->Unit(benchmark::kMillisecond);
 
 // Prints as usual, and afterwards each measured operation against its baseline.
@@ -136,6 +169,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     PrintRatio("ReadSource plain vs memchr line count (target < 12x)", "BM_ReadPlain", "BM_ReadPlainBaseline");
     PrintRatio("ReadSource coded vs memchr line count (target < 12x)", "BM_ReadCoded", "BM_ReadCodedBaseline");
+    PrintRatio("ReadSource plain with vs without a damage report (target < 1.1x)", "BM_ReadPlainReported",
+               "BM_ReadPlain");
+    PrintRatio("ReadSource coded with vs without a damage report (target < 1.1x)", "BM_ReadCodedReported",
+               "BM_ReadCoded");
+    PrintRatio("CheckPixelData vs a decode pass, both over 1,048,576 coded pixels", "BM_CheckPixelData",
+               "BM_DecodeCoded");
     PrintRatio("decode pass plain vs memcpy (target < 6x)", "BM_DecodePlain", "BM_DecodeBaseline");
     PrintRatio("decode pass coded vs memcpy (target < 6x)", "BM_DecodeCoded", "BM_DecodeBaseline");
     if (auto it = msPerIteration_.find("BM_ListPixels"); it != msPerIteration_.end()) {

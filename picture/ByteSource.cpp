@@ -9,22 +9,22 @@
 
 namespace bq {
 
-bool ByteSource::Refill() {
-  if (ended_) return false;
-  int error = 0;
-  const std::span<const unsigned char> stretch = NextStretch(error);
-  next_ = stretch.data();
-  end_ = next_ + stretch.size();
-  if (stretch.empty()) {
-    ended_ = true;
-    error_ = error;
-    return false;
+std::span<const unsigned char> ByteSource::NextWindow() {
+  for (;;) {
+    if (ended_) return {};
+    int error = 0;
+    const std::span<const unsigned char> stretch = NextStretch(error);
+    if (stretch.empty()) {
+      ended_ = true;
+      error_ = error;
+      return {};
+    }
+    if (const void* stop = std::memchr(stretch.data(), kCtrlZ, stretch.size())) {
+      ended_ = true;
+      return stretch.first(static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - stretch.data()));
+    }
+    return stretch;
   }
-  if (const void* stop = std::memchr(next_, kCtrlZ, stretch.size())) {
-    end_ = static_cast<const unsigned char*>(stop);
-    ended_ = true;
-  }
-  return next_ != end_;
 }
 
 // Memory is handed out in stretches of a block as well, so that the search for a byte 26

@@ -1,8 +1,9 @@
 #pragma once
-// The bytes of a source file, handed to the reader in windows: from memory all at hand,
-// from a file descriptor a block at a time. A byte 26 ends the bytes like the end of the
-// file; a read error ends them too and is kept for the caller. Nothing is ever read twice
-// and nothing seeks, so pipes and standard input read like files.
+// The bytes of a source file, handed to the reader in windows: from memory a block at a
+// time without a copy, from a file descriptor a block read at a time. A byte 26 ends the
+// bytes like the end of the file; a read error ends them too and is kept for the caller.
+// Nothing is ever read twice and nothing seeks, so pipes and standard input read like
+// files.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -22,18 +23,8 @@ class ByteSource {
   ByteSource(const ByteSource&) = delete;
   ByteSource& operator=(const ByteSource&) = delete;
 
-  // The next byte, or kEndOfFile.
-  int Peek() {
-    if (next_ == end_ && !Refill()) return kEndOfFile;
-    return *next_;
-  }
-  void Advance() { ++next_; }
-  // The bytes at hand without a further read; empty only at the end.
-  std::span<const unsigned char> Window() {
-    Peek();
-    return {next_, end_};
-  }
-  void Skip(std::size_t n) { next_ += n; }
+  // The next bytes, up to a byte 26; empty at the end, also after a failed read.
+  std::span<const unsigned char> NextWindow();
   // The errno of a failed read, else 0.
   int Error() const { return error_; }
 
@@ -43,10 +34,6 @@ class ByteSource {
   virtual std::span<const unsigned char> NextStretch(int& error) = 0;
 
  private:
-  bool Refill();
-
-  const unsigned char* next_ = nullptr;
-  const unsigned char* end_ = nullptr;
   bool ended_ = false;
   int error_ = 0;
 };

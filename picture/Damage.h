@@ -64,4 +64,16 @@ struct DamageReport {
   }
 };
 
+// The problems of the decoded picture, after a read with this report: runs the decoding
+// of the drawing over every pixel with counters. Adds NoPixels, TooLarge and, for a
+// picture that is drawn and whose pixel data was read, DataShort, DataLong,
+// IndexBeyondPalette and RunPastEnd. The state is left as it was.
+void CheckPixelData(const PictureState& s, DamageReport& report);
+
+// The fixed code of a problem, for scripts: "no-brace", "palette-end-missing", ...
+std::string_view ProblemCode(Problem p);
+
+// The German line that describes a found problem, without file name or line number.
+std::string ProblemMessage(Problem p, const DamageReport& report);
+
 }  // namespace bq

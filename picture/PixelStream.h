@@ -103,6 +103,62 @@ inline Rgb NextPixelColor(PictureState& s) {
   return s.Format != 0 ? EntryToColor(NextColor(s)) : EntryToColor(Color16ToEntry(NextWord(s)));
 }
 
+// The decoder of coded data with its state in plain values, so that a bulk decode can
+// keep it in registers: out may alias the state's 32-bit fields as far as the compiler
+// knows, which would make it reload them after every store.
+struct CodedDecoder {
+  CodeReader codes;
+  std::int32_t colorCount;
+  std::int32_t runLeft;
+  std::int32_t lastIndex;
+
+  explicit CodedDecoder(const PictureState& s)
+      : codes(s), colorCount(s.ColorCount), runLeft(s.RunLeft), lastIndex(s.LastIndex) {}
+
+  // A decoder at the start of a pass, as after ResetStream, leaving the state as it is.
+  static CodedDecoder AtStart(const PictureState& s) {
+    CodedDecoder d(s);
+    d.codes.readPos = 0;
+    d.codes.bitBuffer = 0;
+    d.codes.bitCount = 0;
+    d.runLeft = 0;
+    d.lastIndex = 0;
+    return d;
+  }
+
+  // The next `count` pixels, the same as `count` calls of NextColor, handed to the sink
+  // as palette indexes: sink.One(index) for a pixel, sink.Run(index, n) for n pixels of a
+  // run at once.
+  template <class Sink>
+  void Decode(std::size_t count, Sink&& sink) {
+    std::size_t i = 0;
+    while (i < count) {
+      if (runLeft >= colorCount) {  // the run goes on: what is left of it at once
+        const auto left = static_cast<std::uint64_t>(runLeft - colorCount) + 1;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, count - i));
+        sink.Run(static_cast<std::uint8_t>(lastIndex), n);
+        runLeft -= static_cast<std::int32_t>(n);
+        i += n;
+        continue;
+      }
+      const std::int32_t k = codes.Fetch();
+      if (k > colorCount) {
+        runLeft = k - 1;
+      } else {
+        lastIndex = k;
+      }
+      sink.One(static_cast<std::uint8_t>(lastIndex));
+      ++i;
+    }
+  }
+
+  void StoreInto(PictureState& s) const {
+    codes.StoreInto(s);
+    s.RunLeft = runLeft;
+    s.LastIndex = lastIndex;
+  }
+};
+
 // The next `count` pixels into out, each as toPixel(colour value): the same pixels as
 // `count` calls of NextPixelColor, taken in bulk. A run fills its pixels at once, and
 // plain words are read without a bounds check where the whole stretch lies in the buffer.
@@ -123,33 +179,18 @@ void DecodePixels(PictureState& s, std::uint32_t* out, std::size_t count, ToPixe
   }
   std::array<std::uint32_t, kPaletteSize> pixelOf;
   for (std::size_t k = 0; k < kPaletteSize; ++k) pixelOf[k] = toPixel(EntryToColor(s.Palette[k]));
-  // The decoder state lives in locals here: out may alias the state's 32-bit fields as
-  // far as the compiler knows, which would make it reload them after every store.
-  CodeReader codes(s);
-  const std::int32_t colorCount = s.ColorCount;
-  std::int32_t runLeft = s.RunLeft;
-  std::int32_t lastIndex = s.LastIndex;
-  std::size_t i = 0;
-  while (i < count) {
-    if (runLeft >= colorCount) {  // the run goes on: fill what is left of it at once
-      const auto left = static_cast<std::uint64_t>(runLeft - colorCount) + 1;
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, count - i));
-      std::fill_n(out + i, n, pixelOf[static_cast<std::uint8_t>(lastIndex)]);
-      runLeft -= static_cast<std::int32_t>(n);
-      i += n;
-      continue;
+  struct IntoPixels {
+    const std::uint32_t* pixelOf;
+    std::uint32_t* out;
+    void One(std::uint8_t index) { *out++ = pixelOf[index]; }
+    void Run(std::uint8_t index, std::size_t n) {
+      std::fill_n(out, n, pixelOf[index]);
+      out += n;
     }
-    const std::int32_t k = codes.Fetch();
-    if (k > colorCount) {
-      runLeft = k - 1;
-    } else {
-      lastIndex = k;
-    }
-    out[i++] = pixelOf[static_cast<std::uint8_t>(lastIndex)];
-  }
-  codes.StoreInto(s);
-  s.RunLeft = runLeft;
-  s.LastIndex = lastIndex;
+  };
+  CodedDecoder decoder(s);
+  decoder.Decode(count, IntoPixels{pixelOf.data(), out});
+  decoder.StoreInto(s);
 }
 
 }  // namespace bq

@@ -83,8 +83,8 @@ void ClearPixelBytesFrom(PictureState& s, std::uint32_t from) {
 }
 
 // Stores the pixel data words, up to one word past the picture's bytes or the buffer's
-// limit, where the read ends. With a report the words beyond are still counted, and
-// the line and error of the read are those at its end, as without a report.
+// limit, where the read ends. With a report the words beyond are still counted; the
+// line and error of the read are those where the store ended, as without a report.
 struct PixelDataEnd {
   std::int32_t Lines = 0;
   int Error = 0;
@@ -97,26 +97,17 @@ PixelDataEnd ReadPixelData(LineSource& in, PictureState& s, DamageReport* damage
   PixelItems items(in, damage);
   ColourCollector colours(s);
   std::uint32_t byteIndex = 0;
-  bool full = false;
-  PixelDataEnd end;
-  std::uint64_t beyond = 0;  // words past the store, counted for the report
   std::uint16_t w = 0;
-  while (!(full && damage == nullptr) && items.Next(w)) {
-    if (full) {
-      ++beyond;
-      continue;
-    }
+  while (byteIndex <= byteLimit && items.Next(w)) {
     s.PixelBytes[byteIndex] = static_cast<std::uint8_t>(w & 0xFFu);
     s.PixelBytes[byteIndex + 1] = static_cast<std::uint8_t>(w >> 8);
     // The word stored at the limit itself lies beyond the picture: it is not collected.
     if (s.Format == 0 && byteIndex < byteLimit) colours.Offer(w);
     byteIndex += 2;
-    if (byteIndex > byteLimit) {
-      full = true;
-      end = {in.LineNo(), in.Error()};
-    }
   }
-  if (!full) end = {in.LineNo(), in.Error()};
+  const PixelDataEnd end{in.LineNo(), in.Error()};
+  std::uint64_t beyond = 0;  // words past the store, counted for the report
+  if (damage != nullptr) beyond = CountRemainingWords(items);
   ClearPixelBytesFrom(s, byteIndex);
   if (s.Format == 0) {
     s.PalCount = colours.Count();
@@ -130,20 +121,24 @@ PixelDataEnd ReadPixelData(LineSource& in, PictureState& s, DamageReport* damage
   return end;
 }
 
+// The line the current header value came from; 0 past the end of the file.
+std::int32_t ValueLine(const LineSource& in) { return in.PastEnd() ? 0 : in.LineNo(); }
+
 void ReadHeader(LineSource& in, PictureState& s, DamageReport* damage) {
   s.Format = ReadFormatWord(in, damage);
-  const std::int32_t formatLine = in.LineNo();
+  const std::int32_t formatLine = ValueLine(in);
   SetCodeParameters(s);
   s.KeyColor = ReadNextHeaderValue(in, damage);
   s.PicWidth = ReadNextHeaderValue(in, damage);
+  const std::int32_t widthLine = ValueLine(in);
   s.PicHeight = ReadNextHeaderValue(in, damage);
   s.Palette.fill(ColorEntry{});
   if (damage != nullptr) {
     damage->PicWidth = s.PicWidth;
     damage->PicHeight = s.PicHeight;
     damage->CodeBits = s.CodeBits;
-    damage->WidthLine = in.LineNo() - 1;
-    damage->HeightLine = in.LineNo();
+    damage->WidthLine = widthLine;
+    damage->HeightLine = ValueLine(in);
     if (s.Format != 0 && (s.CodeBits == 0 || s.CodeBits > 8)) damage->Record(Problem::CodeBits, formatLine);
   }
 }

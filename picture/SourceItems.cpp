@@ -8,4 +8,11 @@ ItemNumber ReadHeaderItem(LineSource& in) {
   return item.Number();
 }
 
+std::uint64_t CountRemainingWords(PixelItems items) {
+  std::uint64_t words = 0;
+  std::uint16_t w = 0;
+  while (items.Next(w)) ++words;
+  return words;
+}
+
 }  // namespace bq

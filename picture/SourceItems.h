@@ -51,6 +51,11 @@ class PixelItems {
   bool ended_ = false;
 };
 
+// Reads the rest of the pixel data and returns how many words it holds: what the damage
+// check counts past the words the reader stores. Takes a copy, so that the items of the
+// store loop stay in registers.
+std::uint64_t CountRemainingWords(PixelItems items);
+
 // The item reading runs once per pixel data word: it is inline, so that the store loop
 // of the reader keeps it in one piece.
 inline bool PixelItems::Next(std::uint16_t& word) {
@@ -144,8 +149,7 @@ inline bool PixelItems::ReadPlainNumber(std::uint16_t& word) {
   std::uint32_t value = 0;
   std::size_t n = first;
   for (; n < last; ++n) {
-    // An X or any other character is no digit of either base.
-    const auto digit = static_cast<std::uint8_t>(kNumberChar[bytes[n]]);
+    const std::uint32_t digit = kNumberChar[bytes[n]];  // an X or any other character is above 15
     if (digit >= base) break;
     value = value * base + digit;
   }

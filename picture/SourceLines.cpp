@@ -61,7 +61,7 @@ bool LineSource::FetchToBrace(LineItem& lastLine) {
   lastLine = LineItem{};
   linePending_ = crPending_ = false;
   for (;;) {
-    const std::span<const unsigned char> bytes = bytes_.Window();
+    const std::span<const unsigned char> bytes = Window();
     if (bytes.empty()) {
       lineOpen_ = false;
       return false;
@@ -73,7 +73,7 @@ bool LineSource::FetchToBrace(LineItem& lastLine) {
     const auto* brace = static_cast<const unsigned char*>(std::memchr(p, '{', static_cast<std::size_t>(end - p)));
     const unsigned char* stop = brace != nullptr ? brace + 1 : end;
     ScanForBrace(p, stop, lastLine);
-    bytes_.Skip(static_cast<std::size_t>(stop - bytes.data()));
+    Skip(static_cast<std::size_t>(stop - bytes.data()));
     if (brace != nullptr) return true;  // the line stays open after its brace
   }
 }

@@ -19,6 +19,8 @@ inline constexpr int kEndOfLine = -2;
 class LineSource {
  public:
   explicit LineSource(ByteSource& bytes) : bytes_(bytes) {}
+  LineSource(const LineSource&) = delete;
+  LineSource& operator=(const LineSource&) = delete;
 
   void FetchLine();
   // Fetches lines up to the first one holding "{" and stands just after that brace: true.
@@ -28,12 +30,16 @@ class LineSource {
 
   // The next character of the current line, or kEndOfLine at its end.
   int Peek() {
-    const int c = bytes_.Peek();
+    const int c = PeekByte();
     return (c == '\n' || c == '\r' || c == kEndOfFile) ? kEndOfLine : c;
   }
-  void Advance() { bytes_.Advance(); }
-  std::span<const unsigned char> Window() { return bytes_.Window(); }
-  void Skip(std::size_t n) { bytes_.Skip(n); }
+  void Advance() { ++next_; }
+  // The bytes at hand without a further read; empty only at the end of the file.
+  std::span<const unsigned char> Window() {
+    PeekByte();
+    return {next_, end_};
+  }
+  void Skip(std::size_t n) { next_ += n; }
   void SkipToLineEnd();
   // Consumes the rest of the line with its line end; true when another line follows.
   bool FinishLine();
@@ -46,9 +52,24 @@ class LineSource {
   int Error() const { return bytes_.Error(); }
 
  private:
+  // The next byte, or kEndOfFile.
+  int PeekByte() {
+    if (next_ == end_ && !Refill()) return kEndOfFile;
+    return *next_;
+  }
+  bool Refill() {
+    const std::span<const unsigned char> window = bytes_.NextWindow();
+    next_ = window.data();
+    end_ = next_ + window.size();
+    return !window.empty();
+  }
   void CountLines(std::uint64_t n);
   void ScanForBrace(const unsigned char* p, const unsigned char* stop, LineItem& lastLine);
 
+  // The window of bytes at hand, kept here rather than in the source so that the item
+  // reading reaches it without a further indirection.
+  const unsigned char* next_ = nullptr;
+  const unsigned char* end_ = nullptr;
   ByteSource& bytes_;
   std::int32_t lineNo_ = 0;
   bool lineOpen_ = false;  // the current line's end has not been consumed yet
@@ -84,26 +105,23 @@ const unsigned char* FindLineEnd(const unsigned char* p, const unsigned char* en
 inline bool LineSource::FinishLine() {
   if (lineOpen_) {
     SkipToLineEnd();
-    if (bytes_.Peek() == '\r') {
-      bytes_.Advance();
-      if (bytes_.Peek() == '\n') bytes_.Advance();
-    } else if (bytes_.Peek() == '\n') {
-      bytes_.Advance();
+    if (PeekByte() == '\r') {
+      Advance();
+      if (PeekByte() == '\n') Advance();
+    } else if (PeekByte() == '\n') {
+      Advance();
     }
     lineOpen_ = false;
   }
-  return bytes_.Peek() != kEndOfFile;
+  return PeekByte() != kEndOfFile;
 }
 
 inline void LineSource::SkipToLineEnd() {
   if (Peek() == kEndOfLine) return;  // the usual case: the line's items were all read
   for (;;) {
-    const std::span<const unsigned char> bytes = bytes_.Window();
-    if (bytes.empty()) return;
-    const unsigned char* end = bytes.data() + bytes.size();
-    const unsigned char* stop = FindLineEnd(bytes.data(), end);
-    bytes_.Skip(static_cast<std::size_t>(stop - bytes.data()));
-    if (stop != end) return;
+    if (next_ == end_ && !Refill()) return;
+    next_ = FindLineEnd(next_, end_);
+    if (next_ != end_) return;
   }
 }
 

@@ -10,15 +10,16 @@
 namespace bq {
 
 // What each character is to the text of a number: a digit's value (0-9, A-F and a-f),
-// kNumberX for an X of either case, or -1. The one digit table of the reader.
-inline constexpr std::int8_t kNumberX = 16;
-inline constexpr std::array<std::int8_t, 256> kNumberChar = [] {
-  std::array<std::int8_t, 256> table{};
-  table.fill(-1);
-  for (int c = 0; c < 10; ++c) table[static_cast<std::size_t>('0' + c)] = static_cast<std::int8_t>(c);
+// kNumberX for an X of either case, or kNoNumber. The one digit table of the reader.
+inline constexpr std::uint8_t kNumberX = 16;
+inline constexpr std::uint8_t kNoNumber = 0xFF;
+inline constexpr std::array<std::uint8_t, 256> kNumberChar = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(kNoNumber);
+  for (int c = 0; c < 10; ++c) table[static_cast<std::size_t>('0' + c)] = static_cast<std::uint8_t>(c);
   for (int c = 0; c < 6; ++c) {
-    table[static_cast<std::size_t>('A' + c)] = static_cast<std::int8_t>(10 + c);
-    table[static_cast<std::size_t>('a' + c)] = static_cast<std::int8_t>(10 + c);
+    table[static_cast<std::size_t>('A' + c)] = static_cast<std::uint8_t>(10 + c);
+    table[static_cast<std::size_t>('a' + c)] = static_cast<std::uint8_t>(10 + c);
   }
   table['X'] = table['x'] = kNumberX;
   return table;
@@ -48,7 +49,7 @@ constexpr bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\v' || c =
 class ItemNumber {
  public:
   void Feed(char c) {
-    const int digit = kNumberChar[static_cast<unsigned char>(c)];
+    const std::uint32_t digit = kNumberChar[static_cast<unsigned char>(c)];
     form_ = NextForm(form_, c, digit);
     if (!collecting_) return;
     if (digit == kNumberX) {  // the number text starts over as hexadecimal
@@ -56,10 +57,10 @@ class ItemNumber {
       hex_ = true;
       converting_ = true;
       large_ = false;
-    } else if (digit < 0) {
+    } else if (digit == kNoNumber) {
       collecting_ = false;
     } else if (converting_) {
-      Convert(static_cast<std::uint32_t>(digit));
+      Convert(digit);
     }
   }
   std::uint16_t Value() const { return static_cast<std::uint16_t>(value_ & 0xFFFFu); }
@@ -72,9 +73,9 @@ class ItemNumber {
   enum class Form : std::uint8_t { Empty, Zero, Decimal, HexPrefix, Hex, Suffix, Invalid };
 
   static constexpr bool IsSuffix(char c) { return c == 'u' || c == 'U' || c == 'l' || c == 'L'; }
-  static constexpr Form NextForm(Form form, char c, int digit) {
-    const bool decimal = digit >= 0 && digit < 10;
-    const bool hexDigit = digit >= 0 && digit < 16;
+  static constexpr Form NextForm(Form form, char c, std::uint32_t digit) {
+    const bool decimal = digit < 10;
+    const bool hexDigit = digit < 16;
     switch (form) {
       case Form::Empty: return c == '0' ? Form::Zero : decimal ? Form::Decimal : Form::Invalid;
       case Form::Zero:
