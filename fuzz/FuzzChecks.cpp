@@ -115,6 +115,8 @@ const char* EntryFault(const PictureState& s, const PixelEntry& e, std::uint32_t
 
 }  // namespace
 
+bool IsUtf8(std::string_view text) { return Utf8Length(text) >= 0; }
+
 std::string CheckRead(const PictureState& s, const ReadOutcome& r) {
   if (r.Status == ReadStatus::FileError) return "a read of bytes that are all there failed: " + r.Text;
   if (r.Lines < 4) return "fewer than four lines fetched";

@@ -2,11 +2,14 @@
 // What the core promises for any file, checked after each step of a fuzz run.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "PictureState.h"
 #include "SourceReader.h"
 
 namespace bq::fuzz {
+
+bool IsUtf8(std::string_view text);
 
 // After a read of bytes that are all there (memory, a regular file). Empty when every
 // promise holds.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FuzzChecks.h"
+#include "FuzzDamage.h"
 #include "PixelList.h"
 #include "PixelStream.h"
 #include "SourceReader.h"
@@ -114,19 +115,20 @@ struct ReadResult {
   }
 };
 
-std::string CompareWithMemoryRead(const ReadResult& memory, const PictureState& s, const ReadOutcome& r) {
-  if (r.Status != memory.Outcome.Status) return "descriptor read ends otherwise than the memory read";
-  if (r.Lines != memory.Outcome.Lines) return "descriptor read counts other lines";
-  if (r.Text != memory.Outcome.Text) return "descriptor read reports '" + r.Text + "' for '" + memory.Outcome.Text + "'";
-  if (s.Format != memory.Format || s.KeyColor != memory.KeyColor || s.PicWidth != memory.PicWidth ||
-      s.PicHeight != memory.PicHeight || s.PalCount != memory.PalCount || s.CodeBits != memory.Code.CodeBits ||
-      s.CodeMask != memory.Code.CodeMask || s.ColorCount != memory.Code.ColorCount) {
-    return "descriptor read gives another header";
+// The second read of the same bytes (`what`) must leave what the first left.
+std::string CompareReads(const ReadResult& first, const PictureState& s, const ReadOutcome& r, const std::string& what) {
+  if (r.Status != first.Outcome.Status) return what + " ends otherwise than the first read";
+  if (r.Lines != first.Outcome.Lines) return what + " counts other lines";
+  if (r.Text != first.Outcome.Text) return what + " reports '" + r.Text + "' for '" + first.Outcome.Text + "'";
+  if (s.Format != first.Format || s.KeyColor != first.KeyColor || s.PicWidth != first.PicWidth ||
+      s.PicHeight != first.PicHeight || s.PalCount != first.PalCount || s.CodeBits != first.Code.CodeBits ||
+      s.CodeMask != first.Code.CodeMask || s.ColorCount != first.Code.ColorCount) {
+    return what + " gives another header";
   }
-  if (s.Palette != memory.Palette) return "descriptor read gives another palette";
-  if (s.PixelBytesUsed != memory.Bytes.size() ||
-      !std::equal(memory.Bytes.begin(), memory.Bytes.end(), s.PixelBytes.begin())) {
-    return "descriptor read stores other pixel data";
+  if (s.Palette != first.Palette) return what + " gives another palette";
+  if (s.PixelBytesUsed != first.Bytes.size() ||
+      !std::equal(first.Bytes.begin(), first.Bytes.end(), s.PixelBytes.begin())) {
+    return what + " stores other pixel data";
   }
   return {};
 }
@@ -146,7 +148,26 @@ std::string CompareDescriptorRead(PictureState& s, std::span<const std::uint8_t>
   const ReadOutcome r = ReadSourceFd(s, file.fd(), "fuzz", nullptr, BlockSizeFor(input));
   fault = CheckRead(s, r);
   if (!fault.empty()) return "descriptor read: " + fault;
-  return CompareWithMemoryRead(memory, s, r);
+  return CompareReads(memory, s, r, "descriptor read");
+}
+
+// The read with a report must read as the view's read without one; then the report must
+// agree with the read, and after the check of the pixel data with the decoding.
+std::string ReadAndCheckDamage(PictureState& s, std::span<const std::uint8_t> input, std::uint64_t passPixelCap) {
+  static ReadResult view;
+  const ReadOutcome plain = ReadSourceBytes(s, std::as_bytes(input));
+  view.Take(s, plain);
+  static DamageReport damage;
+  const ReadOutcome r = ReadSourceBytes(s, std::as_bytes(input), &damage);
+  std::string fault = CheckRead(s, r);
+  if (fault.empty()) fault = CompareReads(view, s, r, "the read with a report");
+  if (fault.empty()) fault = CheckDamageRead(s, r, damage, input);
+  if (!fault.empty() || (FitsDrawing(s) && PixelCount(s) > passPixelCap)) return fault;
+  CheckPixelData(s, damage);
+  DecodeFacts facts;
+  const bool drawn = PixelCount(s) != 0 && FitsDrawing(s);
+  if (drawn) facts = DecodeFactsOf(s);
+  return CheckDamagePixels(s, r, damage, drawn ? &facts : nullptr);
 }
 
 }  // namespace
@@ -154,6 +175,7 @@ std::string CompareDescriptorRead(PictureState& s, std::span<const std::uint8_t>
 std::string RunInput(PictureState& s, const std::uint8_t* data, std::size_t size, Passes passes,
                      std::uint64_t passPixelCap) {
   const std::span<const std::uint8_t> input(data, size);
+  if (passes == Passes::ReadCheck) return ReadAndCheckDamage(s, input, passPixelCap);
   const ReadOutcome r = ReadSourceBytes(s, std::as_bytes(input));
   std::string fault = CheckRead(s, r);
   if (!fault.empty()) return fault;

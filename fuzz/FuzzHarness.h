@@ -14,6 +14,7 @@ namespace bq::fuzz {
 enum class Passes {
   ReadOnly,      // the read from memory, and the same bytes read through a descriptor in tiny blocks
   ReadDrawList,  // the read, then a decode pass and the listing
+  ReadCheck,     // the read with a damage report, then the damage check of the decoded picture
 };
 
 // The most pixels the fuzz targets let one input state for the decode passes: a larger

@@ -72,6 +72,7 @@ TEST_P(KeptInput, KeepsEveryPromise) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   EXPECT_EQ(fuzz::RunInput(State(), data, bytes.size(), fuzz::Passes::ReadOnly), "");
   EXPECT_EQ(fuzz::RunInput(State(), data, bytes.size(), fuzz::Passes::ReadDrawList), "");
+  EXPECT_EQ(fuzz::RunInput(State(), data, bytes.size(), fuzz::Passes::ReadCheck), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, KeptInput, ::testing::ValuesIn(KeptInputs()), CaseName);
@@ -123,6 +124,7 @@ TEST(LargestSizes, KeepEveryPromiseWhole) {
     const std::string text = LargePicture(c);
     const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
     EXPECT_EQ(fuzz::RunInput(*s, data, text.size(), fuzz::Passes::ReadDrawList), "");
+    EXPECT_EQ(fuzz::RunInput(*s, data, text.size(), fuzz::Passes::ReadCheck), "");
     EXPECT_EQ(s->PicWidth, c.width);
     EXPECT_EQ(s->PicHeight, c.height);
   }
