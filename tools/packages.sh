@@ -4,7 +4,7 @@
 BQ_PACKAGES=(
   build-essential cmake ninja-build
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n libspng-dev
   xvfb xauth xdotool imagemagick x11-utils time fonts-dejavu-core fonts-liberation2
   clang libclang-rt-14-dev
 )

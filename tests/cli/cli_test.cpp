@@ -1,12 +1,17 @@
 // Runs the built bildquelle-cli on fixture files and checks its output and exit codes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QColor>
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
-#include <cstdlib>
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,20 +32,6 @@ struct Result {
 
 std::string Fixture(const std::string& name) { return std::string(BQ_FIXTURES_DIR) + "/" + name; }
 
-// The argument in single quotes for the shell; a quote inside becomes '\''.
-std::string Quoted(const std::string& arg) {
-  std::string q(1, '\'');
-  for (const char c : arg) {
-    if (c == '\'') {
-      q.append("'\\''");
-    } else {
-      q.push_back(c);
-    }
-  }
-  q.push_back('\'');
-  return q;
-}
-
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -55,15 +46,66 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Runs the CLI with its output caught in files, so that nothing is lost on either stream.
-Result RunCli(const std::vector<std::string>& args) {
+enum class Stdout { File, ClosedPipe };
+
+struct Stdin {
+  std::string path = "/dev/null";  // a file as standard input
+  const std::string* pipeText = nullptr;  // else: this text through a pipe
+};
+
+// Runs the CLI with its output caught in files, so that nothing is lost on either
+// stream. A closed pipe as standard output has its reading end closed before the CLI
+// starts, so every write into it fails.
+Result RunCli(const std::vector<std::string>& args, const Stdin& in = {}, Stdout stdoutKind = Stdout::File) {
   const bq::test::TempFile out("", ".out");
   const bq::test::TempFile err("", ".err");
-  std::string command = Quoted(BQ_CLI_PATH);
-  for (const std::string& arg : args) command.append(" ").append(Quoted(arg));
-  command.append(" >").append(Quoted(out.path())).append(" 2>").append(Quoted(err.path()));
-  const int status = std::system(command.c_str());
+  std::vector<std::string> argv = {BQ_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int inPipe[2] = {-1, -1};
+  if (in.pipeText != nullptr) {
+    EXPECT_EQ(::pipe(inPipe), 0);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_addclose(&actions, inPipe[0]);
+    posix_spawn_file_actions_addclose(&actions, inPipe[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, in.path.c_str(), O_RDONLY, 0);
+  }
+  int outPipe[2] = {-1, -1};
+  if (stdoutKind == Stdout::ClosedPipe) {
+    EXPECT_EQ(::pipe(outPipe), 0);
+    ::close(outPipe[0]);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_addclose(&actions, outPipe[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out.path().c_str(), O_WRONLY | O_TRUNC, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
+  std::signal(SIGPIPE, SIG_IGN);  // a CLI that refuses before reading closes our pipe
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (outPipe[1] >= 0) ::close(outPipe[1]);
+  if (inPipe[0] >= 0) {
+    ::close(inPipe[0]);
+    // The text goes in while the CLI reads, in blocks as a pipe carries them.
+    std::string_view text = spawned == 0 ? std::string_view(*in.pipeText) : std::string_view();
+    while (!text.empty()) {
+      const ssize_t n = ::write(inPipe[1], text.data(), text.size());
+      if (n <= 0) break;
+      text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(inPipe[1]);
+  }
   Result r;
+  if (spawned != 0) return r;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadAll(out.path());
   r.err = ReadAll(err.path());
@@ -75,11 +117,25 @@ TEST(CliInfo, PrintsHeaderCountsAndReportAsOneJsonObject) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "{\"format\":1026,\"keyColor\":2016,\"width\":3,\"height\":2,\"palCount\":3,"
+            "{\"file\":\"" + Fixture("cli_coded.c") + "\",\"format\":1026,\"keyColor\":2016,\"width\":3,\"height\":2,\"palCount\":3,"
             "\"colorCount\":2,\"lines\":12,\"report\":\"gelesene Zeilen: 12 Palette: 3 Eintr\xC3\xA4ge\"}\n");
 }
 
 // The quoted line of the end-of-palette message holds a tab, quotes, a backslash and an umlaut.
+// One line per file in the order given; a file that cannot be read keeps its place.
+TEST(CliInfo, PrintsOneLinePerFileOfSeveral) {
+  const std::string missing = (fs::temp_directory_path() / "bq_no_such_file.c").string();
+  const Result r = RunCli({"info", Fixture("cli_plain.c"), missing, Fixture("cli_coded.c")});
+  EXPECT_EQ(r.exitCode, 1);
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[0].rfind("{\"file\":\"" + Fixture("cli_plain.c") + "\",\"format\":0,", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "{\"file\":\"" + missing + "\",\"report\":\"Datei kann nicht ge\xC3\xB6" "ffnet werden: " +
+                          missing + " (Datei nicht gefunden)\"}");
+  EXPECT_EQ(lines[2].rfind("{\"file\":\"" + Fixture("cli_coded.c") + "\",\"format\":1026,", 0), 0u) << lines[2];
+  EXPECT_NE(r.err.find("bq_no_such_file.c"), std::string::npos) << r.err;
+}
+
 TEST(CliInfo, EscapesTheQuotedLineOfAMessage) {
   const Result r = RunCli({"info", Fixture("cli_no_palette_end.c")});
   EXPECT_EQ(r.exitCode, 0);
@@ -126,6 +182,7 @@ TEST(CliList, ListsTheFirst2097152PixelsOfALargerPicture) {
   ASSERT_EQ(rows.size(), 2'097'152u);
   EXPECT_EQ(rows.front(), "0:0 = 0");
   EXPECT_EQ(rows.back(), "2047:1023 = 0");
+  EXPECT_EQ(r.err, "Liste nach 2097152 Zeilen beendet: das Bild hat 4194304 Pixel\n");
 }
 
 struct RenderCase {
@@ -179,19 +236,24 @@ TEST(CliExit, RefusesWithCodeAndGermanMessage) {
   const std::string png = (fs::temp_directory_path() / "bq_cli_refused.png").string();
   const std::string coded = Fixture("cli_coded.c");
   const ExitCase cases[] = {
-      {{}, 2, "Aufruf:"},
-      {{"info"}, 2, "Aufruf:"},
-      {{"info", coded, coded}, 2, "Aufruf:"},
-      {{"render", coded}, 2, "Aufruf:"},
-      {{"list", "--csv"}, 2, "Aufruf:"},
-      {{"list", "--tsv", coded}, 2, "Aufruf:"},
-      {{"show", coded}, 2, "Aufruf:"},
-      {{"info", missing}, 1, "bq_no_such_file.c"},
+      {{}, 2, "es fehlt der Befehl\nAufruf:"},
+      {{"info"}, 2, "zu wenige Argumente f\xC3\xBCr info\nAufruf:"},
+      {{"render", coded}, 2, "zu wenige Argumente f\xC3\xBCr render\nAufruf:"},
+      {{"render", coded, png, png}, 2, "zu viele Argumente\nAufruf:"},
+      {{"list", "--csv"}, 2, "zu wenige Argumente f\xC3\xBCr list\nAufruf:"},
+      {{"list", coded, coded}, 2, "zu viele Argumente\nAufruf:"},
+      {{"list", "--tsv", coded}, 2, "unbekannte Option: --tsv\nAufruf:"},
+      {{"list", "--csv", "--csv", coded}, 2, "Option doppelt angegeben: --csv\nAufruf:"},
+      {{"info", "--csv", coded}, 2, "unbekannte Option: --csv\nAufruf:"},
+      {{"frobnicate", coded}, 2, "unbekannter Befehl: frobnicate\nAufruf:"},
+      {{"--frob"}, 2, "unbekannte Option: --frob\nAufruf:"},
+      {{"--version", coded}, 2, "zu viele Argumente\nAufruf:"},
+      {{"list", "--", "-x.c"}, 1, "-x.c (Datei nicht gefunden)"},
       {{"list", missing}, 1, "bq_no_such_file.c"},
       {{"render", missing, png}, 1, "bq_no_such_file.c"},
       {{"render", Fixture("cli_no_pixels.c"), png}, 1, "Bild ohne Pixel: 0 x 5"},
       {{"render", Fixture("cli_too_large.c"), png}, 1, "Bild zu gro\xC3\x9F zum Darstellen: 4097 x 4096"},
-      {{"render", coded, "/no/such/folder/out.png"}, 1, "PNG kann nicht geschrieben werden"},
+      {{"render", coded, "/no/such/folder/out.png"}, 1, "Ausgabe kann nicht angelegt werden: /no/such/folder/out.png"},
   };
   for (const ExitCase& c : cases) {
     std::string trace;
@@ -208,9 +270,166 @@ TEST(CliExit, RefusesWithCodeAndGermanMessage) {
 TEST(CliExit, HelpExplainsEveryCommandOnStdout) {
   const Result r = RunCli({"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* word : {"info", "render", "list", "--csv", "0xHHHH", "Rückgabewerte"}) {
+  for (const char* word : {"info", "render", "list", "--csv", "--lossy", "--version", "0xHHHH", "Rückgabewerte"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
+}
+
+// "-" reads standard input, a pipe as well as a file; the output is the file's own with
+// "-" as its name.
+TEST(CliStandardInput, EveryReadingCommandTakesAPipe) {
+  const std::string coded = Fixture("cli_coded.c");
+  const std::string text = ReadAll(coded);
+  const Result info = RunCli({"info", "-"}, {.pipeText = &text});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  std::string expected = RunCli({"info", coded}).out;
+  expected.replace(expected.find(coded), coded.size(), "-");
+  EXPECT_EQ(info.out, expected);
+
+  const Result list = RunCli({"list", "--csv", "-"}, {.pipeText = &text});
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.out, RunCli({"list", "--csv", coded}).out);
+
+  const Result render = RunCli({"render", "-", "-"}, {.pipeText = &text});
+  EXPECT_EQ(render.exitCode, 0) << render.err;
+  EXPECT_EQ(render.out, RunCli({"render", coded, "-"}).out);
+
+  const Result several = RunCli({"info", Fixture("cli_plain.c"), "-", coded}, {.path = coded});
+  EXPECT_EQ(several.exitCode, 0) << several.err;
+  const std::vector<std::string> lines = Lines(several.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], Lines(expected)[0]);
+}
+
+TEST(CliStandardInput, IsReadOnceAndNamedInMessages) {
+  const Result twice = RunCli({"info", "-", "-"});
+  EXPECT_EQ(twice.exitCode, 2);
+  EXPECT_NE(twice.err.find("die Standardeingabe (-) kann nur einmal gelesen werden\nAufruf:"), std::string::npos)
+      << twice.err;
+  const Result folder = RunCli({"list", "-"}, {.path = fs::temp_directory_path().string()});
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_EQ(folder.err, "Datei kann nicht gelesen werden: Standardeingabe (ist ein Verzeichnis)\n");
+}
+
+TEST(CliExit, VersionIsTheProjectVersion) {
+  const Result r = RunCli({"--version"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "bildquelle-cli " BQ_VERSION "\n");
+}
+
+// A folder of its own per test, removed afterwards, with a copy of the coded fixture.
+class CliFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("bq_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy_file(Fixture("cli_coded.c"), dir_ / "picture.c");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir_;
+};
+
+struct GuardCase {
+  const char* what;
+  std::vector<std::string> args;  // "@name" is the file of that name in the test's folder
+  Stdout stdoutKind;
+  const char* errContains;
+};
+
+// Every refusal leaves the folder as it was: the source intact, nothing written beside it.
+TEST_F(CliFolder, RenderRefusesOutputsThatWouldDestroyOrMislead) {
+  const std::string source = ReadAll(Path("picture.c"));
+  std::ofstream(Path("other.c")) << "keep me";
+  fs::create_symlink(Path("picture.c"), Path("link.png"));
+  fs::create_directory(Path("folder"));
+  const std::vector<std::string> before = Names();
+  const GuardCase cases[] = {
+      {"the input itself", {"render", "@picture.c", "@picture.c"}, Stdout::File, "zugleich Eingabe"},
+      {"a link to the input", {"render", "@picture.c", "@link.png"}, Stdout::File, "zugleich Eingabe"},
+      {"an existing C file (a glob of two)", {"render", "@picture.c", "@other.c"}, Stdout::File, "Quelltextdatei"},
+      {"a directory", {"render", "@picture.c", "@folder"}, Stdout::File, "Verzeichnis"},
+      {"an unknown suffix", {"render", "@picture.c", "@out.gif"}, Stdout::File,
+       "unbekanntes Ausgabeformat: @out.gif (bekannt: .png .bmp .ppm, mit --lossy .jpg .jpeg)"},
+      {"JPEG without --lossy", {"render", "@picture.c", "@out.jpg"}, Stdout::File, "nur mit --lossy"},
+      {"a closed standard output", {"render", "@picture.c", "-"}, Stdout::ClosedPipe,
+       "Ausgabe kann nicht geschrieben werden: Standardausgabe"},
+      {"a full disk", {"render", "@picture.c", "/dev/full"}, Stdout::File, "/dev/full (kein Platz"},
+      {"a closed standard output for list", {"list", "@picture.c"}, Stdout::ClosedPipe,
+       "Ausgabe kann nicht geschrieben werden: Standardausgabe"},
+  };
+  for (const GuardCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) {
+      if (arg[0] == '@') arg = Path(arg.substr(1));
+    }
+    std::string errContains = c.errContains;
+    if (const std::size_t at = errContains.find('@'); at != std::string::npos) {
+      errContains.replace(at, 1, dir_.string() + "/");
+    }
+    const Result r = RunCli(args, {}, c.stdoutKind);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(errContains), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(Path("picture.c")), source);
+    EXPECT_EQ(ReadAll(Path("other.c")), "keep me");
+    EXPECT_EQ(Names(), before);
+  }
+}
+
+// Each lossless format holds exactly the pixels of the PNG; JPEG only comes with --lossy.
+TEST_F(CliFolder, RenderWritesTheFormatOfTheSuffix) {
+  ASSERT_EQ(RunCli({"render", Path("picture.c"), Path("out.png")}).exitCode, 0);
+  const QImage png(QString::fromStdString(Path("out.png")), "PNG");
+  ASSERT_EQ(png.size(), QSize(3, 2));
+  struct FormatCase {
+    const char* name;
+    const char* qtFormat;
+  };
+  for (const FormatCase& c : {FormatCase{"out.bmp", "BMP"}, FormatCase{"OUT.PPM", "PPM"}}) {
+    SCOPED_TRACE(c.name);
+    const Result r = RunCli({"render", Path("picture.c"), Path(c.name)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(Path(c.name)), c.qtFormat));  // the format, not a PNG
+    EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), png.convertToFormat(QImage::Format_RGB32));
+  }
+  const Result jpeg = RunCli({"render", "--lossy", Path("picture.c"), Path("out.jpeg")});
+  ASSERT_EQ(jpeg.exitCode, 0) << jpeg.err;
+  EXPECT_EQ(QImage(QString::fromStdString(Path("out.jpeg")), "JPEG").size(), QSize(3, 2));
+}
+
+TEST_F(CliFolder, RenderWritesPngToStandardOutput) {
+  const Result r = RunCli({"render", Path("picture.c"), "-"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const QImage image = QImage::fromData(QByteArray(r.out.data(), static_cast<qsizetype>(r.out.size())), "PNG");
+  EXPECT_EQ(image.size(), QSize(3, 2));
+  EXPECT_EQ(Names(), std::vector<std::string>{"picture.c"});
+}
+
+// Names are bytes: one that is no UTF-8, and one that begins with "-" after "--".
+TEST_F(CliFolder, PathsAreTakenByteForByte) {
+  fs::rename(Path("picture.c"), Path("-bild\xFF.c"));
+  const Result r = RunCli({"render", "--", Path("-bild\xFF.c"), Path("-aus\xFE.png")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"-aus\xFE.png", "-bild\xFF.c"}));
+  EXPECT_EQ(RunCli({"info", "--", Path("-bild\xFF.c")}).exitCode, 0);
+}
+
+TEST_F(CliFolder, RenderReplacesAnExistingPicture) {
+  std::ofstream(Path("out.png")) << "old";
+  const Result r = RunCli({"render", Path("picture.c"), Path("out.png")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(QImage(QString::fromStdString(Path("out.png")), "PNG").size(), QSize(3, 2));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"out.png", "picture.c"}));
 }
 
 }  // namespace

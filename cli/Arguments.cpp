@@ -1,0 +1,42 @@
+#include "Arguments.h"
+
+#include <algorithm>
+
+namespace bq::cli {
+
+Parsed ParseArguments(std::span<const std::string> args, std::span<const OptionSpec> known) {
+  Parsed result;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      result.arguments.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const auto spec = std::find_if(known.begin(), known.end(), [&arg](const OptionSpec& o) { return arg == o.name; });
+    if (spec == known.end()) {
+      result.error = "unbekannte Option: " + arg;
+      return result;
+    }
+    if (result.arguments.Has(arg)) {
+      result.error = "Option doppelt angegeben: " + arg;
+      return result;
+    }
+    std::string value;
+    if (spec->takesValue) {
+      if (i + 1 == args.size()) {
+        result.error = "es fehlt der Wert der Option " + arg;
+        return result;
+      }
+      value = args[++i];
+    }
+    result.arguments.options.emplace(arg, std::move(value));
+  }
+  return result;
+}
+
+}  // namespace bq::cli

@@ -1,0 +1,126 @@
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "Commands.h"
+#include "Output.h"
+#include "OutputFile.h"
+#include "PixelStream.h"
+#include "PngEncoder.h"
+
+namespace bq::cli {
+
+namespace {
+
+struct ImageFormat {
+  std::string_view suffix;
+  const char* writerFormat;  // for QImageWriter
+  bool lossy;                // its pixels are no copy of the data
+};
+
+constexpr std::array<ImageFormat, 5> kFormats = {{
+    {".png", "png", false},
+    {".bmp", "bmp", false},
+    {".ppm", "ppm", false},
+    {".jpg", "jpeg", true},
+    {".jpeg", "jpeg", true},
+}};
+
+std::string LowerSuffix(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string suffix = path.substr(dot);
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return suffix;
+}
+
+// A device or a pipe under a name without a suffix ("/dev/stdout", a process's pipe).
+bool IsStreamWithoutSuffix(const std::string& path, const std::string& suffix) {
+  struct stat info {};
+  return suffix.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+// The format the output's suffix asks for; standard output, a device or a pipe without
+// a suffix get PNG. Null with the German reason when the suffix names no format that
+// may be written.
+const ImageFormat* FormatOf(const std::string& output, bool lossyAllowed, std::string& refusal) {
+  const std::string suffix = LowerSuffix(output);
+  if (output == "-" || IsStreamWithoutSuffix(output, suffix)) return &kFormats[0];
+  for (const ImageFormat& format : kFormats) {
+    if (format.suffix != suffix) continue;
+    if (format.lossy && !lossyAllowed) {
+      refusal = "JPEG gibt die Pixel nicht genau wieder; nur mit --lossy: " + output;
+      return nullptr;
+    }
+    return &format;
+  }
+  refusal = "unbekanntes Ausgabeformat: " + output + " (bekannt: .png .bmp .ppm, mit --lossy .jpg .jpeg)";
+  return nullptr;
+}
+
+// The colour value (red in the low byte) as the opaque pixel of a Format_RGB32 image.
+std::uint32_t ToQRgb(Rgb c) { return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu); }
+
+// Each pixel gets the colour the drawing puts into the off-screen bitmap.
+void DecodeInto(PictureState& s, QImage& image) {
+  ResetStream(s);
+  const auto width = static_cast<std::size_t>(image.width());
+  for (int y = 0; y < image.height(); ++y) {
+    DecodePixels(s, reinterpret_cast<std::uint32_t*>(image.scanLine(y)), width, ToQRgb);
+  }
+}
+
+// The image in the file format, in memory; empty when the format's writer failed.
+std::string Encode(const QImage& image, const ImageFormat& format) {
+  if (&format == &kFormats[0]) return EncodePng(image);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format.writerFormat);
+  if (!writer.write(image)) return {};
+  return bytes.toStdString();
+}
+
+}  // namespace
+
+int Render(const Arguments& args) {
+  const std::string& path = args.operands[0];
+  const std::string& output = args.operands[1];
+  std::string refusal = OutputRefusal(std::span(args.operands).first(1), output, Overwrite::ExceptSources);
+  if (!refusal.empty()) return Fail(refusal);
+  const ImageFormat* format = FormatOf(output, args.Has("--lossy"), refusal);
+  if (format == nullptr) return Fail(refusal);
+
+  ReadOutcome outcome;
+  if (!Load(path, outcome)) return kExitFailure;
+  PictureState& s = State();
+  const int width = s.PicWidth;
+  const int height = s.PicHeight;
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (width == 0 || height == 0) return Fail("Bild ohne Pixel: " + size);
+  if (!FitsDrawing(s)) {
+    return Fail("Bild zu groß zum Darstellen: " + size);
+  }
+  QImage image(width, height, QImage::Format_RGB32);
+  if (image.isNull()) return Fail("Bild kann nicht angelegt werden: " + size);
+  DecodeInto(s, image);
+  const std::string bytes = Encode(image, *format);
+  if (bytes.empty()) return Fail("Bild kann nicht umgewandelt werden: " + output);
+  const std::string error = WriteOutput(output, bytes);
+  return error.empty() ? kExitOk : Fail(error);
+}
+
+}  // namespace bq::cli
