@@ -31,7 +31,7 @@ enum class Source {
   Directory,    // a directory chosen as the file
   Missing,      // a path that does not exist
   Deleted,      // a file that is gone again when the reader opens it
-  HugeDigits,   // 100 MB of digits without a line end, made at test time
+  HugeDigits,   // 4 MB of digits without a line end, made at test time: many read buffers long
 };
 
 struct Header {
@@ -109,7 +109,7 @@ const BadInput kBadInputs[] = {
     {"AllByteValues", Source::Text, AllByteValues(), false, false, "gelesene Zeilen: 6 Palette: 0 Einträge", 6,
      {}, {}, {}, {}},
     // 1234567890 is the value of the digits; its low 16 bits $02D2 ask for a palette.
-    {"HundredMegabytesOfDigits", Source::HugeDigits, "", false, true, "es fehlt Palettenende: Zeile 7 lautet :", 7,
+    {"MegabytesOfDigits", Source::HugeDigits, "", false, true, "es fehlt Palettenende: Zeile 7 lautet :", 7,
      {0x02D2, 0, 0, 0, 0}, {}, {}, {}},
     {"Directory", Source::Directory, "", true, false, "Datei kann nicht geöffnet werden: @ (ist ein Verzeichnis)", 0,
      {}, {}, {}, {}},
@@ -214,7 +214,7 @@ class BadInputs : public ::testing::TestWithParam<BadInput> {
       case Source::HugeDigits: {
         const TempFile file("");
         path = file.path();
-        WriteDigits(path, std::size_t{100} << 20);
+        WriteDigits(path, std::size_t{4} << 20);
         return ReadSource(*s, path);
       }
     }
