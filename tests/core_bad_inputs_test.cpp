@@ -18,6 +18,7 @@
 #include "PixelStream.h"
 #include "SourceReader.h"
 #include "TempFile.h"
+#include "TestPictures.h"
 
 namespace bq {
 namespace {
@@ -63,10 +64,7 @@ std::string KnownPicture() {
   return text + "};\n";
 }
 
-std::string Plain(int width, int height, const std::string& data) {
-  return "const unsigned short pic[] = { 0,\n0,\n" + std::to_string(width) + ",\n" + std::to_string(height) +
-         ",\n" + data;
-}
+std::string Plain(int width, int height, const std::string& data) { return test::PlainFile(width, height, data); }
 
 // A coded picture 4 x 1 with the palette red, green and 8 data bits 0, 1, 2, 3: with one
 // index code, codes 0 and 1 are indexes and 2 a run of two pixels.
@@ -230,13 +228,7 @@ class BadInputs : public ::testing::TestWithParam<BadInput> {
     ASSERT_TRUE(out.good());
   }
 
-  std::vector<Color16> StoredWords() const {
-    std::vector<Color16> words;
-    for (std::uint32_t i = 0; i + 1 < s->PixelBytesUsed; i += 2) {
-      words.push_back(static_cast<Color16>(s->PixelBytes[i] | s->PixelBytes[i + 1] << 8));
-    }
-    return words;
-  }
+  std::vector<Color16> StoredWords() const { return test::StoredWords(*s); }
 
   // A file error changes nothing: the known picture stays, bytes and list alike.
   void ExpectKnownPictureKept() const {
