@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,29 @@ void BM_ReadPlainReported(benchmark::State& s) { ReadReported(s, Files().plain, 
 void BM_ReadCodedReported(benchmark::State& s) { ReadReported(s, Files().coded, Files().codedBytes); }
 void BM_ReadCodedBaseline(benchmark::State& s) { CountLines(s, Files().codedBytes); }
 
+// 64 MB of comment lines without any "{": the reader skips them all looking for the
+// brace line, then reads the header from the last line and the lines past the end.
+const std::string& LinesWithoutBrace() {
+  static const std::string text = [] {
+    const std::string line = "// a line of comment text, forty bytes.\n";
+    std::string t;
+    t.reserve(std::size_t{64} << 20);
+    while (t.size() + line.size() <= (std::size_t{64} << 20)) t += line;
+    return t;
+  }();
+  return text;
+}
+
+void BM_SkipToBrace(benchmark::State& state) {
+  const std::string& text = LinesWithoutBrace();
+  for (auto _ : state) {
+    auto outcome = bq::ReadSourceBytes(g_state, std::as_bytes(std::span(text)));
+    benchmark::DoNotOptimize(outcome);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+void BM_SkipToBraceBaseline(benchmark::State& s) { CountLines(s, LinesWithoutBrace()); }
+
 constexpr std::size_t kDecodePixels = 1'048'576;
 
 // One pass as the drawing makes it: every pixel's colour value into a 32-bit buffer.
@@ -153,6 +177,8 @@ BENCHMARK(BM_DecodeCoded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckPixelData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPixels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkipToBrace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkipToBraceBaseline)->Unit(benchmark::kMillisecond);
 
 // Prints as usual, and afterwards each measured operation against its baseline.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -169,6 +195,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     PrintRatio("ReadSource plain vs memchr line count (target < 12x)", "BM_ReadPlain", "BM_ReadPlainBaseline");
     PrintRatio("ReadSource coded vs memchr line count (target < 12x)", "BM_ReadCoded", "BM_ReadCodedBaseline");
+    PrintRatio("search for the brace line vs memchr line count (target: at least 1 GB/s)", "BM_SkipToBrace",
+               "BM_SkipToBraceBaseline");
     PrintRatio("ReadSource plain with vs without a damage report (target < 1.1x)", "BM_ReadPlainReported",
                "BM_ReadPlain");
     PrintRatio("ReadSource coded with vs without a damage report (target < 1.1x)", "BM_ReadCodedReported",

@@ -28,14 +28,17 @@ enum class Problem : std::uint8_t {
   NumberTruncated,     // numbers that do not fit 16 bits ("70000")
 };
 inline constexpr std::size_t kProblemCount = 12;
+static_assert(static_cast<std::size_t>(Problem::NumberTruncated) + 1 == kProblemCount);
 
 struct ProblemRecord {
   std::uint64_t Count = 0;     // 0: not found; else how many (1 where nothing is counted)
   std::int32_t FirstLine = 0;  // the line where it was first found; 0 when no line applies
 };
 
+// Filled by a read that was given it (which first clears it) and then by CheckPixelData.
+// After a read with ReadStatus::FileError it tells nothing: report the file error instead.
 struct DamageReport {
-  std::array<ProblemRecord, kProblemCount> Found{};
+  std::array<ProblemRecord, kProblemCount> Found{};  // indexed by Problem
 
   // What the messages name, gathered by the reader and the pixel check.
   std::string PaletteEndQuote;   // the end-of-palette line as the viewer quotes it

@@ -13,6 +13,7 @@ namespace bq {
 
 std::string ErrorReason(int error) {
   switch (error) {
+    // What opening and reading a picture file usually meets.
     case ENOENT: return "Datei nicht gefunden";
     case EACCES:
     case EPERM: return "Zugriff verweigert";
@@ -24,7 +25,69 @@ std::string ErrorReason(int error) {
     case ENOMEM: return "nicht genug Speicher";
     case EMFILE:
     case ENFILE: return "zu viele offene Dateien";
-    default: return "Systemfehler " + std::to_string(error);
+    // The rest, for whatever a device, a network file system or a descriptor handed
+    // over may give.
+    case ENXIO: return "Gerät oder Adresse nicht vorhanden";
+    case ENODEV: return "Gerät nicht vorhanden";
+    case EBUSY: return "Gerät oder Ressource belegt";
+    case ETXTBSY: return "Datei wird gerade verwendet";
+    case EFBIG:
+    case EOVERFLOW: return "Datei zu groß";
+    case ENOSPC: return "kein Platz mehr auf dem Gerät";
+    case EROFS: return "Dateisystem nur lesbar";
+    case EBADF: return "ungültiger Dateideskriptor";
+    case EINVAL: return "ungültiges Argument";
+    case EFAULT: return "ungültige Adresse";
+    case EAGAIN: return "Ressource vorübergehend nicht verfügbar";
+    case EINTR: return "unterbrochener Systemaufruf";
+    case EPIPE: return "Verbindung zur Gegenseite unterbrochen";
+    case ESPIPE: return "Positionieren nicht möglich";
+    case ESTALE: return "veralteter Verweis auf eine Netzwerkdatei";
+    case ETIMEDOUT: return "Zeitüberschreitung";
+    case ECONNRESET: return "Verbindung zurückgesetzt";
+    case ECONNREFUSED: return "Verbindung abgelehnt";
+    case ENOTCONN: return "keine Verbindung";
+    case EHOSTUNREACH:
+    case ENETUNREACH: return "Netzwerk nicht erreichbar";
+    case ENETDOWN: return "Netzwerk ausgefallen";
+    case ENOLCK: return "keine Sperren verfügbar";
+    case EDEADLK: return "Verklemmung bei einer Sperre vermieden";
+    case ENOTSUP: return "Vorgang nicht unterstützt";
+    case ENOSYS: return "Funktion nicht verfügbar";
+    case ENOTTY: return "ungeeigneter Ein-/Ausgabesteuerbefehl";
+    case ENOEXEC: return "ungültiges Programmformat";
+    case EXDEV: return "Verweis über Gerätegrenzen";
+    case EEXIST: return "Datei existiert bereits";
+    case ENOTEMPTY: return "Verzeichnis nicht leer";
+    case EMLINK: return "zu viele Verknüpfungen";
+    case EDQUOT: return "Kontingent überschritten";
+    case ENOBUFS: return "kein Pufferspeicher verfügbar";
+    case ECANCELED: return "Vorgang abgebrochen";
+    case ENOMEDIUM: return "kein Datenträger eingelegt";
+    case EMEDIUMTYPE: return "falscher Datenträgertyp";
+    case EREMOTEIO: return "Ein-/Ausgabefehler auf der Gegenseite";
+    case EILSEQ: return "ungültige Byte-Folge";
+    case ERANGE: return "Ergebnis außerhalb des Wertebereichs";
+    case EDOM: return "Argument außerhalb des Definitionsbereichs";
+    case E2BIG: return "Argumentliste zu lang";
+    case ECHILD: return "keine Kindprozesse";
+    case ESRCH: return "Prozess nicht gefunden";
+    case ENOTBLK: return "kein blockorientiertes Gerät";
+    case ENOTSOCK: return "kein Socket";
+    case ENOKEY: return "Schlüssel nicht verfügbar";
+    case EKEYEXPIRED: return "Schlüssel abgelaufen";
+    case EKEYREVOKED: return "Schlüssel widerrufen";
+    case EKEYREJECTED: return "Schlüssel abgelehnt";
+    case EUCLEAN: return "Dateisystem muss bereinigt werden";
+    case ENOTUNIQ: return "Name im Netzwerk nicht eindeutig";
+    case EBADMSG: return "ungültige Nachricht";
+    case EPROTO: return "Protokollfehler";
+    case ENODATA: return "keine Daten verfügbar";
+    case ENOLINK: return "Verbindung getrennt";
+    case ECOMM: return "Übertragungsfehler beim Senden";
+    case EHWPOISON: return "Speicherseite mit Hardwarefehler";
+    // Any other number: still a German sentence, and the number for whoever looks it up.
+    default: return "Fehler des Betriebssystems (errno " + std::to_string(error) + ")";
   }
 }
 

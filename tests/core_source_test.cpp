@@ -125,5 +125,18 @@ TEST(Entries, DescriptorErrorsNameTheGivenName) {
   EXPECT_EQ(r.Text, "Datei kann nicht gelesen werden: Standardeingabe (ist ein Verzeichnis)");
 }
 
+TEST(ErrorReason, IsGermanForEveryError) {
+  EXPECT_EQ(ErrorReason(ENOENT), "Datei nicht gefunden");
+  EXPECT_EQ(ErrorReason(EACCES), "Zugriff verweigert");
+  EXPECT_EQ(ErrorReason(ENXIO), "Gerät oder Adresse nicht vorhanden");  // was "Systemfehler 6"
+  EXPECT_EQ(ErrorReason(ESTALE), "veralteter Verweis auf eine Netzwerkdatei");
+  EXPECT_EQ(ErrorReason(100000), "Fehler des Betriebssystems (errno 100000)");
+  for (int error = 1; error < 134; ++error) {
+    const std::string reason = ErrorReason(error);
+    EXPECT_FALSE(reason.empty()) << error;
+    EXPECT_EQ(reason.find("Systemfehler"), std::string::npos) << error;
+  }
+}
+
 }  // namespace
 }  // namespace bq
