@@ -9,17 +9,8 @@ namespace bq::cli {
 
 namespace {
 
-// The row text of the list view: "X:Y = index", or "X:Y = H" for the key colour.
 void AppendRow(Output& out, const PixelEntry& e) {
-  out.AppendNumber(e.X);
-  out.Append(":");
-  out.AppendNumber(e.Y);
-  out.Append(" = ");
-  if ((e.Flags & kFlagKeyColor) != 0) {
-    out.Append("H");
-  } else {
-    out.AppendNumber(unsigned{e.PalIndex});
-  }
+  out.Append(RowText(e).View());
   out.Append("\n");
 }
 

@@ -71,15 +71,12 @@ const ImageFormat* FormatOf(const std::string& output, bool lossyAllowed, std::s
   return nullptr;
 }
 
-// The colour value (red in the low byte) as the opaque pixel of a Format_RGB32 image.
-std::uint32_t ToQRgb(Rgb c) { return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu); }
-
 // Each pixel gets the colour the drawing puts into the off-screen bitmap.
 void DecodeInto(PictureState& s, QImage& image) {
   ResetStream(s);
   const auto width = static_cast<std::size_t>(image.width());
   for (int y = 0; y < image.height(); ++y) {
-    DecodePixels(s, reinterpret_cast<std::uint32_t*>(image.scanLine(y)), width, ToQRgb);
+    DecodePixels(s, reinterpret_cast<std::uint32_t*>(image.scanLine(y)), width, ToArgb);
   }
 }
 

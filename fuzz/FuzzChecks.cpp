@@ -48,6 +48,17 @@ bool AllZero(const std::uint8_t* bytes, std::size_t count) {
   return count == 0 || std::memcmp(bytes, zeros.data(), std::min(count, zeros.size())) == 0;
 }
 
+// Where the bytes past the stored data must be checked for zeros: up to the furthest any
+// read of this process stored to, where an earlier picture's bytes can be, and a stretch
+// beyond for a write just past the stored data. Scanning all 2 MB after every read would
+// cost more than the read of a fuzz input itself.
+std::size_t ZeroCheckEnd(const PictureState& s) {
+  constexpr std::size_t kBeyond = 64 * 1024;
+  static std::size_t furthest = 0;
+  furthest = std::max<std::size_t>(furthest, s.PixelBytesUsed);
+  return std::min(furthest + kBeyond, kPixelBytesCapacity);
+}
+
 std::string CheckText(const PictureState& s, const ReadOutcome& r) {
   if (Utf8Length(r.Text) < 0) return "the panel text is no valid UTF-8";
   if (r.Status == ReadStatus::PaletteEndMissing) {
@@ -81,7 +92,7 @@ std::string CheckPixelBytes(const PictureState& s, const ReadOutcome& r) {
   if (r.Status == ReadStatus::PaletteEndMissing && s.PixelBytesUsed != 0) return "pixel data kept after a missing Palettenende";
   const std::uint64_t wordsAllowed = std::min<std::uint64_t>(PixelCount(s), kPixelByteLimit / 2) + 1;
   if (s.PixelBytesUsed / 2 > wordsAllowed) return "more pixel words stored than the picture takes";
-  if (!AllZero(s.PixelBytes.data() + s.PixelBytesUsed, kPixelBytesCapacity - s.PixelBytesUsed)) {
+  if (!AllZero(s.PixelBytes.data() + s.PixelBytesUsed, ZeroCheckEnd(s) - s.PixelBytesUsed)) {
     return "bytes of an earlier picture show beyond the stored data";
   }
   return {};
@@ -104,8 +115,10 @@ const char* EntryFault(const PictureState& s, const PixelEntry& e, std::uint32_t
 
 }  // namespace
 
+bool IsUtf8(std::string_view text) { return Utf8Length(text) >= 0; }
+
 std::string CheckRead(const PictureState& s, const ReadOutcome& r) {
-  if (r.Status == ReadStatus::FileError) return "a regular file failed: " + r.Text;
+  if (r.Status == ReadStatus::FileError) return "a read of bytes that are all there failed: " + r.Text;
   if (r.Lines < 4) return "fewer than four lines fetched";
   for (auto check : {CheckText(s, r), CheckHeader(s), CheckPixelBytes(s, r)}) {
     if (!check.empty()) return check;

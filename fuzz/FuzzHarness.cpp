@@ -1,6 +1,6 @@
 #include "FuzzHarness.h"
 
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,10 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
+#include <span>
 #include <vector>
 
 #include "FuzzChecks.h"
+#include "FuzzDamage.h"
 #include "PixelList.h"
 #include "PixelStream.h"
 #include "SourceReader.h"
@@ -19,47 +20,40 @@
 namespace bq::fuzz {
 namespace {
 
-// A file of this process's own that inputs are written to; removed when the process ends.
-class InputFile {
+// A file in memory of this process's own that the descriptor read takes its bytes from.
+class MemoryFile {
  public:
-  explicit InputFile(const std::string& name) {
-    std::string folder = "/dev/shm";
-    if (::access(folder.c_str(), W_OK) != 0) {
-      const char* tmp = std::getenv("TMPDIR");
-      folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-    }
-    path_ = folder + "/bq_fuzz_" + name + "_" + std::to_string(::getpid()) + ".c";
+  MemoryFile() : fd_(::memfd_create("bq_fuzz_input", MFD_CLOEXEC)) {}
+  ~MemoryFile() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  ~InputFile() { ::unlink(path_.c_str()); }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
 
-  // Empty on success, else why the bytes could not be written.
-  std::string Write(std::string_view bytes) const {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return "cannot create " + path_;
+  // Makes the bytes the file's whole content and its offset 0. Empty on success, else why not.
+  std::string Hold(std::span<const std::uint8_t> bytes) const {
+    if (fd_ < 0) return "cannot create a memory file";
+    if (::ftruncate(fd_, 0) != 0) return "cannot empty the memory file";
     std::size_t done = 0;
     while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ::close(fd);
-        return "cannot write " + path_;
-      }
+      if (n <= 0) return "cannot write the memory file";
       done += static_cast<std::size_t>(n);
     }
-    return ::close(fd) == 0 ? std::string() : "cannot close " + path_;
+    return ::lseek(fd_, 0, SEEK_SET) == 0 ? std::string() : "cannot rewind the memory file";
   }
-  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
 
  private:
-  std::string path_;
+  int fd_;
 };
 
-// The off-screen picture of the drawing, at its largest size.
-std::array<Rgb, kMaxDrawPixels>& DrawBuffer() {
-  static std::array<Rgb, kMaxDrawPixels> pixels;
-  return pixels;
+// The off-screen picture of the drawing, grown to the largest picture drawn so far.
+Rgb* DrawBuffer(std::uint64_t pixels) {
+  static std::vector<Rgb> buffer;
+  if (buffer.size() < pixels) buffer.resize(pixels);
+  return buffer.data();
 }
 
 // The decode pass of the drawing: one colour per pixel, rows top to bottom.
@@ -89,7 +83,7 @@ std::string DrawAndList(PictureState& s) {
   // A picture too large to draw is refused by the viewer; it can still be listed.
   Rgb* drawn = nullptr;
   if (FitsDrawing(s)) {
-    drawn = DrawBuffer().data();
+    drawn = DrawBuffer(PixelCount(s));
     DrawPass(s, drawn);
     std::string fault = CompareBulkPass(s, drawn);
     if (!fault.empty()) return fault;
@@ -99,95 +93,104 @@ std::string DrawAndList(PictureState& s) {
   return CheckList(s, drawn, n, previousListed);
 }
 
-// What a read leaves, for comparing two reads.
+// What a read leaves, for comparing two reads. Kept in one reused instance, so that the
+// stored bytes are copied without an allocation per input.
 struct ReadResult {
-  ReadOutcome outcome;
-  std::uint16_t Format, KeyColor, PicWidth, PicHeight, PalCount;
-  std::int32_t ColorCount;
-  std::array<ColorEntry, kPaletteSize> Palette;
+  ReadOutcome Outcome;
+  std::uint16_t Format = 0, KeyColor = 0, PicWidth = 0, PicHeight = 0, PalCount = 0;
+  CodeParameters Code;
+  std::array<ColorEntry, kPaletteSize> Palette{};
   std::vector<std::uint8_t> Bytes;
 
-  ReadResult(const PictureState& s, ReadOutcome r)
-      : outcome(std::move(r)), Format(s.Format), KeyColor(s.KeyColor), PicWidth(s.PicWidth),
-        PicHeight(s.PicHeight), PalCount(s.PalCount), ColorCount(s.ColorCount), Palette(s.Palette),
-        Bytes(s.PixelBytes.begin(), s.PixelBytes.begin() + s.PixelBytesUsed) {}
+  void Take(const PictureState& s, const ReadOutcome& r) {
+    Outcome = r;
+    Format = s.Format;
+    KeyColor = s.KeyColor;
+    PicWidth = s.PicWidth;
+    PicHeight = s.PicHeight;
+    PalCount = s.PalCount;
+    Code = {.CodeBits = s.CodeBits, .CodeMask = s.CodeMask, .ColorCount = s.ColorCount};
+    Palette = s.Palette;
+    Bytes.assign(s.PixelBytes.begin(), s.PixelBytes.begin() + s.PixelBytesUsed);
+  }
 };
 
-// The text with its first number raised by `more`: the line number of both panel texts.
-std::string WithFirstNumberRaised(const std::string& text, std::int64_t more) {
-  const auto first = text.find_first_of("0123456789");
-  if (first == std::string::npos) return text;
-  const auto end = std::min(text.find_first_not_of("0123456789", first), text.size());
-  return text.substr(0, first) + std::to_string(std::stoll(text.substr(first, end - first)) + more) +
-         text.substr(end);
-}
-
-std::string CompareReads(const ReadResult& plain, const ReadResult& shifted, std::int32_t moreLines) {
-  if (shifted.outcome.Lines != plain.outcome.Lines + moreLines) return "shifted read counts other lines";
-  if (shifted.outcome.Status != plain.outcome.Status) return "shifted read ends elsewhere";
-  if (shifted.outcome.Text != WithFirstNumberRaised(plain.outcome.Text, moreLines)) {
-    return "shifted read reports '" + shifted.outcome.Text + "' for '" + plain.outcome.Text + "'";
+// The second read of the same bytes (`what`) must leave what the first left.
+std::string CompareReads(const ReadResult& first, const PictureState& s, const ReadOutcome& r, const std::string& what) {
+  if (r.Status != first.Outcome.Status) return what + " ends otherwise than the first read";
+  if (r.Lines != first.Outcome.Lines) return what + " counts other lines";
+  if (r.Text != first.Outcome.Text) return what + " reports '" + r.Text + "' for '" + first.Outcome.Text + "'";
+  if (s.Format != first.Format || s.KeyColor != first.KeyColor || s.PicWidth != first.PicWidth ||
+      s.PicHeight != first.PicHeight || s.PalCount != first.PalCount || s.CodeBits != first.Code.CodeBits ||
+      s.CodeMask != first.Code.CodeMask || s.ColorCount != first.Code.ColorCount) {
+    return what + " gives another header";
   }
-  if (shifted.Format != plain.Format || shifted.KeyColor != plain.KeyColor || shifted.PicWidth != plain.PicWidth ||
-      shifted.PicHeight != plain.PicHeight || shifted.PalCount != plain.PalCount ||
-      shifted.ColorCount != plain.ColorCount) {
-    return "shifted read gives another header";
+  if (s.Palette != first.Palette) return what + " gives another palette";
+  if (s.PixelBytesUsed != first.Bytes.size() ||
+      !std::equal(first.Bytes.begin(), first.Bytes.end(), s.PixelBytes.begin())) {
+    return what + " stores other pixel data";
   }
-  if (shifted.Palette != plain.Palette) return "shifted read gives another palette";
-  if (shifted.Bytes != plain.Bytes) return "shifted read stores other pixel data";
   return {};
 }
 
-// Lines before the brace line are skipped, so the same input behind 64 KB of comment lines
-// must read the same, its lines only counted further on. The shift puts a boundary of the
-// reader's buffer at a place in the input that the input itself chooses.
-std::string CompareShiftedRead(PictureState& s, std::string_view input, const ReadResult& plain) {
-  const auto brace = input.find('{');
-  if (brace == std::string_view::npos || input.substr(0, brace).find('\x1a') != std::string_view::npos) {
-    return {};  // without a brace line the file's last line is read: not the same then
-  }
-  constexpr std::size_t kBufferSize = 64 * 1024;
-  const auto first = static_cast<unsigned char>(input.front());
-  const auto last = static_cast<unsigned char>(input.back());
-  const std::size_t boundary = (first * 131u + last + input.size()) % (input.size() + 1);
-  if (boundary + 3 > kBufferSize) return {};
+// A block size of 1 to 7 bytes, chosen by the input, so that block boundaries fall
+// everywhere: inside items, line ends, comments, the brace and "Palettenende".
+std::size_t BlockSizeFor(std::span<const std::uint8_t> input) {
+  if (input.empty()) return 1;
+  return 1 + (input.size() + input.front() + 7u * input.back()) % 7;
+}
 
-  std::string shifted;
-  std::int32_t prefixLines = 0;
-  for (std::size_t left = kBufferSize - boundary; left > 0; left = kBufferSize - boundary - shifted.size()) {
-    const std::size_t line = left <= 80 ? left : 64;  // "//", filler, line end: never below 3
-    shifted += "//" + std::string(line - 3, 'x') + "\n";
-    ++prefixLines;
-  }
-  shifted.append(input);
-
-  static const InputFile file("shifted");
-  std::string fault = file.Write(shifted);
+// The same bytes through the descriptor entry in tiny blocks must read as from memory.
+std::string CompareDescriptorRead(PictureState& s, std::span<const std::uint8_t> input, const ReadResult& memory) {
+  static const MemoryFile file;
+  std::string fault = file.Hold(input);
   if (!fault.empty()) return fault;
-  const ReadOutcome r = ReadSource(s, file.path());
+  const ReadOutcome r = ReadSourceFd(s, file.fd(), "fuzz", nullptr, BlockSizeFor(input));
   fault = CheckRead(s, r);
-  if (!fault.empty()) return "shifted: " + fault;
-  return CompareReads(plain, ReadResult(s, r), prefixLines);
+  if (!fault.empty()) return "descriptor read: " + fault;
+  return CompareReads(memory, s, r, "descriptor read");
+}
+
+// The read with a report must read as the view's read without one; then the report must
+// agree with the read, and after the check of the pixel data with the decoding.
+std::string ReadAndCheckDamage(PictureState& s, std::span<const std::uint8_t> input, std::uint64_t passPixelCap) {
+  static ReadResult view;
+  const ReadOutcome plain = ReadSourceBytes(s, std::as_bytes(input));
+  view.Take(s, plain);
+  static DamageReport damage;
+  const ReadOutcome r = ReadSourceBytes(s, std::as_bytes(input), &damage);
+  std::string fault = CheckRead(s, r);
+  if (fault.empty()) fault = CompareReads(view, s, r, "the read with a report");
+  if (fault.empty()) fault = CheckDamageRead(s, r, damage, input);
+  if (!fault.empty() || (FitsDrawing(s) && PixelCount(s) > passPixelCap)) return fault;
+  CheckPixelData(s, damage);
+  DecodeFacts facts;
+  const bool drawn = PixelCount(s) != 0 && FitsDrawing(s);
+  if (drawn) facts = DecodeFactsOf(s);
+  return CheckDamagePixels(s, r, damage, drawn ? &facts : nullptr);
 }
 
 }  // namespace
 
-std::string RunInput(PictureState& s, const std::uint8_t* data, std::size_t size, Passes passes) {
-  static const InputFile file("input");
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::string fault = file.Write(input);
+std::string RunInput(PictureState& s, const std::uint8_t* data, std::size_t size, Passes passes,
+                     std::uint64_t passPixelCap) {
+  const std::span<const std::uint8_t> input(data, size);
+  if (passes == Passes::ReadCheck) return ReadAndCheckDamage(s, input, passPixelCap);
+  const ReadOutcome r = ReadSourceBytes(s, std::as_bytes(input));
+  std::string fault = CheckRead(s, r);
   if (!fault.empty()) return fault;
-
-  const ReadOutcome r = ReadSource(s, file.path());
-  fault = CheckRead(s, r);
-  if (!fault.empty()) return fault;
-  if (passes == Passes::ReadDrawList) return DrawAndList(s);
-  return CompareShiftedRead(s, input, ReadResult(s, r));
+  if (passes == Passes::ReadDrawList) {
+    if (PixelCount(s) > passPixelCap) return {};
+    return DrawAndList(s);
+  }
+  static ReadResult memory;
+  memory.Take(s, r);
+  return CompareDescriptorRead(s, input, memory);
 }
 
 int FuzzOneInput(const std::uint8_t* data, std::size_t size, Passes passes) {
   static PictureState state;  // far too large for the stack, and reused as the program does
-  const std::string fault = RunInput(state, data, size, passes);
+  const std::string fault = RunInput(state, data, size, passes, kFuzzPassPixels);
   if (!fault.empty()) {
     std::fprintf(stderr, "broken promise: %s\n", fault.c_str());
     std::abort();

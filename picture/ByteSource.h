@@ -58,7 +58,7 @@ class DescriptorBytes final : public ByteSource {
   std::span<const unsigned char> NextStretch(int& error) override;
   int fd_;
   std::size_t blockSize_;
-  std::array<unsigned char, kReadBlockSize> buffer_{};
+  std::array<unsigned char, kReadBlockSize> buffer_;  // only read where a read filled it
 };
 
 }  // namespace bq

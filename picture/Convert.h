@@ -6,7 +6,8 @@
 //   ColorEntry  red, green, blue and an unused byte; as one 32-bit value $00BBGGRR.
 //               Palette entries and the colours of the pixel stream take this form.
 //   Rgb         24-bit colour value, red in bits 0-7, green 8-15, blue 16-23, top byte 0;
-//               the form of drawn pixels and of fill colours.
+//               the form of drawn pixels and of fill colours. Images with 32-bit pixels
+//               hold it as $AARRGGBB (ToArgb).
 #include <cstdint>
 
 namespace bq {
@@ -38,6 +39,16 @@ constexpr ColorEntry Color16ToEntry(Color16 w) {
 // The unused byte plays no part.
 constexpr Rgb EntryToColor(ColorEntry e) {
   return Rgb{e.red} | Rgb{e.green} << 8 | Rgb{e.blue} << 16;
+}
+
+// The colour value as the opaque pixel $AARRGGBB of a 32-bit image (alpha $FF), as it is
+// drawn and written; and such a pixel's colour value, its alpha playing no part.
+constexpr std::uint32_t ToArgb(Rgb c) {
+  return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+}
+
+constexpr Rgb FromArgb(std::uint32_t argb) {
+  return (argb >> 16 & 0xFFu) | (argb & 0xFF00u) | (argb & 0xFFu) << 16;
 }
 
 // Cuts the low bits off each component (no rounding); bits 24-31 play no part.

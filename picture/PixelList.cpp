@@ -1,6 +1,8 @@
 #include "PixelList.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include "PixelStream.h"
 
@@ -40,6 +42,21 @@ std::int32_t ListPixels(PictureState& s) {
   }
   s.PixelListUsed = n;
   return static_cast<std::int32_t>(n);
+}
+
+RowText::RowText(const PixelEntry& e) {
+  char* const end = chars_.data() + chars_.size();
+  char* p = std::to_chars(chars_.data(), end, e.X).ptr;
+  *p++ = ':';
+  p = std::to_chars(p, end, e.Y).ptr;
+  std::memcpy(p, " = ", 3);
+  p += 3;
+  if ((e.Flags & kFlagKeyColor) != 0) {
+    *p++ = 'H';
+  } else {
+    p = std::to_chars(p, end, unsigned{e.PalIndex}).ptr;
+  }
+  size_ = static_cast<std::size_t>(p - chars_.data());
 }
 
 }  // namespace bq

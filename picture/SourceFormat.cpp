@@ -155,6 +155,12 @@ bool ReadPalette(LineSource& in, PictureState& s, LineQuote& endLine, DamageRepo
   for (std::uint32_t i = 0; i < s.PalCount; ++i) {
     const Color16 w = ReadNextHeaderValue(in, damage);
     if (i < kPaletteSize) s.Palette[i] = Color16ToEntry(w);
+    if (in.PastEnd()) {
+      // Every entry left is an empty line past the end of the file, which reads 0: the
+      // palette holds 0 there already, and the lines are counted at once.
+      in.CountLinesPastEnd(s.PalCount - i - 1);
+      break;
+    }
   }
   in.FetchLine();
   return LineHoldsPaletteEnd(in, endLine);

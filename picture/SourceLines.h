@@ -47,6 +47,8 @@ class LineSource {
   std::int32_t LineNo() const { return lineNo_; }
   // The current line was fetched at the end of the file: it is none of the file's lines.
   bool PastEnd() const { return pastEnd_; }
+  // Stands for n more fetches once the current line is past the end: each an empty line.
+  void CountLinesPastEnd(std::uint64_t n) { CountLines(n); }
   int Error() const { return bytes_.Error(); }
 
  private:

@@ -18,6 +18,7 @@
 #include "PixelStream.h"
 #include "SourceReader.h"
 #include "TempFile.h"
+#include "TestPictures.h"
 
 namespace bq {
 namespace {
@@ -31,7 +32,7 @@ enum class Source {
   Directory,    // a directory chosen as the file
   Missing,      // a path that does not exist
   Deleted,      // a file that is gone again when the reader opens it
-  HugeDigits,   // 100 MB of digits without a line end, made at test time
+  HugeDigits,   // 4 MB of digits without a line end, made at test time: many read buffers long
 };
 
 struct Header {
@@ -63,10 +64,7 @@ std::string KnownPicture() {
   return text + "};\n";
 }
 
-std::string Plain(int width, int height, const std::string& data) {
-  return "const unsigned short pic[] = { 0,\n0,\n" + std::to_string(width) + ",\n" + std::to_string(height) +
-         ",\n" + data;
-}
+std::string Plain(int width, int height, const std::string& data) { return test::PlainFile(width, height, data); }
 
 // A coded picture 4 x 1 with the palette red, green and 8 data bits 0, 1, 2, 3: with one
 // index code, codes 0 and 1 are indexes and 2 a run of two pixels.
@@ -109,7 +107,7 @@ const BadInput kBadInputs[] = {
     {"AllByteValues", Source::Text, AllByteValues(), false, false, "gelesene Zeilen: 6 Palette: 0 Einträge", 6,
      {}, {}, {}, {}},
     // 1234567890 is the value of the digits; its low 16 bits $02D2 ask for a palette.
-    {"HundredMegabytesOfDigits", Source::HugeDigits, "", false, true, "es fehlt Palettenende: Zeile 7 lautet :", 7,
+    {"MegabytesOfDigits", Source::HugeDigits, "", false, true, "es fehlt Palettenende: Zeile 7 lautet :", 7,
      {0x02D2, 0, 0, 0, 0}, {}, {}, {}},
     {"Directory", Source::Directory, "", true, false, "Datei kann nicht geöffnet werden: @ (ist ein Verzeichnis)", 0,
      {}, {}, {}, {}},
@@ -214,7 +212,7 @@ class BadInputs : public ::testing::TestWithParam<BadInput> {
       case Source::HugeDigits: {
         const TempFile file("");
         path = file.path();
-        WriteDigits(path, std::size_t{100} << 20);
+        WriteDigits(path, std::size_t{4} << 20);
         return ReadSource(*s, path);
       }
     }
@@ -230,13 +228,7 @@ class BadInputs : public ::testing::TestWithParam<BadInput> {
     ASSERT_TRUE(out.good());
   }
 
-  std::vector<Color16> StoredWords() const {
-    std::vector<Color16> words;
-    for (std::uint32_t i = 0; i + 1 < s->PixelBytesUsed; i += 2) {
-      words.push_back(static_cast<Color16>(s->PixelBytes[i] | s->PixelBytes[i + 1] << 8));
-    }
-    return words;
-  }
+  std::vector<Color16> StoredWords() const { return test::StoredWords(*s); }
 
   // A file error changes nothing: the known picture stays, bytes and list alike.
   void ExpectKnownPictureKept() const {

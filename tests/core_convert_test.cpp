@@ -45,5 +45,15 @@ TEST(Convert, EveryColourWordSurvivesTheRoundTrip) {
   }
 }
 
+// The pixel of a 32-bit image as drawn and written: $AARRGGBB, opaque.
+TEST(Convert, ArgbPixelSwapsRedAndBlueAndIsOpaque) {
+  EXPECT_EQ(ToArgb(0x0000F8u), 0xFFF80000u);  // red
+  EXPECT_EQ(ToArgb(0x00FC00u), 0xFF00FC00u);  // green
+  EXPECT_EQ(ToArgb(0xF80000u), 0xFF0000F8u);  // blue
+  EXPECT_EQ(ToArgb(0x123456u), 0xFF563412u);
+  EXPECT_EQ(FromArgb(0xFF563412u), 0x123456u);
+  EXPECT_EQ(FromArgb(0x00563412u), 0x123456u);  // alpha plays no part
+}
+
 }  // namespace
 }  // namespace bq

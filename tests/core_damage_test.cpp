@@ -12,6 +12,7 @@
 
 #include "Damage.h"
 #include "SourceReader.h"
+#include "TestPictures.h"
 
 namespace bq {
 namespace {
@@ -35,10 +36,7 @@ struct DamageCase {
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
-std::string Plain(int width, int height, const std::string& data) {
-  return "const unsigned short pic[] = { 0,\n0,\n" + std::to_string(width) + ",\n" + std::to_string(height) +
-         ",\n" + data;
-}
+std::string Plain(int width, int height, const std::string& data) { return test::PlainFile(width, height, data); }
 
 // A coded picture width x 1 with the palette red, green: its end line is line 9.
 std::string Coded(int format, int width, const std::string& data, const std::string& endLine = "// Palettenende",

@@ -103,5 +103,21 @@ TEST_F(PixelListing, HugePictureListsWhatTheListHolds) {
   EXPECT_EQ(s->PixelList[1'048'577].Color, 0);
 }
 
+// The row text that the viewer's list and the CLI's list both show.
+TEST(RowText, PositionThenIndexOrKeyMark) {
+  const struct {
+    PixelEntry e;
+    const char* text;
+  } cases[] = {
+      {{0, 0, 0, 0, 0}, "0:0 = 0"},
+      {{0x001F, 12, 3, 7, 1}, "12:3 = 7"},
+      {{0x001F, 12, 3, 5, 3}, "12:3 = H"},  // the key mark, not the index
+      {{0xF81F, 319, 239, 0, 2}, "319:239 = H"},
+      {{0, 65534, 65534, 255, 1}, "65534:65534 = 255"},
+      {{0, -2147483647 - 1, -2147483647 - 1, 255, 0}, "-2147483648:-2147483648 = 255"},  // any entry fits
+  };
+  for (const auto& c : cases) EXPECT_EQ(RowText(c.e).View(), c.text);
+}
+
 }  // namespace
 }  // namespace bq

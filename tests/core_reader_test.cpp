@@ -7,24 +7,14 @@
 #include "SourceReader.h"
 #include "SourceText.h"
 #include "TempFile.h"
+#include "TestPictures.h"
 
 namespace bq {
 namespace {
 
+using test::PalettedExample;
+using test::PlainFile;
 using test::TempFile;
-
-// The paletted 3 x 2 example: twelve lines, three palette colours.
-std::string PalettedExample(const std::string& endLine = "// Palettenende") {
-  return "const unsigned short pic[] = { 0x0402,\n"
-         "0x0000,\n3,\n2,\n// Palette\n3,\n0x001F,\n0x07E0,\n0xF800,\n" +
-         endLine + "\n0x1021, 0x0003,\n};\n";
-}
-
-// A plain picture's header followed by the given pixel data lines.
-std::string PlainFile(int width, int height, const std::string& data) {
-  return "const unsigned short bild[] = { 0,\n0,\n" + std::to_string(width) + ",\n" + std::to_string(height) +
-         ",\n" + data;
-}
 
 class Reader : public ::testing::Test {
  protected:
@@ -32,13 +22,7 @@ class Reader : public ::testing::Test {
     const TempFile file(content);
     return ReadSource(*s, file.path());
   }
-  std::vector<std::uint16_t> StoredWords() const {
-    std::vector<std::uint16_t> words;
-    for (std::uint32_t i = 0; i + 1 < s->PixelBytesUsed; i += 2) {
-      words.push_back(static_cast<std::uint16_t>(s->PixelBytes[i] | s->PixelBytes[i + 1] << 8));
-    }
-    return words;
-  }
+  std::vector<std::uint16_t> StoredWords() const { return test::StoredWords(*s); }
   bool PixelBytesZeroFrom(std::size_t from) const {
     for (std::size_t i = from; i < kPixelBytesCapacity; ++i) {
       if (s->PixelBytes[i] != 0) return false;

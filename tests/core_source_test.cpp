@@ -14,6 +14,7 @@
 
 #include "SourceReader.h"
 #include "TempFile.h"
+#include "TestPictures.h"
 
 namespace bq {
 namespace {
@@ -54,9 +55,7 @@ std::string ManyLines(const std::string& line, int count) {
 }
 
 const SourceCase kCases[] = {
-    {"PalettedExample",
-     "const unsigned short pic[] = { 0x0402,\n0x0000,\n3,\n2,\n// Palette\n3,\n0x001F,\n0x07E0,\n0xF800,\n"
-     "// Palettenende\n0x1021, 0x0003,\n};\n"},
+    {"PalettedExample", test::PalettedExample()},
     {"MissingPaletteEnd", "{ 0x0401,\r\n0,\r\n1,\r\n1,\r\n//\r\n1,\r\n0x1F,\r\n// Ende \xE4\r\n1\r\n}"},
     {"Empty", ""},
     {"NoBraceLastLine", "12\n34"},

@@ -15,10 +15,15 @@ namespace {
 // Products of two rectangle extents (up to 2^33 each) need more than 64 bits.
 __extension__ using Wide = __int128;
 
-// Nearest-neighbour: the source point under the centre of destination point d of n,
-// when s source points are spread over n destination points.
-std::int64_t SourceOffset(std::int64_t d, std::int64_t n, std::int64_t s) {
-  return static_cast<std::int64_t>((Wide{2} * d + 1) * s / (Wide{2} * n));
+// The one nearest-neighbour mapping of the drawing and of the mouse: the source point
+// under the centre of destination point d, when s source points are spread over n > 0
+// destination points, floor((d + 1/2) * s / n). Exact for any d, also beyond the
+// destination (a drag outside the control), so that painting and mouse always agree.
+std::int64_t NearestSource(std::int64_t d, std::int64_t n, std::int64_t s) {
+  const Wide a = (Wide{2} * d + 1) * s;
+  const Wide b = Wide{2} * n;
+  const Wide q = a / b;
+  return static_cast<std::int64_t>((a % b != 0 && a < 0) ? q - 1 : q);
 }
 
 }  // namespace
@@ -109,7 +114,7 @@ void ImageControl::CopyRect(const Rect& dest, const QImage& source, const Rect& 
   bool oneToOne = sourceRect.Width() == dest.Width();
   for (int x = area.left(); x <= area.right(); ++x) {
     const std::int64_t sx =
-        sourceRect.Left + SourceOffset(x - std::int64_t{dest.Left}, dest.Width(), sourceRect.Width());
+        sourceRect.Left + NearestSource(x - std::int64_t{dest.Left}, dest.Width(), sourceRect.Width());
     const bool inside = sx >= 0 && sx < pixels.width();
     columns[static_cast<std::size_t>(x - area.left())] = inside ? static_cast<int>(sx) : -1;
     oneToOne = oneToOne && inside;
@@ -117,7 +122,7 @@ void ImageControl::CopyRect(const Rect& dest, const QImage& source, const Rect& 
 
   for (int y = area.top(); y <= area.bottom(); ++y) {
     const std::int64_t sy =
-        sourceRect.Top + SourceOffset(y - std::int64_t{dest.Top}, dest.Height(), sourceRect.Height());
+        sourceRect.Top + NearestSource(y - std::int64_t{dest.Top}, dest.Height(), sourceRect.Height());
     if (sy < 0 || sy >= pixels.height()) continue;
     const auto* in = reinterpret_cast<const QRgb*>(pixels.constScanLine(static_cast<int>(sy)));
     auto* out = reinterpret_cast<QRgb*>(surface_.scanLine(y)) + area.left();
@@ -138,23 +143,12 @@ void ImageControl::SetStretch(bool on) {
   update();
 }
 
-namespace {
-
-// Floor of a / b for b > 0, also for negative a.
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-}  // namespace
-
 // The inverse of the scaled painting: the surface point under the centre of control
 // point p, continued linearly beyond the control's edges (positions during a drag).
 QPoint ImageControl::SurfacePoint(QPoint pos) const {
   if (!stretch_ || surface_.isNull() || width() <= 0 || height() <= 0) return pos;
   const auto map = [](std::int64_t p, std::int64_t n, std::int64_t s) {
-    const std::int64_t q = FloorDiv((2 * p + 1) * s, 2 * n);
-    return static_cast<int>(std::clamp<std::int64_t>(q, INT_MIN, INT_MAX));
+    return static_cast<int>(std::clamp<std::int64_t>(NearestSource(p, n, s), INT_MIN, INT_MAX));
   };
   return QPoint(map(pos.x(), width(), surface_.width()), map(pos.y(), height(), surface_.height()));
 }

@@ -8,8 +8,8 @@
 namespace bq {
 
 QString PixelRowText(const PixelEntry& e) {
-  const QString mark = (e.Flags & kFlagKeyColor) != 0 ? QStringLiteral("H") : QString::number(e.PalIndex);
-  return QStringLiteral("%1:%2 = ").arg(e.X).arg(e.Y) + mark;
+  const RowText text(e);
+  return QString::fromLatin1(text.View().data(), static_cast<qsizetype>(text.View().size()));
 }
 
 // The button stays disabled while the listing runs; the list box keeps its old count

@@ -22,6 +22,8 @@
 
 namespace {
 
+using bq::test::ReadAll;
+
 namespace fs = std::filesystem;
 
 struct Result {
@@ -31,13 +33,6 @@ struct Result {
 };
 
 std::string Fixture(const std::string& name) { return std::string(BQ_FIXTURES_DIR) + "/" + name; }
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -17,6 +17,8 @@
 
 namespace {
 
+using bq::test::ReadAll;
+
 // About 36 MB: kept off the stack.
 bq::PictureState g_state;
 
@@ -106,13 +108,6 @@ TEST(Writer, RefusesWhatTheCodingCannotCarry) {
   EXPECT_THROW(bq::EncodeIndexes(indexes, 4, 2), std::invalid_argument);  // index above 2
   EXPECT_THROW(bq::EncodeIndexes(indexes, 9, 2), std::invalid_argument);
   EXPECT_THROW(bq::EncodeIndexes(indexes, 2, 4), std::invalid_argument);
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The examples in the repository are what the generator writes today.

@@ -1,6 +1,7 @@
 // Replays every kept fuzz input (the seeds: the examples, the test fixtures and the hand-made
 // files of fuzz/corpus; and the inputs of past findings) through the fuzz harness, so that
-// every build checks them, also without clang.
+// every build checks them, also without clang. Here the passes run without the fuzz
+// targets' cap on the picture size, so the kept inputs of the largest sizes are checked whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +72,7 @@ TEST_P(KeptInput, KeepsEveryPromise) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   EXPECT_EQ(fuzz::RunInput(State(), data, bytes.size(), fuzz::Passes::ReadOnly), "");
   EXPECT_EQ(fuzz::RunInput(State(), data, bytes.size(), fuzz::Passes::ReadDrawList), "");
+  EXPECT_EQ(fuzz::RunInput(State(), data, bytes.size(), fuzz::Passes::ReadCheck), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, KeptInput, ::testing::ValuesIn(KeptInputs()), CaseName);
@@ -80,6 +82,52 @@ TEST(KeptInputs, AreThere) { EXPECT_GE(KeptInputs().size(), 3u); }
 // A moved or emptied seed folder would otherwise drop its inputs from the replay unseen.
 TEST(KeptInputs, EverySeedFolderGivesInputs) {
   for (const fs::path& dir : SeedFolders()) EXPECT_FALSE(InputsIn(dir).empty()) << dir;
+}
+
+// The largest sizes, which the fuzz targets do not decode: made here, run whole through the
+// harness. The data words come from a fixed sequence, so that codes, runs and colours vary.
+struct LargeCase {
+  const char* name;
+  int format, width, height;
+  std::size_t words;
+};
+
+std::string LargePicture(const LargeCase& c) {
+  std::string text = "const unsigned short pic[] = { " + std::to_string(c.format) + ",\n0x1234,\n" +
+                     std::to_string(c.width) + ",\n" + std::to_string(c.height) + ",\n";
+  if (c.format != 0) {
+    text += "// Palette\n256,\n";
+    for (int i = 0; i < 256; ++i) text += std::to_string(i * 257) + ",\n";
+    text += "// Palettenende\n";
+  }
+  std::uint32_t seed = 2024;
+  for (std::size_t i = 0; i < c.words; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    text += std::to_string(seed >> 16 & 0xFFFFu) + (i % 16 == 15 ? ",\n" : ", ");
+  }
+  return text + "\n};\n";
+}
+
+TEST(LargestSizes, KeepEveryPromiseWhole) {
+  constexpr std::size_t kBufferWords = kPixelByteLimit / 2;
+  const LargeCase cases[] = {
+      {"PlainDataFillsTheBuffer", 0, 1024, 1024, kBufferWords + 5},
+      {"PlainPictureBeyondTheBuffer", 0, 2048, 1024, kBufferWords + 5},
+      {"LargestDrawnCoded", 0x08F0, 4096, 4096, kBufferWords + 5},
+      {"WidestRow", 0, 65535, 1, 65536},
+      {"TallestColumnCoded", 0x0405, 1, 65535, 20000},
+      {"ListedAndTooLargeToDraw", 0x0210, 65535, 65535, kBufferWords + 5},
+  };
+  auto s = std::make_unique<PictureState>();
+  for (const LargeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = LargePicture(c);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+    EXPECT_EQ(fuzz::RunInput(*s, data, text.size(), fuzz::Passes::ReadDrawList), "");
+    EXPECT_EQ(fuzz::RunInput(*s, data, text.size(), fuzz::Passes::ReadCheck), "");
+    EXPECT_EQ(s->PicWidth, c.width);
+    EXPECT_EQ(s->PicHeight, c.height);
+  }
 }
 
 }  // namespace
