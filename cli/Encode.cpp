@@ -1,11 +1,10 @@
-// encode: a PNG, or any picture Qt reads, written as C source through the core's encoder.
+// encode: any picture Qt reads, written as C source through the core's encoder.
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
 
 #include <charconv>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -14,14 +13,12 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "Commands.h"
 #include "Encoder.h"
 #include "Output.h"
 #include "OutputFile.h"
-#include "PngInput.h"
 
 namespace bq::cli {
 
@@ -111,42 +108,18 @@ int ParseArgs(const Arguments& given, EncodeArgs& args) {
   return kExitOk;
 }
 
-// The picture as 0xAARRGGBB words: a PNG decoded here, or Qt's reading as RGB32 (alpha
-// always 0xFF) or ARGB32, which hold such words in memory.
-struct InputPicture {
-  DecodedPng decoded;
-  QImage image;
-
-  ArgbView View() const {
-    if (image.isNull()) return decoded.View();
-    const auto* pixels = reinterpret_cast<const std::uint32_t*>(image.constBits());
-    const std::size_t count = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
-    return ArgbView{image.width(), image.height(), std::span<const std::uint32_t>(pixels, count)};
-  }
-};
-
-// Qt's image in one of the two formats that hold 0xAARRGGBB words; others are converted.
-InputPicture FromQt(const QImage& image) {
-  if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) return {{}, image};
-  return {{}, image.convertToFormat(QImage::Format_ARGB32)};
-}
-
-// The picture of the file, or of all of standard input for "-". A PNG is decoded here,
-// any other picture, and a PNG left by DecodePng, by Qt.
-std::optional<InputPicture> ReadPicture(const std::string& input, std::string& error) {
+// The picture's bytes: the file, or all of standard input for "-".
+std::optional<QImage> ReadPicture(const std::string& input, std::string& error) {
   QImage image;
   if (input == "-") {
     const std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (std::optional<DecodedPng> png = DecodePng({begin, bytes.size()})) return InputPicture{std::move(*png), {}};
     const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
     if (!image.loadFromData(data)) {
       error = "Bild von der Standardeingabe kann nicht gelesen werden";
       return std::nullopt;
     }
-    return FromQt(image);
+    return image;
   }
-  if (std::optional<DecodedPng> png = DecodePngFile(input)) return InputPicture{std::move(*png), {}};
   QImageReader reader(QString::fromStdString(input));
   // No silent cut: a picture larger than Qt's default allocation limit is still read,
   // and the encoder refuses it by its own limits.
@@ -155,7 +128,20 @@ std::optional<InputPicture> ReadPicture(const std::string& input, std::string& e
     error = "Bild kann nicht gelesen werden: " + input + " (" + reader.errorString().toStdString() + ")";
     return std::nullopt;
   }
-  return FromQt(image);
+  return image;
+}
+
+// The picture as 0xAARRGGBB words, which is what RGB32 (alpha always 0xFF) and ARGB32
+// hold in memory; others are converted. Rows of 32-bit pixels lie end to end.
+QImage ToArgb(const QImage& image) {
+  if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) return image;
+  return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+ArgbView ViewOf(const QImage& argb) {
+  const auto* pixels = reinterpret_cast<const std::uint32_t*>(argb.constBits());
+  const std::size_t count = static_cast<std::size_t>(argb.width()) * static_cast<std::size_t>(argb.height());
+  return ArgbView{argb.width(), argb.height(), std::span<const std::uint32_t>(pixels, count)};
 }
 
 void PrintChoice(const std::string& output, const Encoded& e) {
@@ -184,12 +170,13 @@ int EncodeOne(const EncodeArgs& args, const std::string& input, const std::strin
   const std::string refusal = OutputRefusal(inputs, output, args.force ? Overwrite::Always : Overwrite::Never);
   if (!refusal.empty()) return Fail(refusal);
   std::string error;
-  const std::optional<InputPicture> picture = ReadPicture(input, error);
-  if (!picture) return Fail(error);
+  const std::optional<QImage> image = ReadPicture(input, error);
+  if (!image) return Fail(error);
   EncodeOptions options = args.options;
   options.Layout.Name = name;
   options.Layout.Origin = "geschrieben von bildquelle-cli encode";
-  const Encoded e = EncodePicture(picture->View(), options);
+  const QImage argb = ToArgb(*image);
+  const Encoded e = EncodePicture(ViewOf(argb), options);
   if (!e.Refusal.empty()) return Fail((input == "-" ? "Standardeingabe" : input) + ": " + e.Refusal);
   if (args.verbose) PrintChoice(output == "-" ? "Standardausgabe" : output, e);
   const std::string written = WriteOutput(output, e.Text);
