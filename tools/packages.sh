@@ -1,26 +1,34 @@
 # Sourced by ./run and ./test: installs the Debian 12 packages the project needs,
 # only those that are missing, so that a second run costs one dpkg-query each.
 
-BQ_PACKAGES=(
+# What building and running the two programs need; ./run installs only these.
+BQ_BUILD_PACKAGES=(
   build-essential cmake ninja-build
-  libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n libspng-dev
-  xvfb xauth xdotool imagemagick x11-utils time fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-liberation2
+)
+
+# What the tests, benchmarks and fuzz runs need on top; ./test installs these as well.
+BQ_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool imagemagick x11-utils time
   desktop-file-utils dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
 )
 
+# Prints those of the given packages that are not installed.
 bq_missing_packages() {
   local package
-  for package in "${BQ_PACKAGES[@]}"; do
+  for package in "$@"; do
     dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' \
       || echo "$package"
   done
 }
 
+# Installs those of the given packages that are missing.
 bq_ensure_packages() {
   local missing
-  mapfile -t missing < <(bq_missing_packages)
+  mapfile -t missing < <(bq_missing_packages "$@")
   if [ "${#missing[@]}" -eq 0 ]; then
     return 0
   fi

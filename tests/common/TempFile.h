@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 namespace bq::test {
 
 class TempFile {
@@ -21,8 +23,11 @@ class TempFile {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-    path_ = std::filesystem::temp_directory_path() /
-            (name + "_" + std::to_string(counter++) + std::string(suffix));
+    // The process id too: the same test may run at the same time in another process (ctest
+    // -j, a second build tree), and the two must not write into each other's files.
+    std::ostringstream unique;
+    unique << name << '_' << ::getpid() << '_' << counter++ << suffix;
+    path_ = std::filesystem::temp_directory_path() / unique.str();
     std::ofstream out(path_, std::ios::binary);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
   }
