@@ -26,7 +26,9 @@ void AppendHeaderFields(Output& out, const ReadOutcome& outcome) {
   field(",\"lines\":", outcome.Lines);
 }
 
-void AppendJsonLine(Output& out, const std::string& path, const Examination& e) {
+}  // namespace
+
+void AppendFileFields(Output& out, const std::string& path, const Examination& e) {
   out.Append("{\"file\":");
   AppendJsonString(out, path);
   if (e.readable) AppendHeaderFields(out, e.outcome);
@@ -34,7 +36,14 @@ void AppendJsonLine(Output& out, const std::string& path, const Examination& e) 
   AppendJsonString(out, e.outcome.Text);
   out.Append(",\"status\":\"");
   out.Append(StatusOf(e));
-  out.Append("\",\"problems\":[");
+  out.Append("\"");
+}
+
+namespace {
+
+void AppendJsonLine(Output& out, const std::string& path, const Examination& e) {
+  AppendFileFields(out, path, e);
+  out.Append(",\"problems\":[");
   bool first = true;
   for (const FoundProblem& p : e.problems) {
     out.Append(first ? "{\"code\":\"" : ",{\"code\":\"");

@@ -4,55 +4,15 @@
 
 namespace bq::cli {
 
-namespace {
-
-// One JSON line: the file as given, the header values, the lines read, the report and
-// what the damage check says.
-void AppendInfo(Output& out, const std::string& path, const Examination& e) {
-  const ReadOutcome& outcome = e.outcome;
-  const PictureState& s = State();
-  const auto field = [&out](std::string_view name, auto value) {
-    out.Append(name);
-    out.AppendNumber(value);
-  };
-  out.Append("{\"file\":");
-  AppendJsonString(out, path);
-  field(",\"format\":", s.Format);
-  field(",\"keyColor\":", s.KeyColor);
-  field(",\"width\":", s.PicWidth);
-  field(",\"height\":", s.PicHeight);
-  field(",\"palCount\":", s.PalCount);
-  field(",\"colorCount\":", s.ColorCount);
-  field(",\"lines\":", outcome.Lines);
-  out.Append(",\"report\":");
-  AppendJsonString(out, outcome.Text);
-  out.Append(",\"status\":\"");
-  out.Append(StatusOf(e));
-  out.Append("\"}\n");
-}
-
-// A file that could not be read still gets its line, so that every file given has one.
-void AppendUnreadable(Output& out, const std::string& path, const Examination& e) {
-  out.Append("{\"file\":");
-  AppendJsonString(out, path);
-  out.Append(",\"report\":");
-  AppendJsonString(out, e.outcome.Text);
-  out.Append(",\"status\":\"unreadable\"}\n");
-}
-
-}  // namespace
-
 int Info(const Arguments& args) {
   Output out;
   int exitCode = kExitOk;
   for (const std::string& path : args.operands) {
+    // A file that could not be read still gets its line, so that every file given has one.
     const Examination e = Examine(path);
-    if (e.readable) {
-      AppendInfo(out, path, e);
-    } else {
-      AppendUnreadable(out, path, e);
-      exitCode = kExitFailure;
-    }
+    AppendFileFields(out, path, e);
+    out.Append("}\n");
+    if (!e.readable) exitCode = kExitFailure;
     out.Flush();  // each file's line as soon as it is known
   }
   const int written = FinishOutput(out);
