@@ -12,32 +12,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FileHandle.h"
 #include "SourceReader.h"
 
 namespace bq::cli {
 
 namespace {
-
-// An open file descriptor that is closed on every way out that does not close it itself.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int get() const { return fd_; }
-  // Closes now and returns 0 or the errno of the close.
-  int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // 0 when every byte was written, else the errno of the failed write.
 int WriteAll(int fd, std::string_view bytes) {

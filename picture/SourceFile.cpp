@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "SourceFormat.h"
+#include "FileHandle.h"
 #include "SourceReader.h"
 
 namespace bq {
@@ -108,21 +109,6 @@ ReadOutcome ReadNamed(PictureState& s, ByteSource& bytes, std::string_view name,
   if (readError != 0) return Failure(kCannotRead, name, ErrorReason(readError), outcome.Lines);
   return outcome;
 }
-
-// An open file descriptor that is closed on every way out.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
