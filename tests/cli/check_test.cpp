@@ -11,33 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "RunCli.h"
 #include "TempFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The CLI on one file, its standard output caught; stderr is left alone.
-Result RunCli(const std::vector<std::string>& args) {
-  const bq::test::TempFile out("", ".out");
-  std::string command = BQ_CLI_PATH;
-  for (const std::string& arg : args) command += " '" + arg + "'";
-  command += " >'" + out.path() + "' 2>/dev/null";
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out.path())};
-}
+using bq::test::Result;
+using bq::test::RunCli;
 
 // The codes of check --json's "problems", in the order printed.
 std::vector<std::string> Codes(const std::string& json) {

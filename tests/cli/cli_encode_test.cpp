@@ -17,48 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "RunCli.h"
 #include "TempFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using bq::test::ReadAll;
+using bq::test::Result;
+using bq::test::Stdin;
 
-std::string Quoted(const std::string& arg) {
-  std::string q(1, '\'');
-  for (const char c : arg) {
-    if (c == '\'') {
-      q.append("'\\''");
-    } else {
-      q.push_back(c);
-    }
-  }
-  q.push_back('\'');
-  return q;
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs the CLI, standard input from `input` when given, its output caught in files.
-Result RunCli(const std::vector<std::string>& args, const std::string& input = "") {
-  const bq::test::TempFile out("", ".out");
-  const bq::test::TempFile err("", ".err");
-  std::string command = Quoted(BQ_CLI_PATH);
-  for (const std::string& arg : args) command.append(" ").append(Quoted(arg));
-  if (!input.empty()) command.append(" <").append(Quoted(input));
-  command.append(" >").append(Quoted(out.path())).append(" 2>").append(Quoted(err.path()));
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out.path()), ReadAll(err.path())};
+// Runs the CLI, standard input from the file `input` when given.
+Result RunCli(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
+  return bq::test::RunCli(args, Stdin{.path = input});
 }
 
 // A folder of the test's own, gone after it.
