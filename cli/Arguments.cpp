@@ -17,8 +17,8 @@ Parsed ParseArguments(std::span<const std::string> args, std::span<const OptionS
       optionsEnded = true;
       continue;
     }
-    const auto spec = std::find_if(known.begin(), known.end(), [&arg](const OptionSpec& o) { return arg == o.name; });
-    if (spec == known.end()) {
+    const auto option = std::find_if(known.begin(), known.end(), [&arg](const OptionSpec& o) { return arg == o.name; });
+    if (option == known.end()) {
       result.error = "unbekannte Option: " + arg;
       return result;
     }
@@ -27,7 +27,7 @@ Parsed ParseArguments(std::span<const std::string> args, std::span<const OptionS
       return result;
     }
     std::string value;
-    if (spec->takesValue) {
+    if (option->takesValue) {
       if (i + 1 == args.size()) {
         result.error = "es fehlt der Wert der Option " + arg;
         return result;
