@@ -79,22 +79,19 @@ void BM_AutomaticReload(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_FirstLoad)
-    ->ArgNames({"coded"})
-    ->Arg(kPlain)
-    ->Arg(kCoded)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_AutomaticReload)
-    ->ArgNames({"coded"})
-    ->Arg(kPlain)
-    ->Arg(kCoded)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// Both loads are measured alike, for the largest plain and the largest coded picture.
+void BothCodings(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"coded"})
+      ->Arg(kPlain)
+      ->Arg(kCoded)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(20)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_FirstLoad)->Apply(BothCodings);
+BENCHMARK(BM_AutomaticReload)->Apply(BothCodings);
 
 }  // namespace
 
