@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -45,56 +46,98 @@ bool IsKeyword(std::string_view name) {
   return std::find(kKeywords.begin(), kKeywords.end(), name) != kKeywords.end();
 }
 
-void AppendHex4(std::string& out, std::uint16_t value) {
+// Gathers the small pieces of a file's text into blocks, so that `out` is called once a
+// block, not once a word.
+class TextBlocks {
+ public:
+  explicit TextBlocks(const TextOut& out) : out_(out) { block_.reserve(kBlockSize + 512); }
+
+  TextBlocks& operator+=(std::string_view text) {
+    block_.append(text);
+    if (block_.size() >= kBlockSize) Flush();
+    return *this;
+  }
+
+  void Flush() {
+    if (block_.empty()) return;
+    out_(block_);
+    block_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  const TextOut& out_;
+  std::string block_;
+};
+
+// "0xHHHH" at `at`; returns the position after it.
+char* PutHex4(char* at, std::uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  const char text[6] = {'0', 'x', kDigits[value >> 12 & 15], kDigits[value >> 8 & 15],
-                        kDigits[value >> 4 & 15], kDigits[value & 15]};
-  out.append(text, sizeof text);
+  *at++ = '0';
+  *at++ = 'x';
+  for (int shift = 12; shift >= 0; shift -= 4) *at++ = kDigits[value >> shift & 15];
+  return at;
 }
 
-void AppendHeader(std::string& out, const SourceLayout& layout, std::uint16_t format,
+std::string Hex4(std::uint16_t value) {
+  char text[6];
+  PutHex4(text, value);
+  return std::string(text, sizeof text);
+}
+
+void AppendHeader(TextBlocks& out, const SourceLayout& layout, std::uint16_t format,
                   std::string_view formatComment, std::uint16_t keyColor, std::uint16_t width,
                   std::uint16_t height) {
   if (!layout.Origin.empty()) {
     out += "// " + std::to_string(width) + " x " + std::to_string(height) + " Pixel, " + layout.Origin + "\n";
   }
-  out += "const unsigned short " + layout.Name + "[] = {";
-  AppendHex4(out, format);
-  out += ", // Format: ";
+  out += "const unsigned short " + layout.Name + "[] = {" + Hex4(format) + ", // Format: ";
   out += formatComment;
   out += "\n";
-  AppendHex4(out, keyColor);
-  out += ", // Schlüsselfarbe\n";
+  out += Hex4(keyColor) + ", // Schlüsselfarbe\n";
   out += std::to_string(width) + ", // Breite\n";
   out += std::to_string(height) + ", // Höhe\n";
 }
 
 // Pixel data words, WordsPerLine a line, each followed by a comma, then the closing brace.
 // No line ends in a blank: the reader would take a blank there as one more word.
-void AppendWords(std::string& out, std::span<const std::uint16_t> words, int wordsPerLine) {
-  out.reserve(out.size() + words.size() * 8 + 8);
+void AppendWords(TextBlocks& out, std::span<const std::uint16_t> words, int wordsPerLine) {
   const auto perLine = static_cast<std::size_t>(wordsPerLine);
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    AppendHex4(out, words[i]);
-    const bool lineEnd = (i + 1) % perLine == 0 || i + 1 == words.size();
-    out += lineEnd ? ",\n" : ", ";
+  // "0xHHHH, " a word; the last of a line ends in ",\n" instead.
+  std::array<char, kMaxWordsPerLine * 8> line{};
+  for (std::size_t start = 0; start < words.size(); start += perLine) {
+    const std::size_t end = std::min(words.size(), start + perLine);
+    char* at = line.data();
+    for (std::size_t i = start; i < end; ++i) {
+      at = PutHex4(at, words[i]);
+      *at++ = ',';
+      *at++ = i + 1 == end ? '\n' : ' ';
+    }
+    out += std::string_view(line.data(), static_cast<std::size_t>(at - line.data()));
   }
   out += "};\n";
 }
 
-void AppendPalette(std::string& out, std::span<const std::uint16_t> palette) {
+void AppendPalette(TextBlocks& out, std::span<const std::uint16_t> palette) {
   out += "// Palette\n" + std::to_string(palette.size()) + ", // Einträge\n";
-  for (const std::uint16_t entry : palette) {
-    AppendHex4(out, entry);
-    out += ",\n";
-  }
+  for (const std::uint16_t entry : palette) out += Hex4(entry) + ",\n";
   out += "// Palettenende\n";
 }
 
-bool WriteText(const std::string& path, const std::string& text) {
+std::string Collected(const std::function<void(const TextOut&)>& write) {
+  std::string text;
+  write([&text](std::string_view piece) { text.append(piece); });
+  return text;
+}
+
+// The text streamed into a new file; false when it cannot be created or fully written.
+bool WriteText(const std::string& path, const std::function<void(const TextOut&)>& write) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (file == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  bool written = true;
+  write([&](std::string_view piece) {
+    written = written && std::fwrite(piece.data(), 1, piece.size(), file.get()) == piece.size();
+  });
   const bool closed = std::fclose(file.release()) == 0;
   return written && closed;
 }
@@ -176,17 +219,17 @@ std::vector<std::uint16_t> PackCodes(std::span<const std::uint8_t> codes, int co
   return words;
 }
 
-std::string PlainSource(const PlainPicture& picture, const SourceLayout& layout) {
+void WritePlainSource(const PlainPicture& picture, const SourceLayout& layout, const TextOut& out) {
   CheckSize(picture.Width, picture.Height, picture.Pixels.size());
   CheckLayout(layout);
-  std::string out;
-  AppendHeader(out, layout, 0, "unkodiert, ein Farbwort je Pixel", picture.KeyColor, picture.Width,
+  TextBlocks text(out);
+  AppendHeader(text, layout, 0, "unkodiert, ein Farbwort je Pixel", picture.KeyColor, picture.Width,
                picture.Height);
-  AppendWords(out, picture.Pixels, layout.WordsPerLine);
-  return out;
+  AppendWords(text, picture.Pixels, layout.WordsPerLine);
+  text.Flush();
 }
 
-std::string CodedSource(const CodedPicture& picture, const SourceLayout& layout) {
+void WriteCodedSource(const CodedPicture& picture, const SourceLayout& layout, const TextOut& out) {
   CheckSize(picture.Width, picture.Height, picture.Indexes.size());
   CheckLayout(layout);
   if (picture.Palette.size() > 0xFFFF) throw std::invalid_argument("palette too long");
@@ -196,19 +239,27 @@ std::string CodedSource(const CodedPicture& picture, const SourceLayout& layout)
                 picture.CodeBits);
   const std::string formatComment = std::to_string(picture.CodeBits) + " Bit je Code, Indexcodes 0 bis " +
                                     std::to_string(picture.ColorCount);
-  std::string out;
-  AppendHeader(out, layout, format, formatComment, picture.KeyColor, picture.Width, picture.Height);
-  AppendPalette(out, picture.Palette);
-  AppendWords(out, words, layout.WordsPerLine);
-  return out;
+  TextBlocks text(out);
+  AppendHeader(text, layout, format, formatComment, picture.KeyColor, picture.Width, picture.Height);
+  AppendPalette(text, picture.Palette);
+  AppendWords(text, words, layout.WordsPerLine);
+  text.Flush();
+}
+
+std::string PlainSource(const PlainPicture& picture, const SourceLayout& layout) {
+  return Collected([&](const TextOut& out) { WritePlainSource(picture, layout, out); });
+}
+
+std::string CodedSource(const CodedPicture& picture, const SourceLayout& layout) {
+  return Collected([&](const TextOut& out) { WriteCodedSource(picture, layout, out); });
 }
 
 bool WritePlainFile(const std::string& path, const PlainPicture& picture, const SourceLayout& layout) {
-  return WriteText(path, PlainSource(picture, layout));
+  return WriteText(path, [&](const TextOut& out) { WritePlainSource(picture, layout, out); });
 }
 
 bool WriteCodedFile(const std::string& path, const CodedPicture& picture, const SourceLayout& layout) {
-  return WriteText(path, CodedSource(picture, layout));
+  return WriteText(path, [&](const TextOut& out) { WriteCodedSource(picture, layout, out); });
 }
 
 }  // namespace bq

@@ -22,6 +22,7 @@
 // code k > c a run of k - c + 1 pixels of the last index.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,8 +81,17 @@ std::vector<std::uint8_t> EncodeIndexes(std::span<const std::uint8_t> indexes, i
 // byte first; the last word is filled up with zero bits.
 std::vector<std::uint16_t> PackCodes(std::span<const std::uint8_t> codes, int codeBits);
 
-// The whole file text. Throws std::invalid_argument for a picture or layout that the
-// file cannot carry (pixel count not width x height, a bad name or line length).
+// Takes a file's text in pieces, in order; a file of millions of pixels never needs to
+// be whole in memory.
+using TextOut = std::function<void(std::string_view)>;
+
+// The file's text, handed to `out` in pieces of some kilobytes. Throws
+// std::invalid_argument, before any text, for a picture or layout that the file cannot
+// carry (pixel count not width x height, a bad name or line length).
+void WritePlainSource(const PlainPicture& picture, const SourceLayout& layout, const TextOut& out);
+void WriteCodedSource(const CodedPicture& picture, const SourceLayout& layout, const TextOut& out);
+
+// The whole file text.
 std::string PlainSource(const PlainPicture& picture, const SourceLayout& layout = {});
 std::string CodedSource(const CodedPicture& picture, const SourceLayout& layout = {});
 
