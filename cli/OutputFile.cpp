@@ -31,6 +31,16 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+// The bytes of a producer written to fd: 0 when all were written, else the errno of the
+// first failed write (nothing more is written after it).
+int WriteProduced(int fd, const ByteProducer& produce) {
+  int error = 0;
+  produce([&](std::string_view piece) {
+    if (error == 0) error = WriteAll(fd, piece);
+  });
+  return error;
+}
+
 bool HasSourceSuffix(const std::string& path) {
   static constexpr std::array<std::string_view, 5> kSuffixes = {".c", ".h", ".cpp", ".hpp", ".inc"};
   const std::size_t slash = path.rfind('/');
@@ -53,18 +63,18 @@ std::string Failure(const char* what, const std::string& path, int error) {
 constexpr const char* kCannotCreate = "Ausgabe kann nicht angelegt werden: ";
 constexpr const char* kCannotWrite = "Ausgabe kann nicht geschrieben werden: ";
 
-std::string WriteStandardOutput(std::string_view bytes) {
+std::string WriteStandardOutput(const ByteProducer& produce) {
   // Whatever went through stdio before must come first.
   if (std::fflush(stdout) != 0) return Failure(kCannotWrite, "Standardausgabe", errno);
-  const int error = WriteAll(STDOUT_FILENO, bytes);
+  const int error = WriteProduced(STDOUT_FILENO, produce);
   return error == 0 ? std::string() : Failure(kCannotWrite, "Standardausgabe", error);
 }
 
 // A device or a pipe is no file to replace: its bytes go straight in.
-std::string WriteDirectly(const std::string& output, std::string_view bytes) {
+std::string WriteDirectly(const std::string& output, const ByteProducer& produce) {
   FileHandle file(::open(output.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
   if (file.get() < 0) return Failure(kCannotCreate, output, errno);
-  int error = WriteAll(file.get(), bytes);
+  int error = WriteProduced(file.get(), produce);
   const int closeError = file.Close();
   if (error == 0) error = closeError;
   return error == 0 ? std::string() : Failure(kCannotWrite, output, error);
@@ -97,7 +107,7 @@ std::string Directory(const std::string& path) {
 
 // The temporary file beside the output, written in full and on the disk before it takes
 // the output's name; removed on every failure.
-std::string WriteAndRename(const std::string& output, std::string_view bytes) {
+std::string WriteAndRename(const std::string& output, const ByteProducer& produce) {
   const std::string target = FinalPath(output);
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -110,7 +120,7 @@ std::string WriteAndRename(const std::string& output, std::string_view bytes) {
   if (file.get() < 0) return Failure(kCannotCreate, output, errno);
   const std::string temporary(name.data());
 
-  int error = WriteAll(file.get(), bytes);
+  int error = WriteProduced(file.get(), produce);
   if (error == 0 && ::fchmod(file.get(), mode) != 0) error = errno;
   if (error == 0 && ::fsync(file.get()) != 0) error = errno;
   const int closeError = file.Close();
@@ -155,13 +165,17 @@ std::string OutputRefusal(std::span<const std::string> inputs, const std::string
   return {};
 }
 
-std::string WriteOutput(const std::string& output, std::string_view bytes) {
-  if (output == "-") return WriteStandardOutput(bytes);
+std::string WriteOutput(const std::string& output, const ByteProducer& produce) {
+  if (output == "-") return WriteStandardOutput(produce);
   struct stat existing {};
   if (::stat(output.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
-    return WriteDirectly(output, bytes);
+    return WriteDirectly(output, produce);
   }
-  return WriteAndRename(output, bytes);
+  return WriteAndRename(output, produce);
+}
+
+std::string WriteOutput(const std::string& output, std::string_view bytes) {
+  return WriteOutput(output, [bytes](const std::function<void(std::string_view)>& put) { put(bytes); });
 }
 
 }  // namespace bq::cli

@@ -3,6 +3,7 @@
 // files, and the write that never leaves a half-written file under the output name.
 // Paths are used byte for byte as given; "-" stands for standard output (as an output)
 // or standard input (as an input).
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@ std::string OutputRefusal(std::span<const std::string> inputs, const std::string
 // no half-written file ever carries the output name; a device or a pipe under the name is
 // written directly. "" on success, else the German error naming the path.
 std::string WriteOutput(const std::string& output, std::string_view bytes);
+
+// The same for bytes made as they are written: `produce` hands them, in order, to the
+// function it is given, so that a large output is never whole in memory. After a failed
+// write the rest is taken and dropped; the failure is reported once.
+using ByteProducer = std::function<void(const std::function<void(std::string_view)>& put)>;
+std::string WriteOutput(const std::string& output, const ByteProducer& produce);
 
 // The German reason of an errno value for a failed write: the core's reasons, said as a
 // writer meets them where they differ (a missing folder, a closed pipe).

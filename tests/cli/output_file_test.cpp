@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OutputFile.h"
@@ -117,6 +119,25 @@ TEST_F(OutputFileTest, AFullDeviceIsAFailure) {
   const std::string error = bq::cli::WriteOutput("/dev/full", "bytes");
   EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
   EXPECT_NE(error.find("kein Platz"), std::string::npos) << error;
+}
+
+// A producer's pieces: all of them in order under the name; on a failed write the
+// producer still runs to its end, and the failure is the one result.
+TEST_F(OutputFileTest, ProducedBytesArriveInOrderAndAFailureStopsTheWriting) {
+  int pieces = 0;
+  const bq::cli::ByteProducer produce = [&pieces](const std::function<void(std::string_view)>& put) {
+    for (const char* piece : {"const ", "unsigned ", "short"}) {
+      put(piece);
+      ++pieces;
+    }
+  };
+  ASSERT_EQ(bq::cli::WriteOutput(Path("out.c"), produce), "");
+  EXPECT_EQ(ReadAll(Path("out.c")), "const unsigned short");
+  EXPECT_EQ(pieces, 3);
+
+  const std::string error = bq::cli::WriteOutput("/dev/full", produce);
+  EXPECT_NE(error.find("kein Platz"), std::string::npos) << error;
+  EXPECT_EQ(pieces, 6);
 }
 
 }  // namespace
