@@ -57,44 +57,17 @@ std::string ColorsHint(std::size_t pixels, std::size_t colors) {
   return "; mit --colors " + std::to_string(fit) + " passen die Daten kodiert hinein";
 }
 
-std::string CheckPicture(const ArgbView& p) {
-  if (p.Width < 1 || p.Height < 1) return "Bild ohne Pixel: " + Size(p.Width, p.Height);
-  if (p.Pixels.size() != static_cast<std::size_t>(p.Width) * static_cast<std::size_t>(p.Height)) {
-    throw std::invalid_argument("pixel count does not match width x height");
+// The refusal of a picture's size, or "".
+std::string SizeRefusal(int width, int height) {
+  if (width < 1 || height < 1) return "Bild ohne Pixel: " + Size(width, height);
+  if (width > kMaxSide || height > kMaxSide) {
+    return "Bild zu groß: " + Size(width, height) + " Pixel, Breite und Höhe sind höchstens 65535";
   }
-  if (p.Width > kMaxSide || p.Height > kMaxSide) {
-    return "Bild zu groß: " + Size(p.Width, p.Height) + " Pixel, Breite und Höhe sind höchstens 65535";
-  }
-  if (p.Pixels.size() > kMaxDrawPixels) {
-    return "Bild zu groß: " + Size(p.Width, p.Height) + " Pixel, der Betrachter zeigt höchstens " +
+  if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kMaxDrawPixels) {
+    return "Bild zu groß: " + Size(width, height) + " Pixel, der Betrachter zeigt höchstens " +
            std::to_string(kMaxDrawPixels) + " Pixel";
   }
   return "";
-}
-
-// The colour word of a pixel: the key where transparent, else its colour rounded.
-Color16 WordOf(std::uint32_t argb, Color16 key) { return IsTransparent(argb) ? key : RoundTo16(argb); }
-
-// The colours of a reduction to options.Colors colours, by a median cut over the opaque
-// pixels; the key colour, where there are transparent pixels, is one of those asked for.
-std::vector<Color16> ReducedPalette(const ArgbView& p, const EncodeOptions& options, bool anyTransparent) {
-  std::vector<std::uint32_t> counts(65536, 0);
-  for (const std::uint32_t argb : p.Pixels) {
-    if (!IsTransparent(argb)) ++counts[RoundTo16(argb)];
-  }
-  return MedianCut(counts, options.Colors - (anyTransparent ? 1 : 0));
-}
-
-// The words of all pixels, dithered to the reduced colours; transparent ones keep the key.
-std::vector<Color16> DitheredWords(const ArgbView& p, Color16 key, NearestColor& nearest) {
-  std::vector<Color16> words(p.Pixels.size());
-  std::vector<std::uint8_t> keep(p.Pixels.size());
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    words[i] = WordOf(p.Pixels[i], key);
-    keep[i] = IsTransparent(p.Pixels[i]) ? 1 : 0;
-  }
-  DitherToPalette(words, keep, p.Width, nearest);
-  return words;
 }
 
 }  // namespace
@@ -131,94 +104,199 @@ CodeChoice SmallestCoding(std::span<const CodeChoice> costs) {
   return best;
 }
 
-Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options) {
-  if (options.Colors != 0 && (options.Colors < 2 || options.Colors > 256)) {
+PictureEncoder::PictureEncoder(EncodeOptions options) : options_(std::move(options)) {
+  if (options_.Colors != 0 && (options_.Colors < 2 || options_.Colors > 256)) {
     throw std::invalid_argument("colours must be 2 to 256");
   }
-  Encoded result;
-  result.Refusal = CheckPicture(picture);
-  if (!result.Refusal.empty()) return result;
+  key_ = options_.Key.value_or(0);
+}
 
-  std::size_t transparentCount = 0;
-  for (const std::uint32_t argb : picture.Pixels) transparentCount += IsTransparent(argb) ? 1u : 0u;
-  if (transparentCount > 0 && !options.Key) {
-    result.Refusal = "Das Bild hat " + std::to_string(transparentCount) +
+bool PictureEncoder::Begin(int width, int height) {
+  *this = PictureEncoder(std::move(options_));
+  width_ = width;
+  height_ = height;
+  refusal_ = SizeRefusal(width, height);
+  if (!refusal_.empty()) return false;
+  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  slot_.assign(65536, -1);
+  // Room for every pixel, touched only as the rows come.
+  if (options_.Colors != 0) {
+    wordsKept_ = true;
+    words_.reserve(pixels);
+    counts_.assign(65536, 0);
+  } else {
+    indexes_.reserve(pixels);
+  }
+  return true;
+}
+
+void PictureEncoder::AddRow(std::span<const std::uint32_t> argb) {
+  if (!refusal_.empty()) return;
+  if (argb.size() != static_cast<std::size_t>(width_) || rows_ >= height_) {
+    throw std::invalid_argument("a row of another width, or more rows than the picture's height");
+  }
+  ++rows_;
+  for (const std::uint32_t pixel : argb) {
+    const bool transparent = IsTransparent(pixel);
+    transparent_ += transparent ? 1u : 0u;
+    const Color16 word = transparent ? key_ : RoundTo16(pixel);
+    if (options_.Colors != 0) {
+      TakeForReduction(word, transparent);
+    } else {
+      Take(word);
+    }
+  }
+}
+
+// The word's place in the palette; a word not seen before is added at the end.
+std::size_t PictureEncoder::PaletteIndex(Color16 word) {
+  std::int32_t& slot = slot_[word];
+  if (slot < 0) {
+    slot = static_cast<std::int32_t>(palette_.size());
+    palette_.push_back(word);
+  }
+  return static_cast<std::size_t>(slot);
+}
+
+// The palette index of the word, or the word itself once there are more colours than a
+// palette holds.
+void PictureEncoder::Take(Color16 word) {
+  const std::size_t index = PaletteIndex(word);
+  if (!wordsKept_ && index >= kMaxPaletteColors) KeepWordsFromNowOn();
+  if (wordsKept_) {
+    words_.push_back(word);
+  } else {
+    indexes_.push_back(static_cast<std::uint8_t>(index));
+  }
+}
+
+// The words of the pixels so far, from their indexes, which are no longer kept.
+void PictureEncoder::KeepWordsFromNowOn() {
+  wordsKept_ = true;
+  words_.reserve(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  for (const std::uint8_t index : indexes_) words_.push_back(palette_[index]);
+  std::vector<std::uint8_t>().swap(indexes_);
+}
+
+// Reducing needs all colours counted before the first is mapped: the words are kept, and
+// which of them are transparent, which keep the key.
+void PictureEncoder::TakeForReduction(Color16 word, bool transparent) {
+  if (transparent_ > 0) {
+    if (keep_.capacity() == 0) keep_.reserve(words_.capacity());
+    keep_.resize(words_.size(), 0);  // the pixels before the first transparent one
+    keep_.push_back(transparent ? 1 : 0);
+  }
+  if (!transparent) ++counts_[word];
+  words_.push_back(word);
+}
+
+// The kept words mapped to the reduced colours, then taken as palette indexes: there are
+// at most 256 of them now. The key colour, where there are transparent pixels, is one of
+// the colours asked for.
+void PictureEncoder::Reduce() {
+  const std::vector<Color16> colours = MedianCut(counts_, options_.Colors - (transparent_ > 0 ? 1 : 0));
+  std::vector<Color16> words = std::move(words_);
+  words_ = {};
+  wordsKept_ = false;
+  if (!colours.empty()) {
+    NearestColor nearest(colours);
+    if (options_.Dither) {
+      DitherToPalette(words, keep_, width_, nearest);
+    } else {
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        if (keep_.empty() || keep_[i] == 0) words[i] = nearest(words[i]);
+      }
+    }
+  }
+  indexes_.reserve(words.size());
+  for (const Color16 word : words) Take(word);
+}
+
+Encoded PictureEncoder::Finish() {
+  Encoded result;
+  plain_.reset();
+  coded_.reset();
+  result.Refusal = refusal_;
+  if (!result.Refusal.empty()) return result;
+  if (rows_ != height_) throw std::invalid_argument("fewer rows than the picture's height");
+  if (transparent_ > 0 && !options_.Key) {
+    result.Refusal = "Das Bild hat " + std::to_string(transparent_) +
                      " durchsichtige Pixel; mit --key FARBWORT bekommen sie dieses Farbwort";
     return result;
   }
-  const Color16 key = options.Key.value_or(0);
-  // The words come straight from the pixels when needed (mapped to the nearest reduced
-  // colour), so that a picture written coded never has a word per pixel in memory;
-  // only dithering, which hands errors on, needs them all first.
-  std::optional<NearestColor> reduced;
-  std::vector<Color16> words;
-  if (options.Colors != 0) {
-    std::vector<Color16> colours = ReducedPalette(picture, options, transparentCount > 0);
-    if (!colours.empty()) reduced.emplace(std::move(colours));
-    if (reduced && options.Dither) words = DitheredWords(picture, key, *reduced);
-  }
-  const auto wordAt = [&](std::size_t i) -> Color16 {
-    if (!words.empty()) return words[i];
-    const std::uint32_t argb = picture.Pixels[i];
-    if (IsTransparent(argb)) return key;
-    return reduced ? (*reduced)(RoundTo16(argb)) : RoundTo16(argb);
-  };
+  if (options_.Colors != 0) Reduce();
+  Decide(result);
+  return result;
+}
 
-  // The palette in the order of first appearance: the first pixel's colour is index 0,
-  // which is in force when a pass starts. The indexes are kept while the palette fits.
-  const std::size_t pixels = picture.Pixels.size();
-  std::vector<std::int32_t> slot(65536, -1);
-  std::vector<Color16> palette;
-  std::vector<std::uint8_t> indexes(pixels);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const Color16 w = wordAt(i);
-    if (slot[w] < 0) {
-      slot[w] = static_cast<std::int32_t>(palette.size());
-      palette.push_back(w);
-    }
-    indexes[i] = static_cast<std::uint8_t>(slot[w]);  // meaningless once there are more than 256
-  }
-  result.Colors = palette.size();
+// The coding of the pixels taken: the smallest (or the one asked for) within the limits.
+void PictureEncoder::Decide(Encoded& result) {
+  const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  result.Colors = palette_.size();
   result.PlainWords = pixels;
-  const bool fitsPalette = palette.size() <= kMaxPaletteColors;
-  if (options.Use == Coding::Coded && !fitsPalette) {
-    result.Refusal = "Zu viele Farben für --coded: " + std::to_string(palette.size()) +
+  const bool fitsPalette = !wordsKept_;
+  if (options_.Use == Coding::Coded && !fitsPalette) {
+    result.Refusal = "Zu viele Farben für --coded: " + std::to_string(palette_.size()) +
                      " Farbwörter, eine Palette hat höchstens 256; --colors 256 verringert sie";
-    return result;
+    return;
   }
   CodeChoice coded;
   if (fitsPalette) {
-    result.Tried = CodingCosts(indexes, static_cast<int>(palette.size()));
+    result.Tried = CodingCosts(indexes_, static_cast<int>(palette_.size()));
     coded = SmallestCoding(result.Tried);
   }
-  const auto width = static_cast<std::uint16_t>(picture.Width);
-  const auto height = static_cast<std::uint16_t>(picture.Height);
+  const auto width = static_cast<std::uint16_t>(width_);
+  const auto height = static_cast<std::uint16_t>(height_);
 
-  result.Plain = options.Use == Coding::Plain || !fitsPalette;
+  result.Plain = options_.Use == Coding::Plain || !fitsPalette;
   if (result.Plain) {
     if (pixels > kMaxDataWords) {
-      std::string hint = ColorsHint(pixels, palette.size());
+      std::string hint = ColorsHint(pixels, palette_.size());
       if (fitsPalette && coded.Words <= kMaxDataWords) hint = "; kodiert (ohne --plain) passen sie hinein";
       result.Refusal = "Unkodierte Pixeldaten zu lang: " + std::to_string(pixels) + " Wörter, " + kReaderLimit + hint;
-      return result;
+      return;
     }
-    if (words.empty()) {
-      std::vector<Color16> taken(pixels);
-      for (std::size_t i = 0; i < pixels; ++i) taken[i] = wordAt(i);
-      words = std::move(taken);
+    if (!wordsKept_) {
+      words_.reserve(pixels);
+      for (const std::uint8_t index : indexes_) words_.push_back(palette_[index]);
     }
-    result.Text = PlainSource(PlainPicture{key, width, height, std::move(words)}, options.Layout);
-    return result;
+    plain_ = PlainPicture{key_, width, height, std::move(words_)};
+    return;
   }
   if (coded.Words > kMaxDataWords) {
     result.Refusal = "Kodierte Pixeldaten zu lang: " + std::to_string(coded.Words) + " Wörter, " + kReaderLimit +
-                     ColorsHint(pixels, palette.size());
-    return result;
+                     ColorsHint(pixels, palette_.size());
+    return;
   }
   result.Choice = coded;
-  result.Text = CodedSource(
-      CodedPicture{key, width, height, coded.CodeBits, coded.ColorCount, std::move(palette), std::move(indexes)},
-                            options.Layout);
+  coded_ = CodedPicture{key_, width, height, coded.CodeBits, coded.ColorCount, std::move(palette_), std::move(indexes_)};
+}
+
+void PictureEncoder::WriteText(const TextOut& out) const {
+  if (plain_) {
+    WritePlainSource(*plain_, options_.Layout, out);
+  } else if (coded_) {
+    WriteCodedSource(*coded_, options_.Layout, out);
+  } else {
+    throw std::logic_error("no coding decided");
+  }
+}
+
+Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options) {
+  PictureEncoder encoder(options);
+  if (encoder.Begin(picture.Width, picture.Height)) {
+    const auto width = static_cast<std::size_t>(picture.Width);
+    if (picture.Pixels.size() != width * static_cast<std::size_t>(picture.Height)) {
+      throw std::invalid_argument("pixel count does not match width x height");
+    }
+    for (std::size_t start = 0; start < picture.Pixels.size(); start += width) {
+      encoder.AddRow(picture.Pixels.subspan(start, width));
+    }
+  }
+  Encoded result = encoder.Finish();
+  if (result.Refusal.empty()) {
+    encoder.WriteText([&result](std::string_view piece) { result.Text.append(piece); });
+  }
   return result;
 }
 

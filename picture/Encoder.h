@@ -73,6 +73,53 @@ std::vector<CodeChoice> CodingCosts(std::span<const std::uint8_t> indexes, int c
 CodeChoice SmallestCoding(std::span<const std::uint8_t> indexes, int colors);
 CodeChoice SmallestCoding(std::span<const CodeChoice> costs);
 
+// Takes a picture row by row and finds its coding, holding only what the coding needs:
+// one palette index a pixel while the colours fit a palette, one colour word a pixel
+// beyond that and while reducing; never the picture itself. The text comes afterwards,
+// in blocks, so that a large file is never whole in memory either.
+class PictureEncoder {
+ public:
+  // Throws std::invalid_argument for a number of colours other than 0 or 2 to 256.
+  explicit PictureEncoder(EncodeOptions options);
+
+  // Starts a picture of this size, also over one begun before. False when the size is
+  // refused; Finish then gives the refusal.
+  bool Begin(int width, int height);
+  // The next row of the picture: width pixels. Throws std::invalid_argument for a row of
+  // another width or one more than the picture's height.
+  void AddRow(std::span<const std::uint32_t> argb);
+  // After the last row: the coding found, or the refusal when nothing can be written.
+  // The result's Text stays empty; WriteText gives it.
+  Encoded Finish();
+  // After a Finish without refusal, the file's text; throws std::logic_error otherwise.
+  void WriteText(const TextOut& out) const;
+
+ private:
+  std::size_t PaletteIndex(Color16 word);
+  void Take(Color16 word);
+  void TakeForReduction(Color16 word, bool transparent);
+  void KeepWordsFromNowOn();
+  void Reduce();
+  void Decide(Encoded& result);
+
+  EncodeOptions options_;
+  Color16 key_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  int rows_ = 0;
+  std::string refusal_;
+  std::size_t transparent_ = 0;
+  std::vector<std::int32_t> slot_;      // per colour word: its palette index, or -1
+  std::vector<Color16> palette_;        // every colour word, in order of first appearance
+  std::vector<std::uint8_t> indexes_;   // while the palette has at most 256 colours
+  bool wordsKept_ = false;              // beyond that, or while reducing: the words
+  std::vector<Color16> words_;
+  std::vector<std::uint8_t> keep_;      // while reducing, once a pixel is transparent
+  std::vector<std::uint32_t> counts_;   // while reducing: pixels per opaque colour word
+  std::optional<PlainPicture> plain_;   // what Finish decided to write
+  std::optional<CodedPicture> coded_;
+};
+
 Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options);
 inline Encoded EncodePicture(const ArgbPicture& picture, const EncodeOptions& options) {
   return EncodePicture(ArgbView{picture.Width, picture.Height, picture.Pixels}, options);
