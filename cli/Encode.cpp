@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -132,16 +133,20 @@ std::optional<QImage> ReadPicture(const std::string& input, std::string& error) 
 }
 
 // The picture as 0xAARRGGBB words, which is what RGB32 (alpha always 0xFF) and ARGB32
-// hold in memory; others are converted. Rows of 32-bit pixels lie end to end.
+// hold in memory; others are converted.
 QImage ToArgb(const QImage& image) {
   if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) return image;
   return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-ArgbView ViewOf(const QImage& argb) {
-  const auto* pixels = reinterpret_cast<const std::uint32_t*>(argb.constBits());
-  const std::size_t count = static_cast<std::size_t>(argb.width()) * static_cast<std::size_t>(argb.height());
-  return ArgbView{argb.width(), argb.height(), std::span<const std::uint32_t>(pixels, count)};
+// Qt's picture to the encoder, row by row.
+void Feed(const QImage& image, PictureEncoder& encoder) {
+  const QImage argb = ToArgb(image);
+  if (!encoder.Begin(argb.width(), argb.height())) return;
+  const auto width = static_cast<std::size_t>(argb.width());
+  for (int y = 0; y < argb.height(); ++y) {
+    encoder.AddRow({reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y)), width});
+  }
 }
 
 void PrintChoice(const std::string& output, const Encoded& e) {
@@ -175,11 +180,12 @@ int EncodeOne(const EncodeArgs& args, const std::string& input, const std::strin
   EncodeOptions options = args.options;
   options.Layout.Name = name;
   options.Layout.Origin = "geschrieben von bildquelle-cli encode";
-  const QImage argb = ToArgb(*image);
-  const Encoded e = EncodePicture(ViewOf(argb), options);
+  PictureEncoder encoder(options);
+  Feed(*image, encoder);
+  const Encoded e = encoder.Finish();
   if (!e.Refusal.empty()) return Fail((input == "-" ? "Standardeingabe" : input) + ": " + e.Refusal);
   if (args.verbose) PrintChoice(output == "-" ? "Standardausgabe" : output, e);
-  const std::string written = WriteOutput(output, e.Text);
+  const std::string written = WriteOutput(output, [&encoder](const auto& put) { encoder.WriteText(put); });
   return written.empty() ? kExitOk : Fail(written);
 }
 
