@@ -1,4 +1,4 @@
-// encode: any picture Qt reads, written as C source through the core's encoder.
+// encode: a PNG, or any picture Qt reads, written as C source through the core's encoder.
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
@@ -20,6 +20,7 @@
 #include "Encoder.h"
 #include "Output.h"
 #include "OutputFile.h"
+#include "PngRows.h"
 
 namespace bq::cli {
 
@@ -109,29 +110,6 @@ int ParseArgs(const Arguments& given, EncodeArgs& args) {
   return kExitOk;
 }
 
-// The picture's bytes: the file, or all of standard input for "-".
-std::optional<QImage> ReadPicture(const std::string& input, std::string& error) {
-  QImage image;
-  if (input == "-") {
-    const std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (!image.loadFromData(data)) {
-      error = "Bild von der Standardeingabe kann nicht gelesen werden";
-      return std::nullopt;
-    }
-    return image;
-  }
-  QImageReader reader(QString::fromStdString(input));
-  // No silent cut: a picture larger than Qt's default allocation limit is still read,
-  // and the encoder refuses it by its own limits.
-  reader.setAllocationLimit(0);
-  if (!reader.read(&image)) {
-    error = "Bild kann nicht gelesen werden: " + input + " (" + reader.errorString().toStdString() + ")";
-    return std::nullopt;
-  }
-  return image;
-}
-
 // The picture as 0xAARRGGBB words, which is what RGB32 (alpha always 0xFF) and ARGB32
 // hold in memory; others are converted.
 QImage ToArgb(const QImage& image) {
@@ -139,15 +117,57 @@ QImage ToArgb(const QImage& image) {
   return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-// Qt's picture to the encoder, row by row.
-void Feed(const QImage& image, PictureEncoder& encoder) {
+// Qt's picture to the sink, row by row.
+void Feed(const QImage& image, RowSink& sink) {
   const QImage argb = ToArgb(image);
-  if (!encoder.Begin(argb.width(), argb.height())) return;
+  if (!sink.Begin(argb.width(), argb.height())) return;
   const auto width = static_cast<std::size_t>(argb.width());
   for (int y = 0; y < argb.height(); ++y) {
-    encoder.AddRow({reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y)), width});
+    sink.Row({reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y)), width});
   }
 }
+
+// The picture of the file, or of all of standard input for "-", into the sink: a PNG row
+// by row as it is decoded, so that the picture is never whole in memory; any other
+// picture, and a PNG the row reader leaves, through Qt. False with the German error when
+// the picture cannot be read.
+bool ReadPicture(const std::string& input, RowSink& sink, std::string& error) {
+  QImage image;
+  if (input == "-") {
+    const std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (ReadPngRows({begin, bytes.size()}, sink) != PngRows::Declined) return true;
+    const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (!image.loadFromData(data)) {
+      error = "Bild von der Standardeingabe kann nicht gelesen werden";
+      return false;
+    }
+    Feed(image, sink);
+    return true;
+  }
+  if (ReadPngFileRows(input, sink) != PngRows::Declined) return true;
+  QImageReader reader(QString::fromStdString(input));
+  // No silent cut: a picture larger than Qt's default allocation limit is still read,
+  // and the encoder refuses it by its own limits.
+  reader.setAllocationLimit(0);
+  if (!reader.read(&image)) {
+    error = "Bild kann nicht gelesen werden: " + input + " (" + reader.errorString().toStdString() + ")";
+    return false;
+  }
+  Feed(image, sink);
+  return true;
+}
+
+// The encoder as the readers' sink.
+class EncoderRows : public RowSink {
+ public:
+  explicit EncoderRows(PictureEncoder& encoder) : encoder_(encoder) {}
+  bool Begin(int width, int height) override { return encoder_.Begin(width, height); }
+  void Row(std::span<const std::uint32_t> argb) override { encoder_.AddRow(argb); }
+
+ private:
+  PictureEncoder& encoder_;
+};
 
 void PrintChoice(const std::string& output, const Encoded& e) {
   if (e.Plain) {
@@ -174,14 +194,13 @@ int EncodeOne(const EncodeArgs& args, const std::string& input, const std::strin
               std::span<const std::string> inputs) {
   const std::string refusal = OutputRefusal(inputs, output, args.force ? Overwrite::Always : Overwrite::Never);
   if (!refusal.empty()) return Fail(refusal);
-  std::string error;
-  const std::optional<QImage> image = ReadPicture(input, error);
-  if (!image) return Fail(error);
   EncodeOptions options = args.options;
   options.Layout.Name = name;
   options.Layout.Origin = "geschrieben von bildquelle-cli encode";
   PictureEncoder encoder(options);
-  Feed(*image, encoder);
+  EncoderRows rows(encoder);
+  std::string error;
+  if (!ReadPicture(input, rows, error)) return Fail(error);
   const Encoded e = encoder.Finish();
   if (!e.Refusal.empty()) return Fail((input == "-" ? "Standardeingabe" : input) + ": " + e.Refusal);
   if (args.verbose) PrintChoice(output == "-" ? "Standardausgabe" : output, e);
