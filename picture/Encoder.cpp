@@ -70,6 +70,19 @@ std::string SizeRefusal(int width, int height) {
   return "";
 }
 
+// The colour words of a row into `words`: the key for a transparent pixel, else its colour
+// rounded. Returns how many are transparent.
+std::size_t RoundRow(std::span<const std::uint32_t> argb, Color16 key, std::vector<Color16>& words) {
+  words.resize(argb.size());
+  std::size_t transparent = 0;
+  for (std::size_t i = 0; i < argb.size(); ++i) {
+    const bool isTransparent = IsTransparent(argb[i]);
+    transparent += isTransparent ? 1u : 0u;
+    words[i] = isTransparent ? key : RoundTo16(argb[i]);
+  }
+  return transparent;
+}
+
 }  // namespace
 
 std::vector<CodeChoice> CodingCosts(std::span<const std::uint8_t> indexes, int colors) {
@@ -136,38 +149,39 @@ void PictureEncoder::AddRow(std::span<const std::uint32_t> argb) {
     throw std::invalid_argument("a row of another width, or more rows than the picture's height");
   }
   ++rows_;
-  for (const std::uint32_t pixel : argb) {
-    const bool transparent = IsTransparent(pixel);
-    transparent_ += transparent ? 1u : 0u;
-    const Color16 word = transparent ? key_ : RoundTo16(pixel);
-    if (options_.Colors != 0) {
-      TakeForReduction(word, transparent);
-    } else {
-      Take(word);
-    }
-  }
-}
-
-// The word's place in the palette; a word not seen before is added at the end.
-std::size_t PictureEncoder::PaletteIndex(Color16 word) {
-  std::int32_t& slot = slot_[word];
-  if (slot < 0) {
-    slot = static_cast<std::int32_t>(palette_.size());
-    palette_.push_back(word);
-  }
-  return static_cast<std::size_t>(slot);
-}
-
-// The palette index of the word, or the word itself once there are more colours than a
-// palette holds.
-void PictureEncoder::Take(Color16 word) {
-  const std::size_t index = PaletteIndex(word);
-  if (!wordsKept_ && index >= kMaxPaletteColors) KeepWordsFromNowOn();
-  if (wordsKept_) {
-    words_.push_back(word);
+  const std::size_t transparent = RoundRow(argb, key_, row_);
+  transparent_ += transparent;
+  if (options_.Colors != 0) {
+    KeepRowForReduction(row_, argb, transparent);
   } else {
-    indexes_.push_back(static_cast<std::uint8_t>(index));
+    TakeRow(row_);
   }
+}
+
+std::size_t PictureEncoder::NewColor(Color16 word) {
+  slot_[word] = static_cast<std::int32_t>(palette_.size());
+  palette_.push_back(word);
+  return palette_.size() - 1;
+}
+
+// The palette indexes of the row's words, or the words themselves from the first colour
+// that a palette cannot hold on.
+void PictureEncoder::TakeRow(std::span<const Color16> row) {
+  std::size_t i = 0;
+  if (!wordsKept_) {
+    const std::size_t start = indexes_.size();
+    indexes_.resize(start + row.size());
+    for (; i < row.size(); ++i) {
+      const std::size_t index = PaletteIndex(row[i]);
+      if (index >= kMaxPaletteColors) break;
+      indexes_[start + i] = static_cast<std::uint8_t>(index);
+    }
+    if (i == row.size()) return;
+    indexes_.resize(start + i);
+    KeepWordsFromNowOn();
+  }
+  words_.insert(words_.end(), row.begin() + static_cast<std::ptrdiff_t>(i), row.end());
+  for (; i < row.size(); ++i) PaletteIndex(row[i]);  // the colours are still counted
 }
 
 // The words of the pixels so far, from their indexes, which are no longer kept.
@@ -179,15 +193,23 @@ void PictureEncoder::KeepWordsFromNowOn() {
 }
 
 // Reducing needs all colours counted before the first is mapped: the words are kept, and
-// which of them are transparent, which keep the key.
-void PictureEncoder::TakeForReduction(Color16 word, bool transparent) {
-  if (transparent_ > 0) {
-    if (keep_.capacity() == 0) keep_.reserve(words_.capacity());
-    keep_.resize(words_.size(), 0);  // the pixels before the first transparent one
-    keep_.push_back(transparent ? 1 : 0);
+// once a pixel is transparent, which of them are, for those keep the key.
+void PictureEncoder::KeepRowForReduction(std::span<const Color16> row, std::span<const std::uint32_t> argb,
+                                         std::size_t transparent) {
+  const std::size_t before = words_.size();
+  words_.insert(words_.end(), row.begin(), row.end());
+  if (transparent == 0) {
+    for (const Color16 word : row) ++counts_[word];
+    if (transparent_ > 0) keep_.resize(words_.size(), 0);
+    return;
   }
-  if (!transparent) ++counts_[word];
-  words_.push_back(word);
+  if (keep_.capacity() == 0) keep_.reserve(words_.capacity());
+  keep_.resize(before, 0);  // the pixels before the first transparent one
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const bool isTransparent = IsTransparent(argb[i]);
+    keep_.push_back(isTransparent ? 1 : 0);
+    if (!isTransparent) ++counts_[row[i]];
+  }
 }
 
 // The kept words mapped to the reduced colours, then taken as palette indexes: there are
@@ -198,18 +220,32 @@ void PictureEncoder::Reduce() {
   std::vector<Color16> words = std::move(words_);
   words_ = {};
   wordsKept_ = false;
-  if (!colours.empty()) {
-    NearestColor nearest(colours);
-    if (options_.Dither) {
-      DitherToPalette(words, keep_, width_, nearest);
-    } else {
-      for (std::size_t i = 0; i < words.size(); ++i) {
-        if (keep_.empty() || keep_[i] == 0) words[i] = nearest(words[i]);
-      }
+  indexes_.resize(words.size());
+  if (colours.empty()) {  // every pixel is transparent
+    for (std::size_t i = 0; i < words.size(); ++i) indexes_[i] = static_cast<std::uint8_t>(PaletteIndex(words[i]));
+    return;
+  }
+  NearestColor nearest(colours);
+  if (options_.Dither) {
+    DitherToPalette(words, keep_, width_, nearest);
+    for (std::size_t i = 0; i < words.size(); ++i) indexes_[i] = static_cast<std::uint8_t>(PaletteIndex(words[i]));
+    return;
+  }
+  // Without dithering a pixel's index depends on its word alone: each word's index is
+  // found once, at its first pixel, so that the palette is in order of first appearance.
+  std::vector<std::int16_t> indexOf(65536, -1);
+  const auto indexOfOpaque = [&](Color16 word) {
+    std::int16_t& index = indexOf[word];
+    if (index < 0) index = static_cast<std::int16_t>(PaletteIndex(nearest(word)));
+    return static_cast<std::uint8_t>(index);
+  };
+  if (keep_.empty()) {
+    for (std::size_t i = 0; i < words.size(); ++i) indexes_[i] = indexOfOpaque(words[i]);
+  } else {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      indexes_[i] = keep_[i] != 0 ? static_cast<std::uint8_t>(PaletteIndex(key_)) : indexOfOpaque(words[i]);
     }
   }
-  indexes_.reserve(words.size());
-  for (const Color16 word : words) Take(word);
 }
 
 Encoded PictureEncoder::Finish() {

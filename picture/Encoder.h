@@ -95,9 +95,14 @@ class PictureEncoder {
   void WriteText(const TextOut& out) const;
 
  private:
-  std::size_t PaletteIndex(Color16 word);
-  void Take(Color16 word);
-  void TakeForReduction(Color16 word, bool transparent);
+  std::size_t PaletteIndex(Color16 word) {
+    const std::int32_t slot = slot_[word];
+    return slot >= 0 ? static_cast<std::size_t>(slot) : NewColor(word);
+  }
+  std::size_t NewColor(Color16 word);
+  void TakeRow(std::span<const Color16> row);
+  void KeepRowForReduction(std::span<const Color16> row, std::span<const std::uint32_t> argb,
+                           std::size_t transparent);
   void KeepWordsFromNowOn();
   void Reduce();
   void Decide(Encoded& result);
@@ -116,6 +121,7 @@ class PictureEncoder {
   std::vector<Color16> words_;
   std::vector<std::uint8_t> keep_;      // while reducing, once a pixel is transparent
   std::vector<std::uint32_t> counts_;   // while reducing: pixels per opaque colour word
+  std::vector<Color16> row_;            // the words of the row being taken
   std::optional<PlainPicture> plain_;   // what Finish decided to write
   std::optional<CodedPicture> coded_;
 };

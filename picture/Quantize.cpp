@@ -145,20 +145,18 @@ NearestColor::NearestColor(std::vector<Color16> palette) : palette_(std::move(pa
   if (palette_.empty()) throw std::invalid_argument("empty palette");
 }
 
-Color16 NearestColor::operator()(Color16 word) {
+std::int32_t NearestColor::Find(Color16 word) {
   std::int32_t& index = known_[word];
-  if (index < 0) {
-    const std::array<int, 3> shown = Shown(word);
-    std::int64_t best = -1;
-    for (std::size_t i = 0; i < palette_.size(); ++i) {
-      const std::int64_t d = Distance(shown, Shown(palette_[i]));
-      if (best < 0 || d < best) {
-        best = d;
-        index = static_cast<std::int32_t>(i);
-      }
+  const std::array<int, 3> shown = Shown(word);
+  std::int64_t best = -1;
+  for (std::size_t i = 0; i < palette_.size(); ++i) {
+    const std::int64_t d = Distance(shown, Shown(palette_[i]));
+    if (best < 0 || d < best) {
+      best = d;
+      index = static_cast<std::int32_t>(i);
     }
   }
-  return palette_[static_cast<std::size_t>(index)];
+  return index;
 }
 
 void DitherToPalette(std::span<Color16> words, std::span<const std::uint8_t> keep, int width,

@@ -31,9 +31,14 @@ std::vector<Color16> MedianCut(std::span<const std::uint32_t> counts, int maxCol
 class NearestColor {
  public:
   explicit NearestColor(std::vector<Color16> palette);
-  Color16 operator()(Color16 word);
+  Color16 operator()(Color16 word) {
+    const std::int32_t index = known_[word];
+    return palette_[static_cast<std::size_t>(index >= 0 ? index : Find(word))];
+  }
 
  private:
+  std::int32_t Find(Color16 word);
+
   std::vector<Color16> palette_;
   std::vector<std::int32_t> known_;  // per colour word: the palette index, or -1
 };

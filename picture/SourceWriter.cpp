@@ -171,9 +171,9 @@ std::uint16_t CodedFormat(int codeBits, int colorCount) {
 std::vector<std::uint8_t> EncodeIndexes(std::span<const std::uint8_t> indexes, int codeBits,
                                         int colorCount) {
   CheckCoding(codeBits, colorCount);
-  for (const std::uint8_t index : indexes) {
-    if (index > colorCount) throw std::invalid_argument("index above the colour count");
-  }
+  std::uint8_t largest = 0;
+  for (const std::uint8_t index : indexes) largest = std::max(largest, index);
+  if (largest > colorCount) throw std::invalid_argument("index above the colour count");
   // A run code k gives k - colorCount + 1 pixels; the largest code gives the longest run.
   const std::size_t longestRun = static_cast<std::size_t>((1 << codeBits) - colorCount);
   std::vector<std::uint8_t> codes;
@@ -181,20 +181,27 @@ std::vector<std::uint8_t> EncodeIndexes(std::span<const std::uint8_t> indexes, i
   std::size_t i = 0;
   int lastIndex = 0;
   if (colorCount == 0 && !indexes.empty()) i = 1;  // the first pixel costs no code there
+  // Stretch by stretch of equal indexes: an index code where the index changes, then runs
+  // of up to the longest, and a single pixel left over as an index code.
   while (i < indexes.size()) {
     const std::uint8_t index = indexes[i];
-    if (index == lastIndex && longestRun >= 2) {
-      std::size_t same = 1;
-      while (same < longestRun && i + same < indexes.size() && indexes[i + same] == index) ++same;
-      if (same >= 2) {
-        codes.push_back(static_cast<std::uint8_t>(static_cast<std::size_t>(colorCount) + same - 1));
-        i += same;
-        continue;
-      }
+    std::size_t end = i + 1;
+    while (end < indexes.size() && indexes[end] == index) ++end;
+    std::size_t length = end - i;
+    if (index != lastIndex || longestRun < 2) {
+      codes.push_back(index);
+      lastIndex = index;
+      --length;
     }
-    codes.push_back(index);
-    lastIndex = index;
-    ++i;
+    if (longestRun < 2) {
+      codes.insert(codes.end(), length, index);
+      length = 0;
+    }
+    for (; length >= 2; length -= std::min(length, longestRun)) {
+      codes.push_back(static_cast<std::uint8_t>(static_cast<std::size_t>(colorCount) + std::min(length, longestRun) - 1));
+    }
+    if (length == 1) codes.push_back(index);
+    i = end;
   }
   return codes;
 }
