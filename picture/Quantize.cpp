@@ -28,15 +28,15 @@ struct Entry {
   std::array<int, 3> shown;
 };
 
-struct Box {
-  std::size_t begin;
-  std::size_t end;
-};
-
 struct BoxShape {
   int axis = 0;
   int range = 0;
   std::uint64_t pixels = 0;
+};
+
+struct Box {
+  std::size_t begin;
+  std::size_t end;
 };
 
 BoxShape ShapeOf(const std::vector<Entry>& entries, Box box) {
@@ -61,13 +61,14 @@ BoxShape ShapeOf(const std::vector<Entry>& entries, Box box) {
 }
 
 // The box to cut next: of those with more than one colour, the one whose longest side
-// times its pixel count is largest, so that big and much-used boxes are cut first.
-std::optional<std::size_t> BoxToCut(const std::vector<Entry>& entries, const std::vector<Box>& boxes) {
+// times its pixel count is largest, so that big and much-used boxes are cut first. Each
+// box's shape is known from when it was made.
+std::optional<std::size_t> BoxToCut(const std::vector<Box>& boxes, const std::vector<BoxShape>& shapes) {
   std::optional<std::size_t> best;
   std::uint64_t bestScore = 0;
   for (std::size_t b = 0; b < boxes.size(); ++b) {
     if (boxes[b].end - boxes[b].begin < 2) continue;
-    const BoxShape shape = ShapeOf(entries, boxes[b]);
+    const BoxShape& shape = shapes[b];
     const std::uint64_t score = static_cast<std::uint64_t>(shape.range) * shape.pixels;
     if (!best || score > bestScore) {
       best = b;
@@ -79,8 +80,7 @@ std::optional<std::size_t> BoxToCut(const std::vector<Entry>& entries, const std
 
 // Sorts the box along its longest side and cuts it where half of its pixels lie on
 // either side; each half keeps at least one colour.
-std::pair<Box, Box> Cut(std::vector<Entry>& entries, Box box) {
-  const BoxShape shape = ShapeOf(entries, box);
+std::pair<Box, Box> Cut(std::vector<Entry>& entries, Box box, const BoxShape& shape) {
   const auto axis = static_cast<std::size_t>(shape.axis);
   const auto first = entries.begin() + static_cast<std::ptrdiff_t>(box.begin);
   const auto last = entries.begin() + static_cast<std::ptrdiff_t>(box.end);
@@ -125,12 +125,15 @@ std::vector<Color16> MedianCut(std::span<const std::uint32_t> counts, int maxCol
   }
   if (entries.empty()) return {};
   std::vector<Box> boxes{{0, entries.size()}};
+  std::vector<BoxShape> shapes{ShapeOf(entries, boxes.front())};
   while (boxes.size() < static_cast<std::size_t>(maxColors)) {
-    const std::optional<std::size_t> b = BoxToCut(entries, boxes);
+    const std::optional<std::size_t> b = BoxToCut(boxes, shapes);
     if (!b) break;
-    const auto [low, high] = Cut(entries, boxes[*b]);
+    const auto [low, high] = Cut(entries, boxes[*b], shapes[*b]);
     boxes[*b] = low;
+    shapes[*b] = ShapeOf(entries, low);
     boxes.push_back(high);
+    shapes.push_back(ShapeOf(entries, high));
   }
   std::vector<Color16> palette;
   for (const Box& box : boxes) {
@@ -143,15 +146,19 @@ std::vector<Color16> MedianCut(std::span<const std::uint32_t> counts, int maxCol
 
 NearestColor::NearestColor(std::vector<Color16> palette) : palette_(std::move(palette)), known_(65536, -1) {
   if (palette_.empty()) throw std::invalid_argument("empty palette");
+  for (const Color16 word : palette_) shown_.push_back(Shown(word));
 }
 
 std::int32_t NearestColor::Find(Color16 word) {
   std::int32_t& index = known_[word];
   const std::array<int, 3> shown = Shown(word);
-  std::int64_t best = -1;
-  for (std::size_t i = 0; i < palette_.size(); ++i) {
-    const std::int64_t d = Distance(shown, Shown(palette_[i]));
-    if (best < 0 || d < best) {
+  index = 0;
+  std::int64_t best = Distance(shown, shown_[0]);
+  for (std::size_t i = 1; i < shown_.size(); ++i) {
+    // Channel by channel: most colours are out of the running after the first or second.
+    std::int64_t d = 0;
+    for (std::size_t c = 0; c < 3 && d < best; ++c) d += std::int64_t{shown[c] - shown_[i][c]} * (shown[c] - shown_[i][c]);
+    if (d < best) {
       best = d;
       index = static_cast<std::int32_t>(i);
     }

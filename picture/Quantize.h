@@ -2,6 +2,7 @@
 // Fewer colours for the coded form: a median cut over the colour words of a picture, the
 // nearest colour of the cut for a word, and Floyd-Steinberg error diffusion.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -40,6 +41,7 @@ class NearestColor {
   std::int32_t Find(Color16 word);
 
   std::vector<Color16> palette_;
+  std::vector<std::array<int, 3>> shown_;  // the colours the drawing shows for the palette
   std::vector<std::int32_t> known_;  // per colour word: the palette index, or -1
 };
 
