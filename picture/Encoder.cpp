@@ -133,12 +133,10 @@ bool PictureEncoder::Begin(int width, int height) {
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   slot_.assign(65536, -1);
   // Room for every pixel, touched only as the rows come.
+  indexes_.reserve(pixels);
   if (options_.Colors != 0) {
-    wordsKept_ = true;
-    words_.reserve(pixels);
+    highBytes_.reserve(pixels);
     counts_.assign(65536, 0);
-  } else {
-    indexes_.reserve(pixels);
   }
   return true;
 }
@@ -196,14 +194,19 @@ void PictureEncoder::KeepWordsFromNowOn() {
 // once a pixel is transparent, which of them are, for those keep the key.
 void PictureEncoder::KeepRowForReduction(std::span<const Color16> row, std::span<const std::uint32_t> argb,
                                          std::size_t transparent) {
-  const std::size_t before = words_.size();
-  words_.insert(words_.end(), row.begin(), row.end());
+  const std::size_t before = indexes_.size();
+  indexes_.resize(before + row.size());
+  highBytes_.resize(before + row.size());
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    indexes_[before + i] = static_cast<std::uint8_t>(row[i] & 0xFFu);
+    highBytes_[before + i] = static_cast<std::uint8_t>(row[i] >> 8);
+  }
   if (transparent == 0) {
     for (const Color16 word : row) ++counts_[word];
-    if (transparent_ > 0) keep_.resize(words_.size(), 0);
+    if (transparent_ > 0) keep_.resize(indexes_.size(), 0);
     return;
   }
-  if (keep_.capacity() == 0) keep_.reserve(words_.capacity());
+  if (keep_.capacity() == 0) keep_.reserve(indexes_.capacity());
   keep_.resize(before, 0);  // the pixels before the first transparent one
   for (std::size_t i = 0; i < row.size(); ++i) {
     const bool isTransparent = IsTransparent(argb[i]);
@@ -212,40 +215,40 @@ void PictureEncoder::KeepRowForReduction(std::span<const Color16> row, std::span
   }
 }
 
-// The kept words mapped to the reduced colours, then taken as palette indexes: there are
-// at most 256 of them now. The key colour, where there are transparent pixels, is one of
-// the colours asked for.
+// The kept words mapped to the reduced colours, and their palette indexes written over
+// them: there are at most 256 colours now. The key colour, where there are transparent
+// pixels, is one of the colours asked for.
 void PictureEncoder::Reduce() {
   const std::vector<Color16> colours = MedianCut(counts_, options_.Colors - (transparent_ > 0 ? 1 : 0));
-  std::vector<Color16> words = std::move(words_);
-  words_ = {};
-  wordsKept_ = false;
-  indexes_.resize(words.size());
+  const auto wordAt = [this](std::size_t i) { return static_cast<Color16>(indexes_[i] | highBytes_[i] << 8); };
+  const std::size_t pixels = indexes_.size();
   if (colours.empty()) {  // every pixel is transparent
-    for (std::size_t i = 0; i < words.size(); ++i) indexes_[i] = static_cast<std::uint8_t>(PaletteIndex(words[i]));
-    return;
-  }
-  NearestColor nearest(colours);
-  if (options_.Dither) {
+    for (std::size_t i = 0; i < pixels; ++i) indexes_[i] = static_cast<std::uint8_t>(PaletteIndex(wordAt(i)));
+  } else if (options_.Dither) {
+    NearestColor nearest(colours);
+    std::vector<Color16> words(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) words[i] = wordAt(i);
     DitherToPalette(words, keep_, width_, nearest);
-    for (std::size_t i = 0; i < words.size(); ++i) indexes_[i] = static_cast<std::uint8_t>(PaletteIndex(words[i]));
-    return;
-  }
-  // Without dithering a pixel's index depends on its word alone: each word's index is
-  // found once, at its first pixel, so that the palette is in order of first appearance.
-  std::vector<std::int16_t> indexOf(65536, -1);
-  const auto indexOfOpaque = [&](Color16 word) {
-    std::int16_t& index = indexOf[word];
-    if (index < 0) index = static_cast<std::int16_t>(PaletteIndex(nearest(word)));
-    return static_cast<std::uint8_t>(index);
-  };
-  if (keep_.empty()) {
-    for (std::size_t i = 0; i < words.size(); ++i) indexes_[i] = indexOfOpaque(words[i]);
+    for (std::size_t i = 0; i < pixels; ++i) indexes_[i] = static_cast<std::uint8_t>(PaletteIndex(words[i]));
   } else {
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      indexes_[i] = keep_[i] != 0 ? static_cast<std::uint8_t>(PaletteIndex(key_)) : indexOfOpaque(words[i]);
+    // Without dithering a pixel's index depends on its word alone: each word's index is
+    // found once, at its first pixel, so that the palette is in order of first appearance.
+    NearestColor nearest(colours);
+    std::vector<std::int16_t> indexOf(65536, -1);
+    const auto indexOfOpaque = [&](Color16 word) {
+      std::int16_t& index = indexOf[word];
+      if (index < 0) index = static_cast<std::int16_t>(PaletteIndex(nearest(word)));
+      return static_cast<std::uint8_t>(index);
+    };
+    if (keep_.empty()) {
+      for (std::size_t i = 0; i < pixels; ++i) indexes_[i] = indexOfOpaque(wordAt(i));
+    } else {
+      for (std::size_t i = 0; i < pixels; ++i) {
+        indexes_[i] = keep_[i] != 0 ? static_cast<std::uint8_t>(PaletteIndex(key_)) : indexOfOpaque(wordAt(i));
+      }
     }
   }
+  std::vector<std::uint8_t>().swap(highBytes_);
 }
 
 Encoded PictureEncoder::Finish() {

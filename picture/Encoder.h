@@ -117,8 +117,11 @@ class PictureEncoder {
   std::vector<std::int32_t> slot_;      // per colour word: its palette index, or -1
   std::vector<Color16> palette_;        // every colour word, in order of first appearance
   std::vector<std::uint8_t> indexes_;   // while the palette has at most 256 colours
-  bool wordsKept_ = false;              // beyond that, or while reducing: the words
+  bool wordsKept_ = false;              // beyond that: the words
   std::vector<Color16> words_;
+  // While reducing, the words are kept split into bytes: the low ones in indexes_, which
+  // take the pixels' indexes in their place once the colours are known, the high ones here.
+  std::vector<std::uint8_t> highBytes_;
   std::vector<std::uint8_t> keep_;      // while reducing, once a pixel is transparent
   std::vector<std::uint32_t> counts_;   // while reducing: pixels per opaque colour word
   std::vector<Color16> row_;            // the words of the row being taken
