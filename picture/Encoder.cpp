@@ -1,5 +1,6 @@
 #include "Encoder.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -131,7 +132,7 @@ bool PictureEncoder::Begin(int width, int height) {
   refusal_ = SizeRefusal(width, height);
   if (!refusal_.empty()) return false;
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  slot_.assign(65536, -1);
+  slot_.assign(65536, 0);
   // Room for every pixel, touched only as the rows come.
   indexes_.reserve(pixels);
   if (options_.Colors != 0) {
@@ -157,8 +158,8 @@ void PictureEncoder::AddRow(std::span<const std::uint32_t> argb) {
 }
 
 std::size_t PictureEncoder::NewColor(Color16 word) {
-  slot_[word] = static_cast<std::int32_t>(palette_.size());
   palette_.push_back(word);
+  slot_[word] = static_cast<std::uint16_t>(std::min<std::size_t>(palette_.size(), 65535));
   return palette_.size() - 1;
 }
 
@@ -237,7 +238,7 @@ void PictureEncoder::Reduce() {
     std::vector<std::int16_t> indexOf(65536, -1);
     const auto indexOfOpaque = [&](Color16 word) {
       std::int16_t& index = indexOf[word];
-      if (index < 0) index = static_cast<std::int16_t>(PaletteIndex(nearest(word)));
+      if (index < 0) index = static_cast<std::int16_t>(PaletteIndex(nearest.Of(word)));
       return static_cast<std::uint8_t>(index);
     };
     if (keep_.empty()) {

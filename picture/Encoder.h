@@ -96,8 +96,8 @@ class PictureEncoder {
 
  private:
   std::size_t PaletteIndex(Color16 word) {
-    const std::int32_t slot = slot_[word];
-    return slot >= 0 ? static_cast<std::size_t>(slot) : NewColor(word);
+    const std::uint16_t slot = slot_[word];
+    return slot != 0 ? slot - 1u : NewColor(word);
   }
   std::size_t NewColor(Color16 word);
   void TakeRow(std::span<const Color16> row);
@@ -114,7 +114,9 @@ class PictureEncoder {
   int rows_ = 0;
   std::string refusal_;
   std::size_t transparent_ = 0;
-  std::vector<std::int32_t> slot_;      // per colour word: its palette index, or -1
+  // Per colour word: its palette index + 1, or 0 for a word not seen yet. Only indexes
+  // below 256 are ever used as such; beyond 65534 colours the slot stays at 65535.
+  std::vector<std::uint16_t> slot_;
   std::vector<Color16> palette_;        // every colour word, in order of first appearance
   std::vector<std::uint8_t> indexes_;   // while the palette has at most 256 colours
   bool wordsKept_ = false;              // beyond that: the words

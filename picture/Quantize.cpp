@@ -144,15 +144,15 @@ std::vector<Color16> MedianCut(std::span<const std::uint32_t> counts, int maxCol
   return palette;
 }
 
-NearestColor::NearestColor(std::vector<Color16> palette) : palette_(std::move(palette)), known_(65536, -1) {
+NearestColor::NearestColor(std::vector<Color16> palette) : palette_(std::move(palette)) {
   if (palette_.empty()) throw std::invalid_argument("empty palette");
+  if (palette_.size() > 32768) throw std::invalid_argument("palette too long");
   for (const Color16 word : palette_) shown_.push_back(Shown(word));
 }
 
-std::int32_t NearestColor::Find(Color16 word) {
-  std::int32_t& index = known_[word];
+std::int16_t NearestColor::IndexOf(Color16 word) const {
   const std::array<int, 3> shown = Shown(word);
-  index = 0;
+  std::size_t index = 0;
   std::int64_t best = Distance(shown, shown_[0]);
   for (std::size_t i = 1; i < shown_.size(); ++i) {
     // Channel by channel: most colours are out of the running after the first or second.
@@ -160,10 +160,10 @@ std::int32_t NearestColor::Find(Color16 word) {
     for (std::size_t c = 0; c < 3 && d < best; ++c) d += std::int64_t{shown[c] - shown_[i][c]} * (shown[c] - shown_[i][c]);
     if (d < best) {
       best = d;
-      index = static_cast<std::int32_t>(i);
+      index = i;
     }
   }
-  return index;
+  return static_cast<std::int16_t>(index);
 }
 
 void DitherToPalette(std::span<Color16> words, std::span<const std::uint8_t> keep, int width,

@@ -33,16 +33,20 @@ class NearestColor {
  public:
   explicit NearestColor(std::vector<Color16> palette);
   Color16 operator()(Color16 word) {
-    const std::int32_t index = known_[word];
-    return palette_[static_cast<std::size_t>(index >= 0 ? index : Find(word))];
+    if (known_.empty()) known_.assign(65536, -1);
+    std::int16_t& index = known_[word];
+    if (index < 0) index = IndexOf(word);
+    return palette_[static_cast<std::size_t>(index)];
   }
+  // The same without remembering, for a caller that asks once per word.
+  Color16 Of(Color16 word) const { return palette_[static_cast<std::size_t>(IndexOf(word))]; }
 
  private:
-  std::int32_t Find(Color16 word);
+  std::int16_t IndexOf(Color16 word) const;
 
   std::vector<Color16> palette_;
   std::vector<std::array<int, 3>> shown_;  // the colours the drawing shows for the palette
-  std::vector<std::int32_t> known_;  // per colour word: the palette index, or -1
+  std::vector<std::int16_t> known_;  // per colour word: the palette index, or -1; made when first asked
 };
 
 // Every word whose keep flag is 0 becomes a palette colour, with Floyd-Steinberg error

@@ -88,6 +88,12 @@ std::vector<Color16> Cycle(int colors) {
   return words;
 }
 
+// The 0xAARRGGBB colour the drawing shows for a colour word.
+std::uint32_t ShownArgb(Color16 w) {
+  const ColorEntry e = Color16ToEntry(w);
+  return Opaque(std::uint32_t{e.red} << 16 | std::uint32_t{e.green} << 8 | e.blue);
+}
+
 ArgbPicture Cycling(int width, int height, int colors) {
   const std::vector<Color16> words = Cycle(colors);
   return Make(width, height, [&](int x, int y) {
@@ -107,6 +113,9 @@ std::vector<Corner> Corners() {
       {"OneColour", Make(40, 30, [](int, int) { return Opaque(0xFFFFFF); }), {}, false, 8},
       {"Exactly256", Cycling(32, 16, 256), {}, false, 8},
       {"Colours257", Cycling(31, 17, 257), {}, true, 0},
+      // Every colour word, the last one many times: each is still told apart and counted once.
+      {"EveryWord", Make(257, 256, [](int x, int y) { return ShownArgb(static_cast<Color16>(std::min(y * 257 + x, 65535))); }),
+       {}, true, 0},
       // 2 colours at 8 bits: runs of up to 255 pixels, and this one is 1000 long.
       {"RunLongerThanLongestCode", Make(1001, 3, [](int x, int y) { return Opaque(x == 0 && y == 0 ? 0xFF0000u : 0x0000FFu); }),
        {}, false, 8},
@@ -138,6 +147,9 @@ TEST(EncodeCorners, ReadBackIsThePictureRounded) {
     }
     ASSERT_TRUE(ReadsBack(e.Text));
     const Color16 key = corner.options.Key.value_or(0);
+    std::vector<Color16> distinct = Rounded(corner.picture, key);
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(e.Colors, static_cast<std::size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin()));
     EXPECT_EQ(State().KeyColor, key);
     EXPECT_EQ(State().PicWidth, corner.picture.Width);
     EXPECT_EQ(State().PicHeight, corner.picture.Height);
@@ -145,11 +157,6 @@ TEST(EncodeCorners, ReadBackIsThePictureRounded) {
   }
 }
 
-// The 0xAARRGGBB colour the drawing shows for a colour word.
-std::uint32_t ShownArgb(Color16 w) {
-  const ColorEntry e = Color16ToEntry(w);
-  return Opaque(std::uint32_t{e.red} << 16 | std::uint32_t{e.green} << 8 | e.blue);
-}
 
 TEST(EncodeRounding, EachChannelToTheNearestShownLevel) {
   for (std::uint32_t w = 0; w < 65536; ++w) ASSERT_EQ(RoundTo16(ShownArgb(static_cast<Color16>(w))), w);
