@@ -1,6 +1,7 @@
 #include "Encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -71,6 +72,27 @@ std::string SizeRefusal(int width, int height) {
   return "";
 }
 
+// RoundTo16 by looking up each channel's share of the word: three small tables instead of
+// the arithmetic for each of a million pixels.
+struct ChannelShares {
+  std::array<Color16, 256> red{}, green{}, blue{};
+};
+
+constexpr ChannelShares kShares = [] {
+  ChannelShares shares;
+  for (std::uint32_t v = 0; v < 256; ++v) {
+    shares.red[v] = RoundTo16(v << 16);
+    shares.green[v] = RoundTo16(v << 8);
+    shares.blue[v] = RoundTo16(v);
+  }
+  return shares;
+}();
+
+Color16 Rounded(std::uint32_t argb) {
+  return static_cast<Color16>(kShares.red[(argb >> 16) & 0xFFu] | kShares.green[(argb >> 8) & 0xFFu] |
+                              kShares.blue[argb & 0xFFu]);
+}
+
 // The colour words of a row into `words`: the key for a transparent pixel, else its colour
 // rounded. Returns how many are transparent.
 std::size_t RoundRow(std::span<const std::uint32_t> argb, Color16 key, std::vector<Color16>& words) {
@@ -79,7 +101,7 @@ std::size_t RoundRow(std::span<const std::uint32_t> argb, Color16 key, std::vect
   for (std::size_t i = 0; i < argb.size(); ++i) {
     const bool isTransparent = IsTransparent(argb[i]);
     transparent += isTransparent ? 1u : 0u;
-    words[i] = isTransparent ? key : RoundTo16(argb[i]);
+    words[i] = isTransparent ? key : Rounded(argb[i]);
   }
   return transparent;
 }
@@ -148,11 +170,10 @@ void PictureEncoder::AddRow(std::span<const std::uint32_t> argb) {
     throw std::invalid_argument("a row of another width, or more rows than the picture's height");
   }
   ++rows_;
-  const std::size_t transparent = RoundRow(argb, key_, row_);
-  transparent_ += transparent;
   if (options_.Colors != 0) {
-    KeepRowForReduction(row_, argb, transparent);
+    KeepRowForReduction(argb);
   } else {
+    transparent_ += RoundRow(argb, key_, row_);
     TakeRow(row_);
   }
 }
@@ -193,27 +214,32 @@ void PictureEncoder::KeepWordsFromNowOn() {
 
 // Reducing needs all colours counted before the first is mapped: the words are kept, and
 // once a pixel is transparent, which of them are, for those keep the key.
-void PictureEncoder::KeepRowForReduction(std::span<const Color16> row, std::span<const std::uint32_t> argb,
-                                         std::size_t transparent) {
+void PictureEncoder::KeepRowForReduction(std::span<const std::uint32_t> argb) {
   const std::size_t before = indexes_.size();
-  indexes_.resize(before + row.size());
-  highBytes_.resize(before + row.size());
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    indexes_[before + i] = static_cast<std::uint8_t>(row[i] & 0xFFu);
-    highBytes_[before + i] = static_cast<std::uint8_t>(row[i] >> 8);
+  indexes_.resize(before + argb.size());
+  highBytes_.resize(before + argb.size());
+  // Plain pointers and a copy of the key: stores through byte pointers could change
+  // anything as far as the compiler knows, so members would be read again each pixel.
+  std::uint8_t* const low = indexes_.data() + before;
+  std::uint8_t* const high = highBytes_.data() + before;
+  std::uint32_t* const counts = counts_.data();
+  const std::uint32_t* const pixels = argb.data();
+  const Color16 key = key_;
+  std::size_t transparent = 0;
+  for (std::size_t i = 0; i < argb.size(); ++i) {
+    const std::uint32_t pixel = pixels[i];
+    const bool isTransparent = IsTransparent(pixel);
+    const Color16 word = isTransparent ? key : Rounded(pixel);
+    low[i] = static_cast<std::uint8_t>(word & 0xFFu);
+    high[i] = static_cast<std::uint8_t>(word >> 8);
+    counts[word] += isTransparent ? 0u : 1u;
+    transparent += isTransparent ? 1u : 0u;
   }
-  if (transparent == 0) {
-    for (const Color16 word : row) ++counts_[word];
-    if (transparent_ > 0) keep_.resize(indexes_.size(), 0);
-    return;
-  }
+  transparent_ += transparent;
+  if (transparent_ == 0) return;
   if (keep_.capacity() == 0) keep_.reserve(indexes_.capacity());
   keep_.resize(before, 0);  // the pixels before the first transparent one
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    const bool isTransparent = IsTransparent(argb[i]);
-    keep_.push_back(isTransparent ? 1 : 0);
-    if (!isTransparent) ++counts_[row[i]];
-  }
+  for (const std::uint32_t pixel : argb) keep_.push_back(IsTransparent(pixel) ? 1 : 0);
 }
 
 // The kept words mapped to the reduced colours, and their palette indexes written over

@@ -101,8 +101,7 @@ class PictureEncoder {
   }
   std::size_t NewColor(Color16 word);
   void TakeRow(std::span<const Color16> row);
-  void KeepRowForReduction(std::span<const Color16> row, std::span<const std::uint32_t> argb,
-                           std::size_t transparent);
+  void KeepRowForReduction(std::span<const std::uint32_t> argb);
   void KeepWordsFromNowOn();
   void Reduce();
   void Decide(Encoded& result);
