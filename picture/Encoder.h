@@ -61,7 +61,7 @@ struct Encoded {
   std::size_t PlainWords = 0;  // what plain data would take: one word per pixel
   CodeChoice Choice;           // the coding written (paletted output only)
   std::vector<CodeChoice> Tried;  // every code width that could index the palette
-  std::string Text;            // the file
+  std::string Text;            // the file, from EncodePicture (PictureEncoder::WriteText streams it)
 };
 
 // The costs of every code width that can index `colors` palette entries (1 to 8 bits,
@@ -130,6 +130,7 @@ class PictureEncoder {
   std::optional<CodedPicture> coded_;
 };
 
+// A whole picture through a PictureEncoder, with the text in the result.
 Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options);
 inline Encoded EncodePicture(const ArgbPicture& picture, const EncodeOptions& options) {
   return EncodePicture(ArgbView{picture.Width, picture.Height, picture.Pixels}, options);
