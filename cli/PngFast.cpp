@@ -1,0 +1,523 @@
+// PNG rows without libpng, for 8-bit RGB and RGBA.
+//
+// A PNG is an 8-byte signature and a chain of chunks, each a 4-byte big-endian length, a
+// 4-byte type of letters, that many bytes of data and the CRC-32 of type and data. IHDR
+// comes first; the IDAT chunks, one right after the other, carry one zlib stream of the
+// rows, each row a filter byte and then the row's bytes as the filter left them; IEND
+// closes the file. A type that starts with a lower-case letter is ancillary: gamma,
+// colour profiles, text, none of which Qt applies to the pixels.
+//
+// The libpng reader declines whatever libpng refuses or warns about, so this reader must
+// decline at least all of that: each check below is one libpng makes, or stricter.
+#include "PngFast.h"
+
+#define ZLIB_CONST
+#include <unistd.h>
+#include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace bq::cli {
+
+namespace {
+
+constexpr std::array<unsigned char, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// libpng's limits as Debian builds it: at most a million pixels each way, no chunk but
+// IDAT longer than 8,000,000 bytes (IDAT: see IdatLimit), no length of 2^31 or more.
+constexpr std::uint32_t kMaxSide = 1000000;
+constexpr std::uint32_t kMaxChunk = 8000000;
+constexpr std::uint32_t kMaxLength = 0x7FFFFFFF;
+constexpr std::uint32_t kMaxPaletteBytes = 3 * 256;
+
+constexpr std::uint32_t ChunkType(const char (&name)[5]) {
+  return std::uint32_t{static_cast<unsigned char>(name[0])} << 24 |
+         std::uint32_t{static_cast<unsigned char>(name[1])} << 16 |
+         std::uint32_t{static_cast<unsigned char>(name[2])} << 8 | static_cast<unsigned char>(name[3]);
+}
+
+constexpr std::uint32_t kIHDR = ChunkType("IHDR");
+constexpr std::uint32_t kPLTE = ChunkType("PLTE");
+constexpr std::uint32_t kIDAT = ChunkType("IDAT");
+constexpr std::uint32_t kIEND = ChunkType("IEND");
+constexpr std::uint32_t kTRNS = ChunkType("tRNS");
+
+std::uint32_t BigEndian(const unsigned char* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The bytes of the PNG: in memory, or read from a file a block at a time.
+class Input {
+ public:
+  explicit Input(std::span<const unsigned char> bytes) : left_(bytes) {}
+  explicit Input(int fd) : fd_(fd), block_(std::make_unique_for_overwrite<unsigned char[]>(kBlock)) {}
+
+  // The next at most `most` bytes, valid until the next call; empty only where the input
+  // ends (or cannot be read further).
+  std::span<const unsigned char> Take(std::size_t most) {
+    if (left_.empty() && fd_ >= 0) Refill();
+    const std::span<const unsigned char> taken = left_.first(std::min(most, left_.size()));
+    left_ = left_.subspan(taken.size());
+    return taken;
+  }
+
+  // Exactly out.size() bytes; false when the input ends before.
+  bool Read(std::span<unsigned char> out) {
+    while (!out.empty()) {
+      const std::span<const unsigned char> taken = Take(out.size());
+      if (taken.empty()) return false;
+      std::memcpy(out.data(), taken.data(), taken.size());
+      out = out.subspan(taken.size());
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+
+  void Refill() {
+    ssize_t got = 0;
+    do {
+      got = ::read(fd_, block_.get(), kBlock);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) left_ = {block_.get(), static_cast<std::size_t>(got)};
+  }
+
+  std::span<const unsigned char> left_;
+  int fd_ = -1;
+  std::unique_ptr<unsigned char[]> block_;
+};
+
+// The chunks one after the other, each one's CRC checked. Each chunk is read to its end
+// (Finish) before the next.
+class Chunks {
+ public:
+  explicit Chunks(Input& input) : input_(input) {}
+
+  // The next chunk's length and type. False at the end of the input and for what libpng
+  // refuses in any chunk: a length of 2^31 or more, a type of other than letters.
+  bool Next() {
+    std::array<unsigned char, 8> header{};
+    if (!input_.Read(header)) return false;
+    length_ = BigEndian(&header[0]);
+    type_ = BigEndian(&header[4]);
+    if (length_ > kMaxLength || !std::all_of(header.begin() + 4, header.end(), IsLetter)) return false;
+    crc_ = crc32_z(0, &header[4], 4);
+    left_ = length_;
+    return true;
+  }
+
+  std::uint32_t Type() const { return type_; }
+  std::uint32_t Length() const { return length_; }
+  // The bytes of data not yet taken.
+  std::uint32_t Left() const { return left_; }
+  // The case bit of the type's first letter.
+  bool Ancillary() const { return (type_ & 0x20000000u) != 0; }
+
+  // The next at most `most` bytes of the chunk's data; empty where the input ends.
+  std::span<const unsigned char> Data(std::size_t most) {
+    const std::span<const unsigned char> taken = input_.Take(std::min<std::size_t>(most, left_));
+    // zlib's CRC of no bytes at a null address would be its initial value, not crc_.
+    if (!taken.empty()) crc_ = crc32_z(crc_, taken.data(), taken.size());
+    left_ -= static_cast<std::uint32_t>(taken.size());
+    return taken;
+  }
+
+  // All of the data, which must be exactly out.size() bytes.
+  bool ReadData(std::span<unsigned char> out) {
+    if (out.size() != left_) return false;
+    while (!out.empty()) {
+      const std::span<const unsigned char> taken = Data(out.size());
+      if (taken.empty()) return false;
+      std::memcpy(out.data(), taken.data(), taken.size());
+      out = out.subspan(taken.size());
+    }
+    return true;
+  }
+
+  // Passes over the rest of the data; true when the CRC is right.
+  bool Finish() {
+    while (left_ > 0) {
+      if (Data(left_).empty()) return false;
+    }
+    std::array<unsigned char, 4> stored{};
+    return input_.Read(stored) && BigEndian(stored.data()) == crc_;
+  }
+
+ private:
+  Input& input_;
+  std::uint32_t length_ = 0;
+  std::uint32_t type_ = 0;
+  std::uint32_t left_ = 0;
+  uLong crc_ = 0;  // zlib's type; the CRC-32 in its low 32 bits
+};
+
+// The IHDR values this reader takes.
+struct Header {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t channels = 0;  // 3 for RGB, 4 for RGBA, a byte each
+};
+
+// IHDR, first of all chunks: 8-bit RGB or RGBA, not interlaced, and nothing libpng
+// would refuse.
+bool ReadHeader(Chunks& chunks, Header& header) {
+  std::array<unsigned char, 13> data{};
+  if (!chunks.Next() || chunks.Type() != kIHDR || !chunks.ReadData(data) || !chunks.Finish()) return false;
+  header.width = BigEndian(&data[0]);
+  header.height = BigEndian(&data[4]);
+  const unsigned bitDepth = data[8], colorType = data[9], compression = data[10], filter = data[11],
+                 interlace = data[12];
+  if (header.width == 0 || header.height == 0 || header.width > kMaxSide || header.height > kMaxSide) return false;
+  if (bitDepth != 8 || (colorType != 2 && colorType != 6) || compression != 0 || filter != 0 || interlace != 0) {
+    return false;
+  }
+  header.channels = colorType == 6 ? 4 : 3;
+  return true;
+}
+
+// libpng refuses an IDAT chunk longer than both the general chunk limit and the picture's
+// filtered bytes with zlib's worst overhead (stored blocks), computed as libpng does.
+std::uint64_t IdatLimit(const Header& header) {
+  const std::uint64_t rowFactor = std::uint64_t{header.width} * header.channels + 1;
+  std::uint64_t limit = header.height > 0xFFFFFFFFu / rowFactor ? kMaxLength : header.height * rowFactor;
+  limit += 6 + 5 * (limit / std::min<std::uint64_t>(rowFactor, 32566) + 1);
+  return std::max<std::uint64_t>(std::min<std::uint64_t>(limit, kMaxLength), kMaxChunk);
+}
+
+bool LengthAllowed(const Chunks& chunks, const Header& header) {
+  return chunks.Length() <= (chunks.Type() == kIDAT ? IdatLimit(header) : kMaxChunk);
+}
+
+// The chunks after IHDR up to the first IDAT, whose header is then read. An RGB picture
+// may suggest a palette (one PLTE), which libpng reads and nobody applies; other
+// critical chunks, and tRNS, which makes a colour transparent, are left to libpng.
+bool ReadToImageData(Chunks& chunks, const Header& header) {
+  bool palette = false;
+  for (;;) {
+    if (!chunks.Next() || !LengthAllowed(chunks, header)) return false;
+    if (chunks.Type() == kIDAT) return true;
+    if (chunks.Type() == kPLTE) {
+      if (palette || chunks.Length() == 0 || chunks.Length() > kMaxPaletteBytes || chunks.Length() % 3 != 0) {
+        return false;
+      }
+      palette = true;
+    } else if (!chunks.Ancillary() || chunks.Type() == kTRNS) {
+      return false;
+    }
+    if (!chunks.Finish()) return false;
+  }
+}
+
+// After the image data, up to IEND: ancillary chunks, and empty IDAT chunks right after
+// the image data's. IEND is empty and the last chunk read; what follows it is not read,
+// as libpng does not read it either.
+bool ReadToEnd(Chunks& chunks, const Header& header) {
+  bool otherChunk = false;
+  for (;;) {
+    if (!chunks.Next() || !LengthAllowed(chunks, header)) return false;
+    if (chunks.Type() == kIEND) return chunks.Length() == 0 && chunks.Finish();
+    if (chunks.Type() == kIDAT) {
+      if (otherChunk || chunks.Length() != 0) return false;
+    } else if (!chunks.Ancillary() || chunks.Type() == kTRNS) {
+      return false;
+    } else {
+      otherChunk = true;
+    }
+    if (!chunks.Finish()) return false;
+  }
+}
+
+// The zlib stream of the IDAT chunks, inflated straight from the input.
+class ImageData {
+ public:
+  // Starts at the data of the first IDAT chunk, whose header has been read.
+  ImageData(Chunks& chunks, const Header& header) : chunks_(chunks), header_(header) {
+    started_ = inflateInit(&stream_) == Z_OK;
+  }
+  ~ImageData() {
+    if (started_) inflateEnd(&stream_);
+  }
+  ImageData(const ImageData&) = delete;
+  ImageData& operator=(const ImageData&) = delete;
+
+  bool Started() const { return started_; }
+
+  // Fills `out` with the stream's next bytes. False for damage (zlib's errors, a CRC),
+  // and when the stream or the IDAT chunks end first.
+  bool Fill(std::span<unsigned char> out) {
+    stream_.next_out = out.data();
+    stream_.avail_out = static_cast<uInt>(out.size());
+    while (stream_.avail_out > 0) {
+      if (ended_ || (stream_.avail_in == 0 && !Feed())) return false;
+      const int result = inflate(&stream_, Z_NO_FLUSH);
+      if (result == Z_STREAM_END) {
+        ended_ = true;
+      } else if (result != Z_OK) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // After the last row: the stream ends with no more bytes (zlib has checked its
+  // Adler-32 there), and nothing follows it in the IDAT chunks.
+  bool End() {
+    unsigned char extra = 0;
+    while (!ended_) {
+      stream_.next_out = &extra;
+      stream_.avail_out = 1;
+      if (stream_.avail_in == 0 && !Feed()) return false;
+      const int result = inflate(&stream_, Z_NO_FLUSH);
+      if (stream_.avail_out == 0 || (result != Z_OK && result != Z_STREAM_END)) return false;
+      ended_ = result == Z_STREAM_END;
+    }
+    return stream_.avail_in == 0 && chunks_.Left() == 0 && chunks_.Finish();
+  }
+
+ private:
+  // Hands zlib the next bytes of the IDAT chunks, moving on to the next IDAT chunk where
+  // one ends. False where the image data ends, or for a wrong CRC.
+  bool Feed() {
+    while (chunks_.Left() == 0) {
+      if (!chunks_.Finish() || !chunks_.Next() || chunks_.Type() != kIDAT || !LengthAllowed(chunks_, header_)) {
+        return false;
+      }
+    }
+    const std::span<const unsigned char> data = chunks_.Data(chunks_.Left());
+    if (data.empty()) return false;
+    stream_.next_in = data.data();
+    stream_.avail_in = static_cast<uInt>(data.size());  // at most a chunk's length, below 2^31
+    return true;
+  }
+
+  Chunks& chunks_;
+  const Header& header_;
+  z_stream stream_{};
+  bool started_ = false;
+  bool ended_ = false;
+};
+
+// The filter types of a row.
+enum Filter : unsigned char { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
+
+#if defined(__SSE2__)
+
+// The filters that predict from the pixel to the left go pixel by pixel: each pixel's
+// bytes are 16-bit lanes of one register, the channels side by side, and the pixel to the
+// left stays in a register. A pixel is loaded and stored as 4 bytes; for RGB the fourth
+// lane is the next pixel's first byte, which gets no prediction and is stored back as it
+// was. So a row needs one byte after its end (kRowSlack).
+constexpr std::size_t kRowSlack = 1;
+
+inline __m128i LoadPixel(const unsigned char* bytes) {
+  std::int32_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128());
+}
+
+inline void StorePixel(unsigned char* bytes, __m128i lanes) {
+  const std::int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes));
+  std::memcpy(bytes, &word, sizeof word);
+}
+
+inline __m128i Abs16(__m128i lanes) { return _mm_max_epi16(lanes, _mm_sub_epi16(_mm_setzero_si128(), lanes)); }
+
+inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+  return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// Of left, above and upper left, the one nearest to left + above - upper left; ties go
+// to left, then above. Without branches: which one wins depends on the picture.
+inline __m128i Paeth(__m128i left, __m128i above, __m128i upperLeft) {
+  const __m128i aboveStep = _mm_sub_epi16(above, upperLeft);
+  const __m128i leftStep = _mm_sub_epi16(left, upperLeft);
+  const __m128i toLeft = Abs16(aboveStep);
+  const __m128i toAbove = Abs16(leftStep);
+  const __m128i toUpperLeft = Abs16(_mm_add_epi16(aboveStep, leftStep));
+  const __m128i nearest = _mm_min_epi16(toLeft, _mm_min_epi16(toAbove, toUpperLeft));
+  const __m128i aboveOrUpperLeft = Select(_mm_cmpeq_epi16(toAbove, nearest), above, upperLeft);
+  return Select(_mm_cmpeq_epi16(toLeft, nearest), left, aboveOrUpperLeft);
+}
+
+// Adds the prediction to the pixel's filtered bytes, in its channels only.
+template <std::size_t kChannels>
+inline __m128i AddPrediction(__m128i filtered, __m128i prediction) {
+  const __m128i channels = _mm_setr_epi16(-1, -1, -1, kChannels == 4 ? -1 : 0, 0, 0, 0, 0);
+  return _mm_and_si128(_mm_add_epi16(filtered, _mm_and_si128(prediction, channels)), _mm_set1_epi16(0xFF));
+}
+
+// Undoes a row's filter in place, given the row above (zeros above the first row); to
+// the left of the first pixel the bytes are 0.
+template <std::size_t kChannels>
+void Unfilter(Filter filter, unsigned char* row, const unsigned char* above, std::size_t size) {
+  __m128i left = _mm_setzero_si128();
+  __m128i upperLeft = _mm_setzero_si128();
+  switch (filter) {
+    case kNone:
+      break;
+    case kSub:
+      for (std::size_t x = 0; x < size; x += kChannels) {
+        left = AddPrediction<kChannels>(LoadPixel(row + x), left);
+        StorePixel(row + x, left);
+      }
+      break;
+    case kUp:
+      for (std::size_t i = 0; i < size; ++i) row[i] = static_cast<unsigned char>(row[i] + above[i]);
+      break;
+    case kAverage:
+      for (std::size_t x = 0; x < size; x += kChannels) {
+        const __m128i mean = _mm_srli_epi16(_mm_add_epi16(left, LoadPixel(above + x)), 1);
+        left = AddPrediction<kChannels>(LoadPixel(row + x), mean);
+        StorePixel(row + x, left);
+      }
+      break;
+    case kPaeth:
+      for (std::size_t x = 0; x < size; x += kChannels) {
+        const __m128i up = LoadPixel(above + x);
+        left = AddPrediction<kChannels>(LoadPixel(row + x), Paeth(left, up, upperLeft));
+        upperLeft = up;
+        StorePixel(row + x, left);
+      }
+      break;
+  }
+}
+
+#else
+
+constexpr std::size_t kRowSlack = 0;
+
+// Of left, above and upper left, the one nearest to left + above - upper left; ties go
+// to left, then above. Without branches: which one wins depends on the picture.
+inline int Paeth(int left, int above, int upperLeft) {
+  const int toLeft = std::abs(above - upperLeft);
+  const int toAbove = std::abs(left - upperLeft);
+  const int toUpperLeft = std::abs(left + above - 2 * upperLeft);
+  const int nearest = std::min(toLeft, std::min(toAbove, toUpperLeft));
+  const int aboveOrUpperLeft = toAbove == nearest ? above : upperLeft;
+  return toLeft == nearest ? left : aboveOrUpperLeft;
+}
+
+// Undoes a row's filter in place, given the row above (zeros above the first row).
+// Pixel by pixel with the pixel to the left held in registers; to the left of the first
+// pixel the bytes are 0.
+template <std::size_t kChannels>
+void Unfilter(Filter filter, unsigned char* row, const unsigned char* above, std::size_t size) {
+  std::array<int, kChannels> left{};
+  std::array<int, kChannels> upperLeft{};
+  switch (filter) {
+    case kNone:
+      break;
+    case kSub:
+      for (std::size_t x = 0; x < size; x += kChannels) {
+        for (std::size_t c = 0; c < kChannels; ++c) {
+          left[c] = (row[x + c] + left[c]) & 0xFF;
+          row[x + c] = static_cast<unsigned char>(left[c]);
+        }
+      }
+      break;
+    case kUp:
+      for (std::size_t i = 0; i < size; ++i) row[i] = static_cast<unsigned char>(row[i] + above[i]);
+      break;
+    case kAverage:
+      for (std::size_t x = 0; x < size; x += kChannels) {
+        for (std::size_t c = 0; c < kChannels; ++c) {
+          left[c] = (row[x + c] + ((left[c] + above[x + c]) >> 1)) & 0xFF;
+          row[x + c] = static_cast<unsigned char>(left[c]);
+        }
+      }
+      break;
+    case kPaeth:
+      for (std::size_t x = 0; x < size; x += kChannels) {
+        for (std::size_t c = 0; c < kChannels; ++c) {
+          const int up = above[x + c];
+          left[c] = (row[x + c] + Paeth(left[c], up, upperLeft[c])) & 0xFF;
+          upperLeft[c] = up;
+          row[x + c] = static_cast<unsigned char>(left[c]);
+        }
+      }
+      break;
+  }
+}
+
+#endif
+
+// R, G, B (, A) bytes to 0xAARRGGBB words; RGB is opaque.
+template <std::size_t kChannels>
+void ToWords(const unsigned char* row, std::uint32_t* words, std::size_t width) {
+  for (std::size_t x = 0; x < width; ++x) {
+    const unsigned char* pixel = row + x * kChannels;
+    const std::uint32_t alpha = kChannels == 4 ? pixel[kChannels - 1] : 0xFFu;
+    words[x] = alpha << 24 | std::uint32_t{pixel[0]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[2];
+  }
+}
+
+template <std::size_t kChannels>
+void RowToWords(Filter filter, unsigned char* row, const unsigned char* above, std::uint32_t* words,
+                std::size_t width) {
+  Unfilter<kChannels>(filter, row, above, width * kChannels);
+  ToWords<kChannels>(row, words, width);
+}
+
+PngRows ReadFast(Input& input, RowSink& sink) {
+  std::array<unsigned char, 8> signature{};
+  if (!input.Read(signature) || signature != kSignature) return PngRows::Declined;
+  Chunks chunks(input);
+  Header header;
+  if (!ReadHeader(chunks, header) || !ReadToImageData(chunks, header)) return PngRows::Declined;
+  // Both sides are at most a million.
+  if (!sink.Begin(static_cast<int>(header.width), static_cast<int>(header.height))) return PngRows::Stopped;
+
+  ImageData data(chunks, header);
+  if (!data.Started()) return PngRows::Declined;
+  const std::size_t width = header.width;
+  const std::size_t size = width * header.channels;  // a row's bytes after its filter byte
+  // Two rows, each its filter byte, its bytes and the slack: the one being read and the
+  // one above, which is zeros for the first row.
+  const std::size_t rowSpace = 1 + size + kRowSlack;
+  const std::unique_ptr<unsigned char[]> rows = std::make_unique<unsigned char[]>(2 * rowSpace);
+  unsigned char* row = rows.get();
+  unsigned char* above = rows.get() + rowSpace;
+  const std::unique_ptr<std::uint32_t[]> words = std::make_unique_for_overwrite<std::uint32_t[]>(width);
+  for (std::uint32_t y = 0; y < header.height; ++y) {
+    if (!data.Fill({row, size + 1}) || row[0] > kPaeth) return PngRows::Declined;
+    const auto filter = static_cast<Filter>(row[0]);
+    if (header.channels == 4) {
+      RowToWords<4>(filter, row + 1, above + 1, words.get(), width);
+    } else {
+      RowToWords<3>(filter, row + 1, above + 1, words.get(), width);
+    }
+    sink.Row({words.get(), width});
+    std::swap(row, above);
+  }
+  if (!data.End() || !ReadToEnd(chunks, header)) return PngRows::Declined;
+  return PngRows::Read;
+}
+
+}  // namespace
+
+PngRows ReadPngRowsFast(std::span<const unsigned char> bytes, RowSink& sink) {
+  Input input(bytes);
+  return ReadFast(input, sink);
+}
+
+PngRows ReadPngFdRowsFast(int fd, RowSink& sink) {
+  Input input(fd);
+  return ReadFast(input, sink);
+}
+
+}  // namespace bq::cli
