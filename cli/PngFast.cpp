@@ -315,162 +315,156 @@ class ImageData {
 // The filter types of a row.
 enum Filter : unsigned char { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
+// A row is unfiltered pixel by pixel straight into its words; the row above is kept as
+// words too. A pixel is held as four lanes in the words' order, blue, green, red, alpha;
+// the pixel to the left stays in registers. For RGB the alpha lane carries whatever came
+// along and gets no prediction, and the word gets alpha 0xFF.
 #if defined(__SSE2__)
 
-// The filters that predict from the pixel to the left go pixel by pixel: each pixel's
-// bytes are 16-bit lanes of one register, the channels side by side, and the pixel to the
-// left stays in a register. A pixel is loaded and stored as 4 bytes; for RGB the fourth
-// lane is the next pixel's first byte, which gets no prediction and is stored back as it
-// was. So a row needs one byte after its end (kRowSlack).
-constexpr std::size_t kRowSlack = 1;
+// The four lanes are the low 16-bit lanes of an SSE2 register.
+using Pixel = __m128i;
 
-inline __m128i LoadPixel(const unsigned char* bytes) {
+inline Pixel NoPixel() { return _mm_setzero_si128(); }
+
+// A pixel's filtered bytes, R, G, B (, A). Four bytes are loaded: for RGB the fourth is
+// the next pixel's (the row has one byte to spare after its end).
+template <std::size_t kChannels>
+inline Pixel FilteredPixel(const unsigned char* bytes) {
   std::int32_t word = 0;
   std::memcpy(&word, bytes, sizeof word);
-  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128());
+  const Pixel rgba = _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128());
+  return _mm_shufflelo_epi16(rgba, _MM_SHUFFLE(3, 0, 1, 2));
 }
 
-inline void StorePixel(unsigned char* bytes, __m128i lanes) {
-  const std::int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes));
-  std::memcpy(bytes, &word, sizeof word);
+inline Pixel WordPixel(std::uint32_t word) {
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_setzero_si128());
 }
 
-inline __m128i Abs16(__m128i lanes) { return _mm_max_epi16(lanes, _mm_sub_epi16(_mm_setzero_si128(), lanes)); }
+template <std::size_t kChannels>
+inline std::uint32_t PixelWord(Pixel pixel) {
+  const auto word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(pixel, pixel)));
+  return kChannels == 4 ? word : word | 0xFF000000u;
+}
 
-inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+// The filtered bytes plus the prediction, modulo 256, in the pixel's channels.
+template <std::size_t kChannels>
+inline Pixel AddPrediction(Pixel filtered, Pixel prediction) {
+  const Pixel channels = _mm_setr_epi16(-1, -1, -1, kChannels == 4 ? -1 : 0, 0, 0, 0, 0);
+  return _mm_and_si128(_mm_add_epi16(filtered, _mm_and_si128(prediction, channels)), _mm_set1_epi16(0xFF));
+}
+
+inline Pixel Mean(Pixel left, Pixel above) { return _mm_srli_epi16(_mm_add_epi16(left, above), 1); }
+
+inline Pixel Abs(Pixel lanes) { return _mm_max_epi16(lanes, _mm_sub_epi16(_mm_setzero_si128(), lanes)); }
+
+inline Pixel Select(Pixel mask, Pixel ifSet, Pixel ifClear) {
   return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
 // Of left, above and upper left, the one nearest to left + above - upper left; ties go
 // to left, then above. Without branches: which one wins depends on the picture.
-inline __m128i Paeth(__m128i left, __m128i above, __m128i upperLeft) {
-  const __m128i aboveStep = _mm_sub_epi16(above, upperLeft);
-  const __m128i leftStep = _mm_sub_epi16(left, upperLeft);
-  const __m128i toLeft = Abs16(aboveStep);
-  const __m128i toAbove = Abs16(leftStep);
-  const __m128i toUpperLeft = Abs16(_mm_add_epi16(aboveStep, leftStep));
-  const __m128i nearest = _mm_min_epi16(toLeft, _mm_min_epi16(toAbove, toUpperLeft));
-  const __m128i aboveOrUpperLeft = Select(_mm_cmpeq_epi16(toAbove, nearest), above, upperLeft);
+inline Pixel Paeth(Pixel left, Pixel above, Pixel upperLeft) {
+  const Pixel aboveStep = _mm_sub_epi16(above, upperLeft);
+  const Pixel leftStep = _mm_sub_epi16(left, upperLeft);
+  const Pixel toLeft = Abs(aboveStep);
+  const Pixel toAbove = Abs(leftStep);
+  const Pixel toUpperLeft = Abs(_mm_add_epi16(aboveStep, leftStep));
+  const Pixel nearest = _mm_min_epi16(toLeft, _mm_min_epi16(toAbove, toUpperLeft));
+  const Pixel aboveOrUpperLeft = Select(_mm_cmpeq_epi16(toAbove, nearest), above, upperLeft);
   return Select(_mm_cmpeq_epi16(toLeft, nearest), left, aboveOrUpperLeft);
-}
-
-// Adds the prediction to the pixel's filtered bytes, in its channels only.
-template <std::size_t kChannels>
-inline __m128i AddPrediction(__m128i filtered, __m128i prediction) {
-  const __m128i channels = _mm_setr_epi16(-1, -1, -1, kChannels == 4 ? -1 : 0, 0, 0, 0, 0);
-  return _mm_and_si128(_mm_add_epi16(filtered, _mm_and_si128(prediction, channels)), _mm_set1_epi16(0xFF));
-}
-
-// Undoes a row's filter in place, given the row above (zeros above the first row); to
-// the left of the first pixel the bytes are 0.
-template <std::size_t kChannels>
-void Unfilter(Filter filter, unsigned char* row, const unsigned char* above, std::size_t size) {
-  __m128i left = _mm_setzero_si128();
-  __m128i upperLeft = _mm_setzero_si128();
-  switch (filter) {
-    case kNone:
-      break;
-    case kSub:
-      for (std::size_t x = 0; x < size; x += kChannels) {
-        left = AddPrediction<kChannels>(LoadPixel(row + x), left);
-        StorePixel(row + x, left);
-      }
-      break;
-    case kUp:
-      for (std::size_t i = 0; i < size; ++i) row[i] = static_cast<unsigned char>(row[i] + above[i]);
-      break;
-    case kAverage:
-      for (std::size_t x = 0; x < size; x += kChannels) {
-        const __m128i mean = _mm_srli_epi16(_mm_add_epi16(left, LoadPixel(above + x)), 1);
-        left = AddPrediction<kChannels>(LoadPixel(row + x), mean);
-        StorePixel(row + x, left);
-      }
-      break;
-    case kPaeth:
-      for (std::size_t x = 0; x < size; x += kChannels) {
-        const __m128i up = LoadPixel(above + x);
-        left = AddPrediction<kChannels>(LoadPixel(row + x), Paeth(left, up, upperLeft));
-        upperLeft = up;
-        StorePixel(row + x, left);
-      }
-      break;
-  }
 }
 
 #else
 
-constexpr std::size_t kRowSlack = 0;
+// The four lanes as ints.
+using Pixel = std::array<int, 4>;
 
-// Of left, above and upper left, the one nearest to left + above - upper left; ties go
-// to left, then above. Without branches: which one wins depends on the picture.
-inline int Paeth(int left, int above, int upperLeft) {
-  const int toLeft = std::abs(above - upperLeft);
-  const int toAbove = std::abs(left - upperLeft);
-  const int toUpperLeft = std::abs(left + above - 2 * upperLeft);
-  const int nearest = std::min(toLeft, std::min(toAbove, toUpperLeft));
-  const int aboveOrUpperLeft = toAbove == nearest ? above : upperLeft;
-  return toLeft == nearest ? left : aboveOrUpperLeft;
+inline Pixel NoPixel() { return {}; }
+
+template <std::size_t kChannels>
+inline Pixel FilteredPixel(const unsigned char* bytes) {
+  return {bytes[2], bytes[1], bytes[0], kChannels == 4 ? bytes[3] : 0};
 }
 
-// Undoes a row's filter in place, given the row above (zeros above the first row).
-// Pixel by pixel with the pixel to the left held in registers; to the left of the first
-// pixel the bytes are 0.
+inline Pixel WordPixel(std::uint32_t word) {
+  return {static_cast<int>(word & 0xFF), static_cast<int>(word >> 8 & 0xFF), static_cast<int>(word >> 16 & 0xFF),
+          static_cast<int>(word >> 24)};
+}
+
 template <std::size_t kChannels>
-void Unfilter(Filter filter, unsigned char* row, const unsigned char* above, std::size_t size) {
-  std::array<int, kChannels> left{};
-  std::array<int, kChannels> upperLeft{};
-  switch (filter) {
-    case kNone:
-      break;
-    case kSub:
-      for (std::size_t x = 0; x < size; x += kChannels) {
-        for (std::size_t c = 0; c < kChannels; ++c) {
-          left[c] = (row[x + c] + left[c]) & 0xFF;
-          row[x + c] = static_cast<unsigned char>(left[c]);
-        }
-      }
-      break;
-    case kUp:
-      for (std::size_t i = 0; i < size; ++i) row[i] = static_cast<unsigned char>(row[i] + above[i]);
-      break;
-    case kAverage:
-      for (std::size_t x = 0; x < size; x += kChannels) {
-        for (std::size_t c = 0; c < kChannels; ++c) {
-          left[c] = (row[x + c] + ((left[c] + above[x + c]) >> 1)) & 0xFF;
-          row[x + c] = static_cast<unsigned char>(left[c]);
-        }
-      }
-      break;
-    case kPaeth:
-      for (std::size_t x = 0; x < size; x += kChannels) {
-        for (std::size_t c = 0; c < kChannels; ++c) {
-          const int up = above[x + c];
-          left[c] = (row[x + c] + Paeth(left[c], up, upperLeft[c])) & 0xFF;
-          upperLeft[c] = up;
-          row[x + c] = static_cast<unsigned char>(left[c]);
-        }
-      }
-      break;
+inline std::uint32_t PixelWord(const Pixel& pixel) {
+  const std::uint32_t alpha = kChannels == 4 ? static_cast<std::uint32_t>(pixel[3]) : 0xFFu;
+  return alpha << 24 | static_cast<std::uint32_t>(pixel[2]) << 16 | static_cast<std::uint32_t>(pixel[1]) << 8 |
+         static_cast<std::uint32_t>(pixel[0]);
+}
+
+template <std::size_t kChannels>
+inline Pixel AddPrediction(const Pixel& filtered, const Pixel& prediction) {
+  Pixel sum = filtered;
+  for (std::size_t lane = 0; lane < kChannels; ++lane) sum[lane] = (filtered[lane] + prediction[lane]) & 0xFF;
+  return sum;
+}
+
+inline Pixel Mean(const Pixel& left, const Pixel& above) {
+  Pixel mean{};
+  for (std::size_t lane = 0; lane < 4; ++lane) mean[lane] = (left[lane] + above[lane]) >> 1;
+  return mean;
+}
+
+// Of left, above and upper left, the one nearest to left + above - upper left; ties go
+// to left, then above.
+inline Pixel Paeth(const Pixel& left, const Pixel& above, const Pixel& upperLeft) {
+  Pixel nearest{};
+  for (std::size_t lane = 0; lane < 4; ++lane) {
+    const int toLeft = std::abs(above[lane] - upperLeft[lane]);
+    const int toAbove = std::abs(left[lane] - upperLeft[lane]);
+    const int toUpperLeft = std::abs(left[lane] + above[lane] - 2 * upperLeft[lane]);
+    const int smallest = std::min(toLeft, std::min(toAbove, toUpperLeft));
+    nearest[lane] = toLeft == smallest ? left[lane] : toAbove == smallest ? above[lane] : upperLeft[lane];
   }
+  return nearest;
 }
 
 #endif
 
-// R, G, B (, A) bytes to 0xAARRGGBB words; RGB is opaque.
-template <std::size_t kChannels>
-void ToWords(const unsigned char* row, std::uint32_t* words, std::size_t width) {
+// One row's words from its filtered bytes and the words above (zeros above the first
+// row); to the left of the first pixel the bytes are 0.
+template <std::size_t kChannels, typename Predict>
+void UnfilterRow(const unsigned char* filtered, const std::uint32_t* above, std::uint32_t* words, std::size_t width,
+                 Predict predict) {
+  Pixel left = NoPixel();
+  Pixel upperLeft = NoPixel();
   for (std::size_t x = 0; x < width; ++x) {
-    const unsigned char* pixel = row + x * kChannels;
-    const std::uint32_t alpha = kChannels == 4 ? pixel[kChannels - 1] : 0xFFu;
-    words[x] = alpha << 24 | std::uint32_t{pixel[0]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[2];
+    const Pixel up = WordPixel(above[x]);
+    left = AddPrediction<kChannels>(FilteredPixel<kChannels>(filtered + x * kChannels), predict(left, up, upperLeft));
+    upperLeft = up;
+    words[x] = PixelWord<kChannels>(left);
   }
 }
 
 template <std::size_t kChannels>
-void RowToWords(Filter filter, unsigned char* row, const unsigned char* above, std::uint32_t* words,
-                std::size_t width) {
-  Unfilter<kChannels>(filter, row, above, width * kChannels);
-  ToWords<kChannels>(row, words, width);
+void Unfilter(Filter filter, const unsigned char* filtered, const std::uint32_t* above, std::uint32_t* words,
+              std::size_t width) {
+  switch (filter) {
+    case kNone:
+      UnfilterRow<kChannels>(filtered, above, words, width, [](const Pixel&, const Pixel&, const Pixel&) { return NoPixel(); });
+      break;
+    case kSub:
+      UnfilterRow<kChannels>(filtered, above, words, width, [](const Pixel& left, const Pixel&, const Pixel&) { return left; });
+      break;
+    case kUp:
+      UnfilterRow<kChannels>(filtered, above, words, width, [](const Pixel&, const Pixel& up, const Pixel&) { return up; });
+      break;
+    case kAverage:
+      UnfilterRow<kChannels>(filtered, above, words, width,
+                             [](const Pixel& left, const Pixel& up, const Pixel&) { return Mean(left, up); });
+      break;
+    case kPaeth:
+      UnfilterRow<kChannels>(filtered, above, words, width, [](const Pixel& left, const Pixel& up, const Pixel& upperLeft) {
+        return Paeth(left, up, upperLeft);
+      });
+      break;
+  }
 }
 
 PngRows ReadFast(Input& input, RowSink& sink) {
@@ -485,24 +479,24 @@ PngRows ReadFast(Input& input, RowSink& sink) {
   ImageData data(chunks, header);
   if (!data.Started()) return PngRows::Declined;
   const std::size_t width = header.width;
-  const std::size_t size = width * header.channels;  // a row's bytes after its filter byte
-  // Two rows, each its filter byte, its bytes and the slack: the one being read and the
-  // one above, which is zeros for the first row.
-  const std::size_t rowSpace = 1 + size + kRowSlack;
-  const std::unique_ptr<unsigned char[]> rows = std::make_unique<unsigned char[]>(2 * rowSpace);
-  unsigned char* row = rows.get();
-  unsigned char* above = rows.get() + rowSpace;
-  const std::unique_ptr<std::uint32_t[]> words = std::make_unique_for_overwrite<std::uint32_t[]>(width);
+  const std::size_t size = 1 + width * header.channels;  // a row's filter byte and bytes
+  // The row being inflated, with a byte to spare after it (see FilteredPixel); the words
+  // of the row being made and of the row above, which is zeros for the first row.
+  const std::unique_ptr<unsigned char[]> row = std::make_unique_for_overwrite<unsigned char[]>(size + 1);
+  row[size] = 0;
+  const std::unique_ptr<std::uint32_t[]> rowWords = std::make_unique<std::uint32_t[]>(2 * width);
+  std::uint32_t* words = rowWords.get();
+  std::uint32_t* above = rowWords.get() + width;
   for (std::uint32_t y = 0; y < header.height; ++y) {
-    if (!data.Fill({row, size + 1}) || row[0] > kPaeth) return PngRows::Declined;
+    if (!data.Fill({row.get(), size}) || row[0] > kPaeth) return PngRows::Declined;
     const auto filter = static_cast<Filter>(row[0]);
     if (header.channels == 4) {
-      RowToWords<4>(filter, row + 1, above + 1, words.get(), width);
+      Unfilter<4>(filter, row.get() + 1, above, words, width);
     } else {
-      RowToWords<3>(filter, row + 1, above + 1, words.get(), width);
+      Unfilter<3>(filter, row.get() + 1, above, words, width);
     }
-    sink.Row({words.get(), width});
-    std::swap(row, above);
+    sink.Row({words, width});
+    std::swap(words, above);
   }
   if (!data.End() || !ReadToEnd(chunks, header)) return PngRows::Declined;
   return PngRows::Read;
