@@ -42,6 +42,9 @@ constexpr std::uint32_t kMaxChunk = 8000000;
 constexpr std::uint32_t kMaxLength = 0x7FFFFFFF;
 constexpr std::uint32_t kMaxPaletteBytes = 3 * 256;
 
+// About how many bytes of rows are inflated at a time.
+constexpr std::size_t kInflateBytes = 32 * 1024;
+
 constexpr std::uint32_t ChunkType(const char (&name)[5]) {
   return std::uint32_t{static_cast<unsigned char>(name[0])} << 24 |
          std::uint32_t{static_cast<unsigned char>(name[1])} << 16 |
@@ -346,32 +349,33 @@ inline std::uint32_t PixelWord(Pixel pixel) {
   return kChannels == 4 ? word : word | 0xFF000000u;
 }
 
-// The filtered bytes plus the prediction, modulo 256, in the pixel's channels.
+// The filtered bytes plus the prediction, modulo 256. For RGB the alpha lane gets a
+// meaningless value too, which no word shows.
 template <std::size_t kChannels>
 inline Pixel AddPrediction(Pixel filtered, Pixel prediction) {
-  const Pixel channels = _mm_setr_epi16(-1, -1, -1, kChannels == 4 ? -1 : 0, 0, 0, 0, 0);
-  return _mm_and_si128(_mm_add_epi16(filtered, _mm_and_si128(prediction, channels)), _mm_set1_epi16(0xFF));
+  return _mm_and_si128(_mm_add_epi16(filtered, prediction), _mm_set1_epi16(0xFF));
 }
 
 inline Pixel Mean(Pixel left, Pixel above) { return _mm_srli_epi16(_mm_add_epi16(left, above), 1); }
-
-inline Pixel Abs(Pixel lanes) { return _mm_max_epi16(lanes, _mm_sub_epi16(_mm_setzero_si128(), lanes)); }
 
 inline Pixel Select(Pixel mask, Pixel ifSet, Pixel ifClear) {
   return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
 // Of left, above and upper left, the one nearest to left + above - upper left; ties go
-// to left, then above. Without branches: which one wins depends on the picture.
+// to left, then above. Without branches: which one wins depends on the picture. The
+// pixel to the left is the previous pixel's result, so the steps from it are few: its
+// distances come from its difference to the upper left and that negated, side by side.
 inline Pixel Paeth(Pixel left, Pixel above, Pixel upperLeft) {
   const Pixel aboveStep = _mm_sub_epi16(above, upperLeft);
   const Pixel leftStep = _mm_sub_epi16(left, upperLeft);
-  const Pixel toLeft = Abs(aboveStep);
-  const Pixel toAbove = Abs(leftStep);
-  const Pixel toUpperLeft = Abs(_mm_add_epi16(aboveStep, leftStep));
-  const Pixel nearest = _mm_min_epi16(toLeft, _mm_min_epi16(toAbove, toUpperLeft));
-  const Pixel aboveOrUpperLeft = Select(_mm_cmpeq_epi16(toAbove, nearest), above, upperLeft);
-  return Select(_mm_cmpeq_epi16(toLeft, nearest), left, aboveOrUpperLeft);
+  const Pixel leftStepNegated = _mm_sub_epi16(upperLeft, left);
+  const Pixel toLeft = _mm_max_epi16(aboveStep, _mm_sub_epi16(_mm_setzero_si128(), aboveStep));
+  const Pixel toAbove = _mm_max_epi16(leftStep, leftStepNegated);
+  const Pixel toUpperLeft = _mm_max_epi16(_mm_add_epi16(leftStep, aboveStep), _mm_sub_epi16(leftStepNegated, aboveStep));
+  const Pixel aboveOrUpperLeft = Select(_mm_cmpgt_epi16(toAbove, toUpperLeft), upperLeft, above);
+  const Pixel leftFarther = _mm_cmpgt_epi16(toLeft, _mm_min_epi16(toAbove, toUpperLeft));
+  return Select(leftFarther, aboveOrUpperLeft, left);
 }
 
 #else
@@ -480,23 +484,29 @@ PngRows ReadFast(Input& input, RowSink& sink) {
   if (!data.Started()) return PngRows::Declined;
   const std::size_t width = header.width;
   const std::size_t size = 1 + width * header.channels;  // a row's filter byte and bytes
-  // The row being inflated, with a byte to spare after it (see FilteredPixel); the words
-  // of the row being made and of the row above, which is zeros for the first row.
-  const std::unique_ptr<unsigned char[]> row = std::make_unique_for_overwrite<unsigned char[]>(size + 1);
-  row[size] = 0;
+  // Rows are inflated several at a time, about kInflateBytes: zlib's fast loop runs only
+  // while 258 bytes of room are left ahead of it, and each call has its cost. A byte to
+  // spare after them (see FilteredPixel).
+  const std::size_t rowsAtOnce = std::max<std::size_t>(1, kInflateBytes / size);
+  const std::unique_ptr<unsigned char[]> rows = std::make_unique<unsigned char[]>(rowsAtOnce * size + 1);
+  // The words of the row being made and of the row above, which is zeros for the first row.
   const std::unique_ptr<std::uint32_t[]> rowWords = std::make_unique<std::uint32_t[]>(2 * width);
   std::uint32_t* words = rowWords.get();
   std::uint32_t* above = rowWords.get() + width;
-  for (std::uint32_t y = 0; y < header.height; ++y) {
-    if (!data.Fill({row.get(), size}) || row[0] > kPaeth) return PngRows::Declined;
-    const auto filter = static_cast<Filter>(row[0]);
-    if (header.channels == 4) {
-      Unfilter<4>(filter, row.get() + 1, above, words, width);
-    } else {
-      Unfilter<3>(filter, row.get() + 1, above, words, width);
+  for (std::uint32_t y = 0; y < header.height;) {
+    const std::size_t count = std::min<std::size_t>(rowsAtOnce, header.height - y);
+    if (!data.Fill({rows.get(), count * size})) return PngRows::Declined;
+    for (const unsigned char* row = rows.get(); row != rows.get() + count * size; row += size, ++y) {
+      if (row[0] > kPaeth) return PngRows::Declined;
+      const auto filter = static_cast<Filter>(row[0]);
+      if (header.channels == 4) {
+        Unfilter<4>(filter, row + 1, above, words, width);
+      } else {
+        Unfilter<3>(filter, row + 1, above, words, width);
+      }
+      sink.Row({words, width});
+      std::swap(words, above);
     }
-    sink.Row({words, width});
-    std::swap(words, above);
   }
   if (!data.End() || !ReadToEnd(chunks, header)) return PngRows::Declined;
   return PngRows::Read;
