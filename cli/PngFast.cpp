@@ -471,6 +471,93 @@ void Unfilter(Filter filter, const unsigned char* filtered, const std::uint32_t*
   }
 }
 
+// Two Paeth rows, the lower one below the upper one. A pixel depends on the one to its
+// left, so one row goes a pixel per step; two rows go side by side, the lower one a pixel
+// behind, whose pixel above was made the step before.
+template <std::size_t kChannels>
+void UnfilterPaethPair(const unsigned char* upper, const unsigned char* lower, const std::uint32_t* above,
+                       std::uint32_t* upperWords, std::uint32_t* lowerWords, std::size_t width) {
+#if defined(__SSE2__)
+  // Lanes 0 to 3 hold the upper row's pixel x, lanes 4 to 7 the lower row's pixel x - 1:
+  // the pixel to the left and the one to the upper left of both are the step before's.
+  Pixel left = NoPixel();
+  Pixel upperLeft = NoPixel();
+  auto step = [&](Pixel up, Pixel filtered) {
+    left = AddPrediction<kChannels>(filtered, Paeth(left, up, upperLeft));
+    upperLeft = up;
+  };
+  // The upper row's first pixel; beside it the lower row's pixel before its first, 0.
+  step(WordPixel(above[0]), FilteredPixel<kChannels>(upper));
+  upperWords[0] = PixelWord<kChannels>(left);
+  for (std::size_t x = 1; x < width; ++x) {
+    step(_mm_unpacklo_epi64(WordPixel(above[x]), left),
+         _mm_unpacklo_epi64(FilteredPixel<kChannels>(upper + x * kChannels),
+                            FilteredPixel<kChannels>(lower + (x - 1) * kChannels)));
+    upperWords[x] = PixelWord<kChannels>(left);
+    lowerWords[x - 1] = PixelWord<kChannels>(_mm_srli_si128(left, 8));
+  }
+  // The lower row's last pixel; the upper row has none left.
+  step(_mm_unpacklo_epi64(NoPixel(), left),
+       _mm_unpacklo_epi64(NoPixel(), FilteredPixel<kChannels>(lower + (width - 1) * kChannels)));
+  lowerWords[width - 1] = PixelWord<kChannels>(_mm_srli_si128(left, 8));
+#else
+  Unfilter<kChannels>(kPaeth, upper, above, upperWords, width);
+  Unfilter<kChannels>(kPaeth, lower, upperWords, lowerWords, width);
+#endif
+}
+
+// The words of three rows: the row above the next one (zeros above the first row) and
+// room for the next one or two.
+class WordRows {
+ public:
+  explicit WordRows(std::size_t width)
+      : words_(std::make_unique<std::uint32_t[]>(3 * width)), above_(words_.get()),
+        next_(words_.get() + width), spare_(words_.get() + 2 * width) {}
+
+  std::uint32_t* Above() const { return above_; }
+  std::uint32_t* Next() const { return next_; }
+  std::uint32_t* Spare() const { return spare_; }
+
+  // Next was made: it is above the next row.
+  void MadeOne() { std::swap(above_, next_); }
+  // Next and below it Spare were made: Spare is above the next row.
+  void MadeTwo() {
+    std::uint32_t* const oldAbove = above_;
+    above_ = spare_;
+    spare_ = next_;
+    next_ = oldAbove;
+  }
+
+ private:
+  std::unique_ptr<std::uint32_t[]> words_;
+  std::uint32_t* above_;
+  std::uint32_t* next_;
+  std::uint32_t* spare_;
+};
+
+// The rows of one inflated batch: a pair of Paeth rows together, any other row alone.
+template <std::size_t kChannels>
+bool UnfilterRows(const unsigned char* rows, std::size_t count, std::size_t size, WordRows& words, RowSink& sink) {
+  const std::size_t width = (size - 1) / kChannels;
+  for (std::size_t i = 0; i < count;) {
+    const unsigned char* row = rows + i * size;
+    if (row[0] > kPaeth) return false;
+    if (row[0] == kPaeth && i + 1 < count && row[size] == kPaeth) {
+      UnfilterPaethPair<kChannels>(row + 1, row + size + 1, words.Above(), words.Next(), words.Spare(), width);
+      sink.Row({words.Next(), width});
+      sink.Row({words.Spare(), width});
+      words.MadeTwo();
+      i += 2;
+    } else {
+      Unfilter<kChannels>(static_cast<Filter>(row[0]), row + 1, words.Above(), words.Next(), width);
+      sink.Row({words.Next(), width});
+      words.MadeOne();
+      i += 1;
+    }
+  }
+  return true;
+}
+
 PngRows ReadFast(Input& input, RowSink& sink) {
   std::array<unsigned char, 8> signature{};
   if (!input.Read(signature) || signature != kSignature) return PngRows::Declined;
@@ -489,24 +576,14 @@ PngRows ReadFast(Input& input, RowSink& sink) {
   // spare after them (see FilteredPixel).
   const std::size_t rowsAtOnce = std::max<std::size_t>(1, kInflateBytes / size);
   const std::unique_ptr<unsigned char[]> rows = std::make_unique<unsigned char[]>(rowsAtOnce * size + 1);
-  // The words of the row being made and of the row above, which is zeros for the first row.
-  const std::unique_ptr<std::uint32_t[]> rowWords = std::make_unique<std::uint32_t[]>(2 * width);
-  std::uint32_t* words = rowWords.get();
-  std::uint32_t* above = rowWords.get() + width;
+  WordRows words(width);
   for (std::uint32_t y = 0; y < header.height;) {
     const std::size_t count = std::min<std::size_t>(rowsAtOnce, header.height - y);
     if (!data.Fill({rows.get(), count * size})) return PngRows::Declined;
-    for (const unsigned char* row = rows.get(); row != rows.get() + count * size; row += size, ++y) {
-      if (row[0] > kPaeth) return PngRows::Declined;
-      const auto filter = static_cast<Filter>(row[0]);
-      if (header.channels == 4) {
-        Unfilter<4>(filter, row + 1, above, words, width);
-      } else {
-        Unfilter<3>(filter, row + 1, above, words, width);
-      }
-      sink.Row({words, width});
-      std::swap(words, above);
-    }
+    const bool unfiltered = header.channels == 4 ? UnfilterRows<4>(rows.get(), count, size, words, sink)
+                                                 : UnfilterRows<3>(rows.get(), count, size, words, sink);
+    if (!unfiltered) return PngRows::Declined;
+    y += static_cast<std::uint32_t>(count);
   }
   if (!data.End() || !ReadToEnd(chunks, header)) return PngRows::Declined;
   return PngRows::Read;
