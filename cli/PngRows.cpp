@@ -21,6 +21,8 @@
 #include <cstring>
 #include <memory>
 
+#include "PngFast.h"
+
 namespace bq::cli {
 
 namespace {
@@ -255,9 +257,14 @@ struct FileClose {
 
 }  // namespace
 
-PngRows ReadPngRows(std::span<const unsigned char> bytes, RowSink& sink) {
+PngRows ReadPngRowsLibpng(std::span<const unsigned char> bytes, RowSink& sink) {
   MemorySource source{bytes.data(), bytes.size()};
   return ReadRows({nullptr, &source}, sink);
+}
+
+PngRows ReadPngRows(std::span<const unsigned char> bytes, RowSink& sink) {
+  const PngRows fast = ReadPngRowsFast(bytes, sink);
+  return fast != PngRows::Declined ? fast : ReadPngRowsLibpng(bytes, sink);
 }
 
 PngRows ReadPngFileRows(const std::string& path, RowSink& sink) {
@@ -269,6 +276,12 @@ PngRows ReadPngFileRows(const std::string& path, RowSink& sink) {
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(fd);
     return PngRows::Declined;
+  }
+  const PngRows fast = ReadPngFdRowsFast(fd, sink);
+  // What the fast reader declines libpng reads from the file's start.
+  if (fast != PngRows::Declined || ::lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return fast;
   }
   const std::unique_ptr<std::FILE, FileClose> file(::fdopen(fd, "rb"));
   if (!file) {

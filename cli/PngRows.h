@@ -34,4 +34,8 @@ PngRows ReadPngRows(std::span<const unsigned char> bytes, RowSink& sink);
 // read again by Qt); a file that cannot be opened is Declined too (Qt words the error).
 PngRows ReadPngFileRows(const std::string& path, RowSink& sink);
 
+// The libpng reader alone, without the fast reader in front of it (PngFast.h): for the
+// tests and the fuzz target that hold the two against each other.
+PngRows ReadPngRowsLibpng(std::span<const unsigned char> bytes, RowSink& sink);
+
 }  // namespace bq::cli

@@ -1,15 +1,19 @@
 // encode's PNG rows against Qt's reader: for every kind of PNG the row reader takes, the
 // same words as QImage gives; every kind it declines is left to Qt whole, and damage is
 // never read as a picture.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spng.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +23,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "PngFast.h"
 #include "PngRows.h"
 #include "TempFile.h"
 
@@ -351,4 +357,306 @@ TEST(PngRows, WhatIsNoPngFileIsLeftToQt) {
     EXPECT_EQ(sink.begins, 0) << path;
   }
   std::filesystem::remove_all(folder);
+}
+
+// The fast reader in front of libpng (PngFast.h): what it takes comes out exactly as
+// libpng alone gives it; what is not ordinary it declines, and ReadPngRows then gives
+// what libpng alone gives.
+namespace {
+
+struct FastCase {
+  const char* name;
+  std::uint8_t colorType;
+  std::uint32_t width;
+  std::uint32_t height;
+  int filters;  // the filter types libspng may choose from
+};
+
+// Rows where each filter has something to do: flat runs (ties between the Paeth
+// neighbours), gradients and noise side by side.
+Bytes MakeFilteredPng(const FastCase& c) {
+  const std::size_t channels = Channels(c.colorType);
+  const std::size_t rowBytes = std::size_t{c.width} * channels;
+  Bytes raw(rowBytes * c.height);
+  std::mt19937 random(c.width * 7u + c.height);
+  for (std::size_t y = 0; y < c.height; ++y) {
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+      const std::size_t x = i / channels;
+      const std::size_t kind = (x / 3 + y) % 3;
+      const std::size_t value = kind == 0 ? 200 : kind == 1 ? x * 5 + y * 3 + i % channels * 40 : random();
+      raw[y * rowBytes + i] = static_cast<unsigned char>(value);
+    }
+  }
+  const Encoder ctx = NewEncoder();
+  spng_ihdr header{c.width, c.height, 8, c.colorType, 0, 0, 0};
+  EXPECT_EQ(spng_set_ihdr(ctx.get(), &header), 0) << c.name;
+  EXPECT_EQ(spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, c.filters), 0) << c.name;
+  EXPECT_EQ(spng_encode_image(ctx.get(), raw.data(), raw.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0) << c.name;
+  return EncodedBytes(ctx.get());
+}
+
+struct Reading {
+  PngRows result = PngRows::Declined;
+  CollectingSink sink;
+};
+
+Reading ReadFast(std::span<const unsigned char> png) {
+  Reading reading;
+  reading.result = bq::cli::ReadPngRowsFast(png, reading.sink);
+  return reading;
+}
+
+Reading ReadLibpng(std::span<const unsigned char> png) {
+  Reading reading;
+  reading.result = bq::cli::ReadPngRowsLibpng(png, reading.sink);
+  return reading;
+}
+
+// The fast reader from a file's descriptor, as ReadPngFileRows uses it.
+Reading ReadFastFromFile(std::span<const unsigned char> png) {
+  const bq::test::TempFile file(AsText(png), ".png");
+  Reading reading;
+  const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  reading.result = bq::cli::ReadPngFdRowsFast(fd, reading.sink);
+  ::close(fd);
+  return reading;
+}
+
+void ExpectSameRows(const std::string& name, const Reading& fast, const Reading& libpng) {
+  ASSERT_EQ(fast.result, PngRows::Read) << name;
+  ASSERT_EQ(libpng.result, PngRows::Read) << name;
+  EXPECT_EQ(fast.sink.begins, 1) << name;
+  EXPECT_EQ(fast.sink.width, libpng.sink.width) << name;
+  EXPECT_EQ(fast.sink.height, libpng.sink.height) << name;
+  EXPECT_EQ(fast.sink.rows, libpng.sink.height) << name;
+  EXPECT_TRUE(fast.sink.words == libpng.sink.words) << name << ": other words than libpng's";
+}
+
+// A PNG taken apart into its chunks and put together again, each CRC made anew.
+struct Chunk {
+  std::string type;
+  Bytes data;
+};
+
+std::vector<Chunk> SplitChunks(const Bytes& png) {
+  std::vector<Chunk> chunks;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                               std::size_t{png[at + 2]} << 8 | png[at + 3];
+    chunks.push_back({std::string(AsText(std::span(png).subspan(at + 4, 4))),
+                      Bytes(png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                            png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length))});
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+void AppendWord(Bytes& bytes, std::uint32_t word) {
+  bytes.insert(bytes.end(), {static_cast<unsigned char>(word >> 24), static_cast<unsigned char>(word >> 16),
+                             static_cast<unsigned char>(word >> 8), static_cast<unsigned char>(word)});
+}
+
+Bytes JoinChunks(const std::vector<Chunk>& chunks) {
+  Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const Chunk& chunk : chunks) {
+    AppendWord(png, static_cast<std::uint32_t>(chunk.data.size()));
+    Bytes typeAndData(chunk.type.begin(), chunk.type.end());
+    typeAndData.insert(typeAndData.end(), chunk.data.begin(), chunk.data.end());
+    png.insert(png.end(), typeAndData.begin(), typeAndData.end());
+    AppendWord(png, Crc(typeAndData));
+  }
+  return png;
+}
+
+// The zlib stream of all IDAT chunks.
+Bytes ImageData(const std::vector<Chunk>& chunks) {
+  Bytes data;
+  for (const Chunk& chunk : chunks) {
+    if (chunk.type == "IDAT") data.insert(data.end(), chunk.data.begin(), chunk.data.end());
+  }
+  return data;
+}
+
+// The chunks with the image data in IDAT chunks of `piece` bytes, where the first was.
+std::vector<Chunk> WithImageData(const std::vector<Chunk>& chunks, const Bytes& data, std::size_t piece) {
+  std::vector<Chunk> out;
+  for (const Chunk& chunk : chunks) {
+    if (chunk.type != "IDAT") {
+      out.push_back(chunk);
+    } else if (out.empty() || out.back().type != "IDAT") {
+      for (std::size_t at = 0; at < data.size(); at += piece) {
+        const auto begin = data.begin() + static_cast<std::ptrdiff_t>(at);
+        out.push_back({"IDAT", Bytes(begin, begin + static_cast<std::ptrdiff_t>(std::min(piece, data.size() - at)))});
+      }
+    }
+  }
+  return out;
+}
+
+Bytes Inflated(const Bytes& stream, std::size_t size) {
+  Bytes raw(size + 64);
+  uLongf length = raw.size();
+  EXPECT_EQ(uncompress(raw.data(), &length, stream.data(), stream.size()), Z_OK);
+  raw.resize(length);
+  return raw;
+}
+
+Bytes Deflated(const Bytes& raw) {
+  Bytes stream(compressBound(raw.size()));
+  uLongf length = stream.size();
+  EXPECT_EQ(compress(stream.data(), &length, raw.data(), raw.size()), Z_OK);
+  stream.resize(length);
+  return stream;
+}
+
+std::vector<Chunk> Inserted(std::vector<Chunk> chunks, std::size_t at, Chunk chunk) {
+  chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(at), std::move(chunk));
+  return chunks;
+}
+
+}  // namespace
+
+TEST(PngFast, RgbAndRgbaWithEveryFilterComeOutAsLibpngGivesThem) {
+  const FastCase cases[] = {
+      {"rgb none", SPNG_COLOR_TYPE_TRUECOLOR, 13, 7, SPNG_FILTER_CHOICE_NONE},
+      {"rgb sub", SPNG_COLOR_TYPE_TRUECOLOR, 13, 7, SPNG_FILTER_CHOICE_SUB},
+      {"rgb up", SPNG_COLOR_TYPE_TRUECOLOR, 13, 7, SPNG_FILTER_CHOICE_UP},
+      {"rgb average", SPNG_COLOR_TYPE_TRUECOLOR, 13, 7, SPNG_FILTER_CHOICE_AVG},
+      {"rgb paeth", SPNG_COLOR_TYPE_TRUECOLOR, 13, 7, SPNG_FILTER_CHOICE_PAETH},
+      {"rgb any", SPNG_COLOR_TYPE_TRUECOLOR, 300, 40, SPNG_FILTER_CHOICE_ALL},
+      {"rgba none", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 13, 7, SPNG_FILTER_CHOICE_NONE},
+      {"rgba sub", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 13, 7, SPNG_FILTER_CHOICE_SUB},
+      {"rgba up", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 13, 7, SPNG_FILTER_CHOICE_UP},
+      {"rgba average", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 13, 7, SPNG_FILTER_CHOICE_AVG},
+      {"rgba paeth", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 13, 7, SPNG_FILTER_CHOICE_PAETH},
+      {"rgba any", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 301, 40, SPNG_FILTER_CHOICE_ALL},
+      {"rgb 1 x 1", SPNG_COLOR_TYPE_TRUECOLOR, 1, 1, SPNG_FILTER_CHOICE_ALL},
+      {"rgba 1 x 1", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 1, 1, SPNG_FILTER_CHOICE_ALL},
+      {"rgb one column, paeth", SPNG_COLOR_TYPE_TRUECOLOR, 1, 9, SPNG_FILTER_CHOICE_PAETH},
+      {"rgba one column, average", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 1, 9, SPNG_FILTER_CHOICE_AVG},
+      {"rgb 65535 wide, paeth", SPNG_COLOR_TYPE_TRUECOLOR, 65535, 2, SPNG_FILTER_CHOICE_PAETH},
+      {"rgba 65535 wide", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 65535, 2, SPNG_FILTER_CHOICE_ALL},
+  };
+  for (const FastCase& c : cases) {
+    const Bytes png = MakeFilteredPng(c);
+    const Reading libpng = ReadLibpng(png);
+    ExpectSameRows(c.name, ReadFast(png), libpng);
+    ExpectSameRows(std::string(c.name) + " from its file", ReadFastFromFile(png), libpng);
+  }
+}
+
+TEST(PngFast, OrdinaryChunkLayoutsAreTaken) {
+  const std::vector<Chunk> chunks = SplitChunks(MakeFilteredPng({"rgb", SPNG_COLOR_TYPE_TRUECOLOR, 21, 9, SPNG_FILTER_CHOICE_ALL}));
+  const Bytes data = ImageData(chunks);
+  const Chunk text{"tEXt", Bytes{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'}};
+  const std::size_t afterHeader = 1, beforeEnd = chunks.size() - 1;
+  std::vector<Chunk> emptyIdats;  // image data a byte a chunk, an empty chunk after every third
+  for (std::size_t at = 0; at < data.size(); ++at) {
+    emptyIdats.push_back({"IDAT", Bytes{data[at]}});
+    if (at % 3 == 0) emptyIdats.push_back({"IDAT", {}});
+  }
+  std::vector<Chunk> byteChunks = WithImageData(chunks, {}, 1);
+  byteChunks.insert(byteChunks.begin() + 1, emptyIdats.begin(), emptyIdats.end());
+  Bytes trailing = JoinChunks(chunks);
+  trailing.insert(trailing.end(), {'m', 'o', 'r', 'e'});
+  const std::pair<const char*, Bytes> layouts[] = {
+      {"image data in 1-byte and empty IDAT chunks", JoinChunks(byteChunks)},
+      {"image data in 7-byte IDAT chunks", JoinChunks(WithImageData(chunks, data, 7))},
+      {"an empty IDAT chunk after the image data", JoinChunks(Inserted(chunks, beforeEnd, {"IDAT", {}}))},
+      {"text before the image data", JoinChunks(Inserted(chunks, afterHeader, text))},
+      {"text after the image data", JoinChunks(Inserted(chunks, beforeEnd, text))},
+      {"a suggested palette", JoinChunks(Inserted(chunks, afterHeader, {"PLTE", Bytes{1, 2, 3, 4, 5, 6}}))},
+      {"an unknown ancillary chunk", JoinChunks(Inserted(chunks, afterHeader, {"quUx", Bytes(100, 7)}))},
+      {"bytes after the end chunk", trailing},
+  };
+  for (const auto& [name, png] : layouts) ExpectSameRows(name, ReadFast(png), ReadLibpng(png));
+}
+
+TEST(PngFast, WhatIsNotOrdinaryIsLeftToLibpng) {
+  const FastCase base{"rgba", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 11, 6, SPNG_FILTER_CHOICE_ALL};
+  const Bytes png = MakeFilteredPng(base);
+  const std::vector<Chunk> chunks = SplitChunks(png);
+  ASSERT_EQ(chunks.size(), 3u);  // IHDR, IDAT, IEND
+  const std::size_t rowBytes = 1 + 11 * 4;
+  const Bytes raw = Inflated(chunks[1].data, rowBytes * 6);
+  ASSERT_EQ(raw.size(), rowBytes * 6);
+  auto withRaw = [&](Bytes changed) { return JoinChunks(WithImageData(chunks, Deflated(changed), 1 << 16)); };
+  auto withChunk = [&](std::size_t at, Chunk chunk) { return JoinChunks(Inserted(chunks, at, std::move(chunk))); };
+  auto changedAt = [&](std::size_t at, unsigned char mask) {
+    Bytes changed = png;
+    changed.at(at) ^= mask;
+    return changed;
+  };
+  auto withHeader = [&](std::size_t at, unsigned char value) {
+    std::vector<Chunk> changed = chunks;
+    changed[0].data.at(at) = value;
+    return JoinChunks(changed);
+  };
+  Bytes badFilter = raw;
+  badFilter[3 * rowBytes] = 5;
+  Bytes extraRow = raw;
+  extraRow.insert(extraRow.end(), raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(rowBytes));
+  Bytes streamAndMore = Deflated(raw);
+  streamAndMore.push_back(0);
+  Bytes unendedStream = Deflated(raw);
+  unendedStream.resize(unendedStream.size() - 4);  // without its Adler-32
+  Bytes wrongAdler = Deflated(raw);
+  wrongAdler.back() ^= 1;
+  std::vector<Chunk> idatAfterText = WithImageData(chunks, chunks[1].data, chunks[1].data.size() - 5);
+  idatAfterText.insert(idatAfterText.end() - 2, {"tEXt", Bytes{'a', 0, 'b'}});
+  std::vector<Chunk> endWithData = chunks;
+  endWithData.back().data = {0};
+  const std::size_t idatStart = 8 + 25, endStart = png.size() - 12;
+
+  const std::pair<std::string, Bytes> damaged[] = {
+      {"cut in the signature", Bytes(png.begin(), png.begin() + 5)},
+      {"cut in the header", Bytes(png.begin(), png.begin() + 20)},
+      {"cut in the image data", Bytes(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(idatStart + 20))},
+      {"no end chunk", Bytes(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(endStart))},
+      {"cut in the end chunk", Bytes(png.begin(), png.end() - 1)},
+      {"a wrong header CRC", changedAt(8 + 21, 1)},
+      {"a wrong image data CRC", changedAt(endStart - 1, 1)},
+      {"a wrong end chunk CRC", changedAt(png.size() - 1, 1)},
+      {"a wrong text CRC", [&] { Bytes b = withChunk(1, {"tEXt", Bytes{'a', 0, 'b'}}); b[idatStart + 14] ^= 1; return b; }()},
+      {"a changed image data byte", changedAt(idatStart + 8 + 10, 0x10)},
+      {"a chunk type of other than letters", changedAt(idatStart + 4, 0x40)},
+      {"a filter type of 5", withRaw(badFilter)},
+      {"a byte too few", withRaw(Bytes(raw.begin(), raw.end() - 1))},
+      {"a row too many", withRaw(extraRow)},
+      {"bytes after the stream", JoinChunks(WithImageData(chunks, streamAndMore, 1 << 16))},
+      {"a stream without its end", JoinChunks(WithImageData(chunks, unendedStream, 1 << 16))},
+      {"a wrong Adler-32", JoinChunks(WithImageData(chunks, wrongAdler, 1 << 16))},
+      {"a transparent colour", withChunk(1, {"tRNS", Bytes{0, 200, 0, 200, 0, 200}})},
+      {"two palettes", JoinChunks(Inserted(Inserted(chunks, 1, {"PLTE", Bytes{1, 2, 3}}), 1, {"PLTE", Bytes{4, 5, 6}}))},
+      {"a palette after the image data", withChunk(2, {"PLTE", Bytes{1, 2, 3}})},
+      {"a palette of 4 bytes", withChunk(1, {"PLTE", Bytes{1, 2, 3, 4}})},
+      {"an unknown critical chunk", withChunk(1, {"QUUX", Bytes{1}})},
+      {"text among the image data", JoinChunks([&] {
+         std::vector<Chunk> split = WithImageData(chunks, chunks[1].data, 10);
+         split.insert(split.begin() + 2, {"tEXt", Bytes{'a', 0, 'b'}});
+         return split;
+       }())},
+      {"image data after text after the image data", JoinChunks(idatAfterText)},
+      {"an end chunk with data", JoinChunks(endWithData)},
+      {"a second header", withChunk(2, chunks[0])},
+      {"width 0", withHeader(3, 0)},
+      {"16-bit samples", withHeader(8, 16)},
+      {"grey", withHeader(9, 0)},
+      {"interlaced", withHeader(12, 1)},
+      {"filter method 1", withHeader(11, 1)},
+  };
+  for (const auto& [name, bytes] : damaged) {
+    const Bytes& input = bytes;
+    const Reading fast = ReadFast(input);
+    EXPECT_EQ(fast.result, PngRows::Declined) << name;
+    EXPECT_EQ(ReadFastFromFile(input).result, PngRows::Declined) << name << " from its file";
+    // Overall, exactly what libpng alone makes of it.
+    const Reading libpng = ReadLibpng(input);
+    CollectingSink overall;
+    EXPECT_EQ(bq::cli::ReadPngRows(input, overall), libpng.result) << name;
+    if (libpng.result == PngRows::Read) {
+      EXPECT_TRUE(overall.words == libpng.sink.words) << name;
+    }
+  }
 }
