@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "PictureState.h"
+#include "Stretch.h"
 
 namespace bq {
 
@@ -117,8 +118,7 @@ std::vector<CodeChoice> CodingCosts(std::span<const std::uint8_t> indexes, int c
   // One pass over the stretches of equal indexes, every width at once.
   int lastIndex = 0;
   for (std::size_t i = 0; i < indexes.size();) {
-    std::size_t end = i + 1;
-    while (end < indexes.size() && indexes[end] == indexes[i]) ++end;
+    const std::size_t end = StretchEnd(indexes, i);
     for (CodeChoice& c : costs) AddStretch(indexes[i], end - i, i == 0, lastIndex, c);
     lastIndex = indexes[i];
     i = end;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "Stretch.h"
+
 namespace bq {
 
 namespace {
@@ -185,8 +187,7 @@ std::vector<std::uint8_t> EncodeIndexes(std::span<const std::uint8_t> indexes, i
   // of up to the longest, and a single pixel left over as an index code.
   while (i < indexes.size()) {
     const std::uint8_t index = indexes[i];
-    std::size_t end = i + 1;
-    while (end < indexes.size() && indexes[end] == index) ++end;
+    const std::size_t end = StretchEnd(indexes, i);
     std::size_t length = end - i;
     if (index != lastIndex || longestRun < 2) {
       codes.push_back(index);

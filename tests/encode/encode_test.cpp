@@ -19,6 +19,7 @@
 #include "Quantize.h"
 #include "SourceReader.h"
 #include "SourceWriter.h"
+#include "Stretch.h"
 #include "TempFile.h"
 
 namespace bq {
@@ -179,6 +180,20 @@ std::vector<std::uint8_t> MixedStretches(std::size_t count, int colors, std::uin
 }
 
 // The costs the choice compares are what the writer then writes, for every width.
+// Stretches are found eight indexes at a time: every end, on and off the eight-byte
+// steps, and at the end of the indexes, is where a one-by-one walk finds it.
+TEST(EncodeChoice, StretchEndsWhereTheIndexChanges) {
+  for (std::size_t size = 1; size <= 20; ++size) {
+    for (std::size_t start = 0; start < size; ++start) {
+      for (std::size_t change = start + 1; change <= size; ++change) {
+        std::vector<std::uint8_t> indexes(size, 7);
+        for (std::size_t i = change; i < size; ++i) indexes[i] = static_cast<std::uint8_t>(i % 2 == 0 ? 8 : 0x87);
+        EXPECT_EQ(StretchEnd(indexes, start), change) << size << " " << start;
+      }
+    }
+  }
+}
+
 TEST(EncodeChoice, CostsAreTheWordsTheWriterWrites) {
   for (const int colors : {1, 2, 3, 5, 16, 17, 100, 256}) {
     const std::vector<std::uint8_t> indexes = MixedStretches(5000, colors, static_cast<std::uint32_t>(colors));
