@@ -321,7 +321,7 @@ enum Filter : unsigned char { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth
 // A row is unfiltered pixel by pixel straight into its words; the row above is kept as
 // words too. A pixel is held as four lanes in the words' order, blue, green, red, alpha;
 // the pixel to the left stays in registers. For RGB the alpha lane carries whatever came
-// along and gets no prediction, and the word gets alpha 0xFF.
+// along, and the word gets alpha 0xFF.
 #if defined(__SSE2__)
 
 // The four lanes are the low 16-bit lanes of an SSE2 register.

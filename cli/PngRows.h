@@ -4,6 +4,8 @@
 // are exactly those Qt gives for the same file (QImageReader::read, then ARGB32); what
 // this reader cannot give exactly (16-bit samples, grey with a tRNS key, interlacing,
 // anything libpng complains about) it declines, and Qt reads that picture instead.
+// The commonest PNGs, 8-bit RGB and RGBA, go through a faster reader of its own first
+// (PngFast.h), which gives exactly libpng's rows or leaves the PNG to libpng.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -535,6 +535,8 @@ TEST(PngFast, RgbAndRgbaWithEveryFilterComeOutAsLibpngGivesThem) {
       {"rgba 1 x 1", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 1, 1, SPNG_FILTER_CHOICE_ALL},
       {"rgb one column, paeth", SPNG_COLOR_TYPE_TRUECOLOR, 1, 9, SPNG_FILTER_CHOICE_PAETH},
       {"rgba one column, average", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 1, 9, SPNG_FILTER_CHOICE_AVG},
+      // Rows of 15,001 bytes: the reader inflates two at a time.
+      {"rgb 5000 wide, paeth", SPNG_COLOR_TYPE_TRUECOLOR, 5000, 7, SPNG_FILTER_CHOICE_PAETH},
       {"rgb 65535 wide, paeth", SPNG_COLOR_TYPE_TRUECOLOR, 65535, 2, SPNG_FILTER_CHOICE_PAETH},
       {"rgba 65535 wide", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 65535, 2, SPNG_FILTER_CHOICE_ALL},
   };
