@@ -322,10 +322,7 @@ void PictureEncoder::Decide(Encoded& result) {
       result.Refusal = "Unkodierte Pixeldaten zu lang: " + std::to_string(pixels) + " Wörter, " + kReaderLimit + hint;
       return;
     }
-    if (!wordsKept_) {
-      words_.reserve(pixels);
-      for (const std::uint8_t index : indexes_) words_.push_back(palette_[index]);
-    }
+    if (!wordsKept_) KeepWordsFromNowOn();
     plain_ = PlainPicture{key_, width, height, std::move(words_)};
     return;
   }
