@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 
+#include "FileHandle.h"
 #include "PngFast.h"
 
 namespace bq::cli {
@@ -270,24 +271,15 @@ PngRows ReadPngRows(std::span<const unsigned char> bytes, RowSink& sink) {
 PngRows ReadPngFileRows(const std::string& path, RowSink& sink) {
   // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a writer; reading a
   // regular file does not heed it.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return PngRows::Declined;
+  FileHandle fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return PngRows::Declined;
-  }
-  const PngRows fast = ReadPngFdRowsFast(fd, sink);
+  if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return PngRows::Declined;
+  const PngRows fast = ReadPngFdRowsFast(fd.get(), sink);
   // What the fast reader declines libpng reads from the file's start.
-  if (fast != PngRows::Declined || ::lseek(fd, 0, SEEK_SET) != 0) {
-    ::close(fd);
-    return fast;
-  }
-  const std::unique_ptr<std::FILE, FileClose> file(::fdopen(fd, "rb"));
-  if (!file) {
-    ::close(fd);
-    return PngRows::Declined;
-  }
+  if (fast != PngRows::Declined || ::lseek(fd.get(), 0, SEEK_SET) != 0) return fast;
+  const std::unique_ptr<std::FILE, FileClose> file(::fdopen(fd.get(), "rb"));
+  if (!file) return PngRows::Declined;
+  fd.Release();  // the stream closes it now
   return ReadRows({file.get(), nullptr}, sink);
 }
 

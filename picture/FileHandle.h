@@ -15,6 +15,12 @@ class FileHandle {
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
   int get() const { return fd_; }
+  // Hands the descriptor to another owner (a stdio stream, say), which closes it.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now and returns 0 or the errno of the close: a write may only fail there.
   int Close() {
     const int result = ::close(fd_);
