@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -108,9 +109,12 @@ Color16 MeanOf(const std::vector<Entry>& entries, Box box) {
   return WordOf(mean(0), mean(1), mean(2));
 }
 
-std::int64_t Distance(const std::array<int, 3>& a, const std::array<int, 3>& b) {
+// The squared distance of two shown colours, summed channel by channel only while it is
+// below `bound`: a colour already as far away as the best one found cannot win, and most
+// are out of the running after the first or second channel.
+std::int64_t DistanceBelow(const std::array<int, 3>& a, const std::array<int, 3>& b, std::int64_t bound) {
   std::int64_t d = 0;
-  for (std::size_t c = 0; c < 3; ++c) d += std::int64_t{a[c] - b[c]} * (a[c] - b[c]);
+  for (std::size_t c = 0; c < 3 && d < bound; ++c) d += std::int64_t{a[c] - b[c]} * (a[c] - b[c]);
   return d;
 }
 
@@ -153,11 +157,9 @@ NearestColor::NearestColor(std::vector<Color16> palette) : palette_(std::move(pa
 std::int16_t NearestColor::IndexOf(Color16 word) const {
   const std::array<int, 3> shown = Shown(word);
   std::size_t index = 0;
-  std::int64_t best = Distance(shown, shown_[0]);
-  for (std::size_t i = 1; i < shown_.size(); ++i) {
-    // Channel by channel: most colours are out of the running after the first or second.
-    std::int64_t d = 0;
-    for (std::size_t c = 0; c < 3 && d < best; ++c) d += std::int64_t{shown[c] - shown_[i][c]} * (shown[c] - shown_[i][c]);
+  std::int64_t best = std::numeric_limits<std::int64_t>::max();
+  for (std::size_t i = 0; i < shown_.size(); ++i) {
+    const std::int64_t d = DistanceBelow(shown, shown_[i], best);
     if (d < best) {
       best = d;
       index = i;
