@@ -1,0 +1,84 @@
+#pragma once
+// Pictures written by other tools. Reading one takes four steps, each in its own files:
+//
+//   C text ──> arrays and facts ──> a layout recognises itself ──> description ──> pixels
+//   (CText)                          (one file per layout)                      (PixelFormats)
+//
+// The native format keeps its own reader; these steps share only the byte source with it.
+// The types below are the hand-overs between the steps.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bq::foreign {
+
+// ---- Step 1: the C text as arrays and facts (CText.h) -------------------------------
+
+// One array of the file, its elements as the bytes they occupy in a little-endian
+// device's memory: 8-bit elements one byte, 16-bit two (low first), 32-bit four, a string
+// literal its bytes (escapes resolved, adjacent literals joined, no closing NUL).
+struct CArray {
+  std::string name;
+  std::string type;              // the element type as written: "uint8_t", "unsigned short"
+  std::uint32_t elementBytes = 1;  // 1, 2, 4 (8 for 64-bit types)
+  bool fromString = false;       // the data was a string literal
+  bool ofStrings = false;        // an array of strings (XPM): `strings` holds them, `bytes` is empty
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::string> strings;
+  std::uint64_t elementCount = 0;  // elements written (for a string: its bytes)
+  std::int64_t declaredCount = -1; // the count in [] when it is a number, else -1
+  std::int32_t line = 0;           // the line of the array's name
+};
+
+// ---- Step 2: what a layout makes of the file ----------------------------------------
+
+// Where the width and height of a picture came from.
+enum class SizeSource : std::uint8_t { Stated, Given, Guessed };
+
+enum class Layout : std::uint8_t {
+  Raw,                // nothing stated: --pixels/--size or the guess
+  LvglV8,
+  LvglV9,
+  GimpC,
+  GimpHeader,
+  Xbm,
+  Xpm,
+  Image2cpp,
+  Tft,                // UTFT / TFT_eSPI arrays of 16-bit values with a stated size
+  LcdImageConverter,
+};
+
+enum class Compression : std::uint8_t { None, LvglRle, LvglLz4, GimpRle };
+
+// What a layout states about one array, enough to decode it.
+struct Description {
+  Layout layout = Layout::Raw;
+  std::string arrayName;       // the array whose bytes hold the pixels
+  std::string pixels;          // a name of the pixel format table ("rgb565le", "lvgl-i4", ...)
+  std::string statedFormat;    // the layout's own word for it, for messages ("RGB565")
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  SizeSource size = SizeSource::Stated;
+  bool pixelsGuessed = false;  // the pixel format was guessed, not stated or given
+  std::uint32_t stride = 0;    // bytes per row; 0: rows padded to whole bytes (or blocks)
+  std::uint32_t rowAlignBytes = 1;  // rows padded to whole units of this many bytes
+  std::uint64_t dataOffset = 0;     // where the pixels begin in the array's bytes
+  std::vector<std::uint32_t> palette;  // $AARRGGBB, for indexed formats
+  bool alphaPlane = false;          // an alpha plane of one byte per pixel follows the colours
+  Compression compression = Compression::None;
+  std::int64_t statedDataSize = -1; // bytes the file says the data has, -1 when it says nothing
+};
+
+// ---- Step 3: the decoded picture ----------------------------------------------------
+
+struct DecodedPicture {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool hasAlpha = false;
+  std::vector<std::uint32_t> argb;    // $AARRGGBB per pixel, rows top to bottom
+  std::vector<std::uint32_t> stored;  // each pixel's value as the layout holds it
+  std::uint32_t storedDigits = 4;     // hexadecimal digits of a stored value
+};
+
+}  // namespace bq::foreign
