@@ -18,31 +18,14 @@ constexpr int kMaxSide = 65535;
 
 const std::string kReaderLimit = "der Leser speichert höchstens 2097152 Bytes Pixeldaten (1048576 Wörter)";
 
-// Codes for `length` more pixels of the index in force: runs of up to `longest` pixels,
-// and a lone pixel left over is an index code. Without runs every pixel is an index code.
-void Cover(std::size_t length, std::size_t longest, CodeChoice& choice) {
-  if (longest < 2) {
-    choice.Codes += length;
-    return;
+// Counts the codes of a coding as the writer would emit them.
+struct CodeCount {
+  CodeChoice& choice;
+  void operator()(std::uint8_t code, std::size_t times) const {
+    choice.Codes += times;
+    choice.RunCodes += code > choice.ColorCount ? times : 0;
   }
-  const std::size_t whole = length / longest;
-  const std::size_t rest = length % longest;
-  choice.Codes += whole + (rest > 0 ? 1 : 0);
-  choice.RunCodes += whole + (rest >= 2 ? 1 : 0);
-}
-
-// The cost of one stretch of `length` pixels of `index`, following one of `lastIndex`
-// (index 0 is in force when a pass starts): an index code where the index changes,
-// runs for the rest. With ColorCount 0 the first pixel of a pass comes without a code.
-void AddStretch(std::uint8_t index, std::size_t length, bool first, int lastIndex, CodeChoice& choice) {
-  const auto longest = static_cast<std::size_t>((1 << choice.CodeBits) - choice.ColorCount);
-  if (first && choice.ColorCount == 0) --length;
-  if (index != lastIndex) {
-    ++choice.Codes;
-    --length;
-  }
-  Cover(length, longest, choice);
-}
+};
 
 std::string Size(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
@@ -116,11 +99,11 @@ std::vector<CodeChoice> CodingCosts(std::span<const std::uint8_t> indexes, int c
     if ((1 << bits) >= colors) costs.push_back(CodeChoice{bits, colors - 1, 0, 0, 0});
   }
   // One pass over the stretches of equal indexes, every width at once.
-  int lastIndex = 0;
+  std::vector<StretchCoder> coders;
+  for (const CodeChoice& c : costs) coders.emplace_back(c.CodeBits, c.ColorCount);
   for (std::size_t i = 0; i < indexes.size();) {
     const std::size_t end = StretchEnd(indexes, i);
-    for (CodeChoice& c : costs) AddStretch(indexes[i], end - i, i == 0, lastIndex, c);
-    lastIndex = indexes[i];
+    for (std::size_t k = 0; k < costs.size(); ++k) coders[k].Code(indexes[i], end - i, CodeCount{costs[k]});
     i = end;
   }
   for (CodeChoice& c : costs) c.Words = (c.Codes * static_cast<std::size_t>(c.CodeBits) + 15) / 16;

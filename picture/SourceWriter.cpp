@@ -176,34 +176,10 @@ std::vector<std::uint8_t> EncodeIndexes(std::span<const std::uint8_t> indexes, i
   std::uint8_t largest = 0;
   for (const std::uint8_t index : indexes) largest = std::max(largest, index);
   if (largest > colorCount) throw std::invalid_argument("index above the colour count");
-  // A run code k gives k - colorCount + 1 pixels; the largest code gives the longest run.
-  const std::size_t longestRun = static_cast<std::size_t>((1 << codeBits) - colorCount);
   std::vector<std::uint8_t> codes;
   codes.reserve(indexes.size());  // at most one code a pixel; untouched room costs nothing
-  std::size_t i = 0;
-  int lastIndex = 0;
-  if (colorCount == 0 && !indexes.empty()) i = 1;  // the first pixel costs no code there
-  // Stretch by stretch of equal indexes: an index code where the index changes, then runs
-  // of up to the longest, and a single pixel left over as an index code.
-  while (i < indexes.size()) {
-    const std::uint8_t index = indexes[i];
-    const std::size_t end = StretchEnd(indexes, i);
-    std::size_t length = end - i;
-    if (index != lastIndex || longestRun < 2) {
-      codes.push_back(index);
-      lastIndex = index;
-      --length;
-    }
-    if (longestRun < 2) {
-      codes.insert(codes.end(), length, index);
-      length = 0;
-    }
-    for (; length >= 2; length -= std::min(length, longestRun)) {
-      codes.push_back(static_cast<std::uint8_t>(static_cast<std::size_t>(colorCount) + std::min(length, longestRun) - 1));
-    }
-    if (length == 1) codes.push_back(index);
-    i = end;
-  }
+  StretchCoder coder(codeBits, colorCount);
+  CodeIndexes(indexes, coder, [&codes](std::uint8_t code, std::size_t times) { codes.insert(codes.end(), times, code); });
   return codes;
 }
 

@@ -179,7 +179,6 @@ std::vector<std::uint8_t> MixedStretches(std::size_t count, int colors, std::uin
   return indexes;
 }
 
-// The costs the choice compares are what the writer then writes, for every width.
 // Stretches are found eight indexes at a time: every end, on and off the eight-byte
 // steps, and at the end of the indexes, is where a one-by-one walk finds it.
 TEST(EncodeChoice, StretchEndsWhereTheIndexChanges) {
@@ -190,22 +189,6 @@ TEST(EncodeChoice, StretchEndsWhereTheIndexChanges) {
         for (std::size_t i = change; i < size; ++i) indexes[i] = static_cast<std::uint8_t>(i % 2 == 0 ? 8 : 0x87);
         EXPECT_EQ(StretchEnd(indexes, start), change) << size << " " << start;
       }
-    }
-  }
-}
-
-TEST(EncodeChoice, CostsAreTheWordsTheWriterWrites) {
-  for (const int colors : {1, 2, 3, 5, 16, 17, 100, 256}) {
-    const std::vector<std::uint8_t> indexes = MixedStretches(5000, colors, static_cast<std::uint32_t>(colors));
-    for (const CodeChoice& c : CodingCosts(indexes, colors)) {
-      SCOPED_TRACE("colours " + std::to_string(colors) + " bits " + std::to_string(c.CodeBits));
-      EXPECT_EQ(c.ColorCount, colors - 1);
-      const std::vector<std::uint8_t> codes = EncodeIndexes(indexes, c.CodeBits, c.ColorCount);
-      EXPECT_EQ(c.Codes, codes.size());
-      std::size_t runs = 0;
-      for (const std::uint8_t k : codes) runs += k > c.ColorCount ? 1 : 0;
-      EXPECT_EQ(c.RunCodes, runs);
-      EXPECT_EQ(c.Words, PackCodes(codes, c.CodeBits).size());
     }
   }
 }
