@@ -78,29 +78,10 @@ inline std::uint8_t FetchCode(PictureState& s) {
   return code;
 }
 
-inline ColorEntry NextColor(PictureState& s) {
-  if (s.RunLeft < s.ColorCount) {
-    const std::int32_t k = FetchCode(s);
-    if (k > s.ColorCount) {
-      s.RunLeft = k - 1;  // this pixel is the first of the run
-    } else {
-      s.LastIndex = k;
-    }
-  } else {
-    s.RunLeft -= 1;  // the run goes on
-  }
-  return s.Palette[static_cast<std::uint8_t>(s.LastIndex)];
-}
-
 inline Color16 NextWord(PictureState& s) {
   const std::uint32_t low = TakeByte(s);
   const std::uint32_t high = TakeByte(s);
   return static_cast<Color16>(low | high << 8);
-}
-
-// The colour value the drawing puts at the next pixel, for either coding.
-inline Rgb NextPixelColor(PictureState& s) {
-  return s.Format != 0 ? EntryToColor(NextColor(s)) : EntryToColor(Color16ToEntry(NextWord(s)));
 }
 
 // The decoder of coded data with its state in plain values, so that a bulk decode can
@@ -158,6 +139,24 @@ struct CodedDecoder {
     s.LastIndex = lastIndex;
   }
 };
+
+// The palette entry of the next pixel of coded data.
+inline ColorEntry NextColor(PictureState& s) {
+  struct Index {
+    std::uint8_t index = 0;
+    void One(std::uint8_t i) { index = i; }
+    void Run(std::uint8_t i, std::size_t) { index = i; }
+  } next;
+  CodedDecoder decoder(s);
+  decoder.Decode(1, next);
+  decoder.StoreInto(s);
+  return s.Palette[next.index];
+}
+
+// The colour value the drawing puts at the next pixel, for either coding.
+inline Rgb NextPixelColor(PictureState& s) {
+  return s.Format != 0 ? EntryToColor(NextColor(s)) : EntryToColor(Color16ToEntry(NextWord(s)));
+}
 
 // The next `count` pixels into out, each as toPixel(colour value): the same pixels as
 // `count` calls of NextPixelColor, taken in bulk. A run fills its pixels at once, and
