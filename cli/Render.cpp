@@ -106,11 +106,8 @@ int Render(const Arguments& args) {
   PictureState& s = State();
   const int width = s.PicWidth;
   const int height = s.PicHeight;
+  if (const std::string sizeRefusal = DrawSizeMessage(width, height); !sizeRefusal.empty()) return Fail(sizeRefusal);
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  if (width == 0 || height == 0) return Fail("Bild ohne Pixel: " + size);
-  if (!FitsDrawing(s)) {
-    return Fail("Bild zu groß zum Darstellen: " + size);
-  }
   QImage image(width, height, QImage::Format_RGB32);
   if (image.isNull()) return Fail("Bild kann nicht angelegt werden: " + size);
   DecodeInto(s, image);

@@ -48,13 +48,15 @@ std::string Size(const DamageReport& r) {
 void CheckPixelData(const PictureState& s, DamageReport& report) {
   report.PicWidth = s.PicWidth;
   report.PicHeight = s.PicHeight;
-  if (PixelCount(s) == 0) {
-    report.Record(Problem::NoPixels, s.PicWidth == 0 ? report.WidthLine : report.HeightLine);
-    return;
-  }
-  if (!FitsDrawing(s)) {
-    report.Record(Problem::TooLarge, report.WidthLine);
-    return;
+  switch (DrawSizeOf(s.PicWidth, s.PicHeight)) {
+    case DrawSize::NoPixels:
+      report.Record(Problem::NoPixels, s.PicWidth == 0 ? report.WidthLine : report.HeightLine);
+      return;
+    case DrawSize::TooLarge:
+      report.Record(Problem::TooLarge, report.WidthLine);
+      return;
+    case DrawSize::Fits:
+      break;
   }
   if (!report.PixelDataRead) return;  // the read stopped before the pixel data
   report.NeededBytes = s.Format == 0 ? 2 * PixelCount(s) : CheckCodedPixels(s, report);
@@ -94,14 +96,14 @@ std::string ProblemMessage(Problem p, const DamageReport& r) {
     case Problem::PaletteEndMissing:
       return "Palettenende fehlt: Zeile " + std::to_string(r[p].FirstLine) + " lautet :" + r.PaletteEndQuote;
     case Problem::NoPixels:
-      return "Bild ohne Pixel: " + Size(r);
+      return NoPixelsMessage(r.PicWidth, r.PicHeight);
     case Problem::TooLarge:
       if (r.NeededBytes > kPixelBytesCapacity) {
         return "Pixeldaten zu groß: " + Size(r) + " Pixel brauchen " + std::to_string(r.NeededBytes) +
                " Bytes, gespeichert werden höchstens " + std::to_string(kPixelBytesCapacity) +
                "; der Rest wird als 0 gelesen";
       }
-      return "Bild zu groß zum Darstellen: " + Size(r);
+      return TooLargeToDrawMessage(r.PicWidth, r.PicHeight);
     case Problem::DataShort:
       return Plural(count, "Pixelwort fehlt", "Pixelwörter fehlen") + ": das Bild braucht " +
              std::to_string(r.NeededWords) + ", die Datei hat " + std::to_string(r.DataWords);

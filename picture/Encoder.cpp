@@ -14,9 +14,8 @@ namespace bq {
 namespace {
 
 constexpr std::size_t kMaxPaletteColors = 256;
-constexpr int kMaxSide = 65535;
-
-const std::string kReaderLimit = "der Leser speichert höchstens 2097152 Bytes Pixeldaten (1048576 Wörter)";
+const std::string kReaderLimit = "der Leser speichert höchstens " + std::to_string(kPixelByteLimit) +
+                                 " Bytes Pixeldaten (" + std::to_string(kMaxDataWords) + " Wörter)";
 
 // Counts the codes of a coding as the writer would emit them.
 struct CodeCount {
@@ -45,7 +44,7 @@ std::string ColorsHint(std::size_t pixels, std::size_t colors) {
 
 // The refusal of a picture's size, or "".
 std::string SizeRefusal(int width, int height) {
-  if (width < 1 || height < 1) return "Bild ohne Pixel: " + Size(width, height);
+  if (DrawSizeOf(width, height) == DrawSize::NoPixels) return NoPixelsMessage(width, height);
   if (width > kMaxSide || height > kMaxSide) {
     return "Bild zu groß: " + Size(width, height) + " Pixel, Breite und Höhe sind höchstens 65535";
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Convert.h"
+#include "PictureFormat.h"
 #include "Quantize.h"
 #include "SourceWriter.h"
 
@@ -17,9 +18,6 @@ namespace bq {
 
 // A pixel whose alpha is below half is transparent: it takes the key colour.
 constexpr bool IsTransparent(std::uint32_t argb) { return (argb >> 24) < 128; }
-
-// The most pixel data that the reader stores: 2,097,152 bytes, 1,048,576 words.
-inline constexpr std::size_t kMaxDataWords = 1'048'576;
 
 // Pixels in row order, non-premultiplied 0xAARRGGBB; the view lets a caller hand over
 // a picture it holds elsewhere without a copy.

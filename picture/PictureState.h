@@ -7,12 +7,10 @@
 #include <cstdint>
 
 #include "Convert.h"
+#include "PictureFormat.h"
 
 namespace bq {
 
-// 2,097,152 bytes of pixel data, plus the one further word the reader stores at that limit.
-inline constexpr std::size_t kPixelBytesCapacity = 2'097'154;
-inline constexpr std::uint32_t kPixelByteLimit = 2'097'152;
 inline constexpr std::size_t kPixelListCapacity = 2'097'152;
 inline constexpr std::size_t kPaletteSize = 256;
 
@@ -59,22 +57,6 @@ struct PictureState {
   std::uint32_t PixelListUsed = 0;
 };
 
-// The parameters of coded data as the format word gives them: the high byte is the bits
-// per code, the low byte the largest index code; the mask takes a code's bits, its shift
-// count taken modulo 32 as a 32-bit shift would.
-struct CodeParameters {
-  std::int32_t CodeBits = 0;
-  std::uint32_t CodeMask = 0;
-  std::int32_t ColorCount = 0;
-};
-
-constexpr CodeParameters CodeParametersOf(std::uint16_t format) {
-  const std::int32_t bits = format >> 8;
-  return {.CodeBits = bits,
-          .CodeMask = (1u << (static_cast<std::uint32_t>(bits) % 32u)) - 1u,
-          .ColorCount = format & 0xFF};
-}
-
 // Sets CodeBits, CodeMask and ColorCount from the state's Format.
 constexpr void SetCodeParameters(PictureState& s) {
   const CodeParameters p = CodeParametersOf(s.Format);
@@ -87,10 +69,6 @@ constexpr void SetCodeParameters(PictureState& s) {
 constexpr std::uint64_t PixelCount(const PictureState& s) {
   return std::uint64_t{s.PicWidth} * s.PicHeight;
 }
-
-// The largest picture that is drawn or rendered: 4096 x 4096 pixels, a 64 MB bitmap.
-// A header may state up to 65535 x 65535; such a picture is refused, not drawn.
-inline constexpr std::uint64_t kMaxDrawPixels = 16'777'216;
 
 constexpr bool FitsDrawing(const PictureState& s) { return PixelCount(s) <= kMaxDrawPixels; }
 

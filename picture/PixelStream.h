@@ -1,20 +1,6 @@
 #pragma once
-// The pixel colour stream: one colour per pixel, rows top to bottom, columns left to right.
-//
-// Plain data (Format 0): one Color16 per pixel, two bytes of PixelBytes each, low byte first.
-//
-// Coded data: PixelBytes is one bit stream, least significant bit first; each code is
-// the next CodeBits bits, its first bit the code's lowest. For a code k:
-//
-//   k <= ColorCount   an index: one pixel of Palette[k]; k becomes LastIndex
-//   k >  ColorCount   a run: k - ColorCount + 1 pixels of Palette[LastIndex]
-//
-//   CodeBits 4, ColorCount 10, bytes $23 $0C  ->  codes 3, 2, 12, 0
-//   ->  Palette[3], Palette[2], Palette[2] x 3 (run 12), Palette[0]
-//
-// A run carries on across the end of a row. LastIndex is 0 at the start of every pass,
-// so a run before any index repeats Palette[0]. Codes are never wider than 8 bits: a
-// header asking for more gets 8-bit codes. Past the end of PixelBytes every byte reads 0.
+// The pixel colour stream: one colour per pixel, decoded from the pixel data as
+// PictureFormat.h draws it, one pixel at a time or in bulk.
 #include <algorithm>
 #include <array>
 #include <cstddef>

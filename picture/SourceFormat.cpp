@@ -34,7 +34,7 @@ std::uint16_t ReadFormatWord(LineSource& in, DamageReport* damage) {
 
 // Reads the whole current line; true when it holds "Palettenende".
 bool LineHoldsPaletteEnd(LineSource& in, LineQuote& quote) {
-  static constexpr std::string_view kMark = "Palettenende";
+  static constexpr std::string_view kMark = kPaletteEndMark;
   std::size_t matched = 0;
   bool found = false;
   for (int c = in.Peek(); c != kEndOfLine; c = in.Peek()) {

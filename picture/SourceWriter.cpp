@@ -123,7 +123,9 @@ void AppendWords(TextBlocks& out, std::span<const std::uint16_t> words, int word
 void AppendPalette(TextBlocks& out, std::span<const std::uint16_t> palette) {
   out += "// Palette\n" + std::to_string(palette.size()) + ", // Einträge\n";
   for (const std::uint16_t entry : palette) out += Hex4(entry) + ",\n";
-  out += "// Palettenende\n";
+  out += "// ";
+  out += kPaletteEndMark;
+  out += "\n";
 }
 
 std::string Collected(const std::function<void(const TextOut&)>& write) {
@@ -163,11 +165,6 @@ std::string MakeCIdentifier(std::string_view text) {
   if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
   if (IsKeyword(name)) name += '_';
   return name;
-}
-
-std::uint16_t CodedFormat(int codeBits, int colorCount) {
-  CheckCoding(codeBits, colorCount);
-  return static_cast<std::uint16_t>(codeBits << 8 | colorCount);
 }
 
 std::vector<std::uint8_t> EncodeIndexes(std::span<const std::uint8_t> indexes, int codeBits,
@@ -217,6 +214,7 @@ void WriteCodedSource(const CodedPicture& picture, const SourceLayout& layout, c
   CheckSize(picture.Width, picture.Height, picture.Indexes.size());
   CheckLayout(layout);
   if (picture.Palette.size() > 0xFFFF) throw std::invalid_argument("palette too long");
+  CheckCoding(picture.CodeBits, picture.ColorCount);
   const std::uint16_t format = CodedFormat(picture.CodeBits, picture.ColorCount);
   const std::vector<std::uint16_t> words =
       PackCodes(EncodeIndexes(picture.Indexes, picture.CodeBits, picture.ColorCount),

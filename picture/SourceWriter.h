@@ -1,25 +1,6 @@
 #pragma once
-// Writes pictures as C source, in the layout the reader takes:
-//
-//   // 3 x 2 Pixel, geschrieben von ...          an optional first comment line
-//   const unsigned short bild[] = {0x0402, // Format ...   format word right after the brace
-//   0x0000, // Schlüsselfarbe
-//   3, // Breite
-//   2, // Höhe
-//   // Palette                                  coded only: a line that is skipped,
-//   3, // Einträge                              the palette count,
-//   0x001F,                                     one colour word per line,
-//   ...
-//   // Palettenende                             and the end-of-palette line
-//   0x1021, 0x0003,                             pixel data words, 16 a line
-//   };
-//
-// Every header value and palette entry stands first on a line of its own, and no line
-// is longer than the 255 characters the reader takes of a line.
-//
-// Coded pixel data is a bit stream of codes, least significant bit first, packed into
-// 16-bit words low byte first. With ColorCount c a code k <= c is a palette index, a
-// code k > c a run of k - c + 1 pixels of the last index.
+// Writes pictures as C source in the layout PictureFormat.h draws, which the reader
+// takes without damage: no line is longer than the 255 characters the reader takes.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -27,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "PictureFormat.h"
 
 namespace bq {
 
@@ -67,9 +50,6 @@ bool IsCIdentifier(std::string_view name);
 // that an identifier cannot hold become "_", a leading digit gets "bild_" before it, a
 // keyword "_" after it; an empty text gives "bild".
 std::string MakeCIdentifier(std::string_view text);
-
-// The format word of a coded picture: bits per code in the high byte, largest index low.
-std::uint16_t CodedFormat(int codeBits, int colorCount);
 
 // Turns palette indexes into index and run codes. The decoder starts each pass with
 // index 0 in force, and with ColorCount 0 it yields the first pixel without a code.

@@ -26,7 +26,7 @@ void TForm1::DrawPicture() {
 }
 
 QString TForm1::TooLargeText() const {
-  return QStringLiteral("Bild zu groß zum Darstellen: %1 x %2").arg(picture_.PicWidth).arg(picture_.PicHeight);
+  return QString::fromStdString(TooLargeToDrawMessage(picture_.PicWidth, picture_.PicHeight));
 }
 
 // Decodes the whole picture again into PicBitmap, row by row. A picture too large to
