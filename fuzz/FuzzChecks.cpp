@@ -109,7 +109,7 @@ const char* EntryFault(const PictureState& s, const PixelEntry& e, std::uint32_t
   if (e.Flags != flags) return "wrong flags";
   if (!paletted && e.PalIndex != 0) return "plain pixel with a palette index";
   if (paletted && ColorTo16(s.Palette[e.PalIndex]) != e.Color) return "colour is not its palette entry's";
-  if (drawn != nullptr && ColorTo16(drawn[k]) != e.Color) return "listed colour differs from the drawn one";
+  if (drawn != nullptr && RgbTo16(drawn[k]) != e.Color) return "listed colour differs from the drawn one";
   return nullptr;
 }
 

@@ -95,7 +95,7 @@ std::string RunEncodeInput(const std::uint8_t* data, std::size_t size) {
   if (options.Colors == 0) {
     for (std::size_t i = 0; i < got.size(); ++i) {
       const std::uint32_t argb = picture.Pixels[i];
-      const Color16 want = IsTransparent(argb) ? options.Key.value_or(0) : RoundTo16(argb);
+      const Color16 want = IsTransparent(argb) ? options.Key.value_or(0) : RoundTo16(Argb{argb});
       if (got[i] != want) return "pixel " + std::to_string(i) + " differs";
     }
   } else {

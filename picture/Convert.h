@@ -1,5 +1,5 @@
 #pragma once
-// The three forms of a colour and the conversions between them.
+// The forms of a colour and every conversion between them.
 //
 //   Color16     16-bit word as stored in the source file:
 //               bits 0-4 red, 5-10 green, 11-15 blue ($001F is pure red).
@@ -8,12 +8,21 @@
 //   Rgb         24-bit colour value, red in bits 0-7, green 8-15, blue 16-23, top byte 0;
 //               the form of drawn pixels and of fill colours. Images with 32-bit pixels
 //               hold it as $AARRGGBB (ToArgb).
+//   Argb        a picture's pixel as the encoder takes it, $AARRGGBB: a type of its own,
+//               so that a $00BBGGRR value cannot be rounded as if it were one.
+//
+// To a colour word: a drawn colour (ColorEntry, Rgb) comes back by cutting the low bits
+// (ColorTo16, RgbTo16); a picture's pixel (Argb) is rounded to the nearest level the
+// drawing shows (RoundTo16).
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace bq {
 
 using Color16 = std::uint16_t;
 using Rgb = std::uint32_t;
+enum class Argb : std::uint32_t {};
 
 struct ColorEntry {
   std::uint8_t red = 0;
@@ -51,14 +60,50 @@ constexpr Rgb FromArgb(std::uint32_t argb) {
   return (argb >> 16 & 0xFFu) | (argb & 0xFF00u) | (argb & 0xFFu) << 16;
 }
 
-// Cuts the low bits off each component (no rounding); bits 24-31 play no part.
-constexpr Color16 ColorTo16(std::uint32_t c) {
-  const std::uint32_t r = (c & 0xFFu) >> 3;
-  const std::uint32_t g = ((c >> 8) & 0xFFu) >> 2;
-  const std::uint32_t b = ((c >> 16) & 0xFFu) >> 3;
+// Cuts the low bits off each component (no rounding): a drawn colour back to its word.
+constexpr Color16 ColorTo16(ColorEntry e) {
+  return static_cast<Color16>(std::uint32_t{e.red} >> 3 | (std::uint32_t{e.green} >> 2) << 5 |
+                              (std::uint32_t{e.blue} >> 3) << 11);
+}
+
+// The same for a colour value $00BBGGRR; bits 24-31 play no part.
+constexpr Color16 RgbTo16(Rgb c) {
+  return ColorTo16(ColorEntry{static_cast<std::uint8_t>(c & 0xFFu), static_cast<std::uint8_t>(c >> 8 & 0xFFu),
+                              static_cast<std::uint8_t>(c >> 16 & 0xFFu), 0});
+}
+
+// Each channel of a pixel to the nearest level the drawing shows (red and blue in steps
+// of 8 up to 248, green in steps of 4 up to 252), so a drawn colour word comes back
+// unchanged. Alpha plays no part.
+constexpr Color16 RoundTo16(Argb pixel) {
+  const auto argb = static_cast<std::uint32_t>(pixel);
+  const std::uint32_t r = std::min<std::uint32_t>(31, (((argb >> 16) & 0xFFu) + 4) >> 3);
+  const std::uint32_t g = std::min<std::uint32_t>(63, (((argb >> 8) & 0xFFu) + 2) >> 2);
+  const std::uint32_t b = std::min<std::uint32_t>(31, ((argb & 0xFFu) + 4) >> 3);
   return static_cast<Color16>(r | g << 5 | b << 11);
 }
 
-constexpr Color16 ColorTo16(ColorEntry e) { return ColorTo16(e.packed()); }
+// RoundTo16 by looking up each channel's share of the word, for the millions of pixels
+// of a picture: each channel's share depends on that channel alone, so three tables of
+// 256 built from RoundTo16 give the same words.
+class RoundingTable {
+ public:
+  constexpr RoundingTable() {
+    for (std::uint32_t v = 0; v < 256; ++v) {
+      red_[v] = RoundTo16(Argb{v << 16});
+      green_[v] = RoundTo16(Argb{v << 8});
+      blue_[v] = RoundTo16(Argb{v});
+    }
+  }
+  constexpr Color16 operator()(Argb pixel) const {
+    const auto argb = static_cast<std::uint32_t>(pixel);
+    return static_cast<Color16>(red_[(argb >> 16) & 0xFFu] | green_[(argb >> 8) & 0xFFu] | blue_[argb & 0xFFu]);
+  }
+
+ private:
+  std::array<Color16, 256> red_{}, green_{}, blue_{};
+};
+
+inline constexpr RoundingTable kRoundTo16;
 
 }  // namespace bq

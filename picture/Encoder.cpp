@@ -55,27 +55,6 @@ std::string SizeRefusal(int width, int height) {
   return "";
 }
 
-// RoundTo16 by looking up each channel's share of the word: three small tables instead of
-// the arithmetic for each of a million pixels.
-struct ChannelShares {
-  std::array<Color16, 256> red{}, green{}, blue{};
-};
-
-constexpr ChannelShares kShares = [] {
-  ChannelShares shares;
-  for (std::uint32_t v = 0; v < 256; ++v) {
-    shares.red[v] = RoundTo16(v << 16);
-    shares.green[v] = RoundTo16(v << 8);
-    shares.blue[v] = RoundTo16(v);
-  }
-  return shares;
-}();
-
-Color16 Rounded(std::uint32_t argb) {
-  return static_cast<Color16>(kShares.red[(argb >> 16) & 0xFFu] | kShares.green[(argb >> 8) & 0xFFu] |
-                              kShares.blue[argb & 0xFFu]);
-}
-
 // The colour words of a row into `words`: the key for a transparent pixel, else its colour
 // rounded. Returns how many are transparent.
 std::size_t RoundRow(std::span<const std::uint32_t> argb, Color16 key, std::vector<Color16>& words) {
@@ -84,7 +63,7 @@ std::size_t RoundRow(std::span<const std::uint32_t> argb, Color16 key, std::vect
   for (std::size_t i = 0; i < argb.size(); ++i) {
     const bool isTransparent = IsTransparent(argb[i]);
     transparent += isTransparent ? 1u : 0u;
-    words[i] = isTransparent ? key : Rounded(argb[i]);
+    words[i] = isTransparent ? key : kRoundTo16(Argb{argb[i]});
   }
   return transparent;
 }
@@ -211,7 +190,7 @@ void PictureEncoder::KeepRowForReduction(std::span<const std::uint32_t> argb) {
   for (std::size_t i = 0; i < argb.size(); ++i) {
     const std::uint32_t pixel = pixels[i];
     const bool isTransparent = IsTransparent(pixel);
-    const Color16 word = isTransparent ? key : Rounded(pixel);
+    const Color16 word = isTransparent ? key : kRoundTo16(Argb{pixel});
     low[i] = static_cast<std::uint8_t>(word & 0xFFu);
     high[i] = static_cast<std::uint8_t>(word >> 8);
     counts[word] += isTransparent ? 0u : 1u;

@@ -20,7 +20,7 @@ std::array<int, 3> Shown(Color16 word) {
 
 Color16 WordOf(int red, int green, int blue) {
   const auto channel = [](int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
-  return RoundTo16(channel(red) << 16 | channel(green) << 8 | channel(blue));
+  return RoundTo16(Argb{channel(red) << 16 | channel(green) << 8 | channel(blue)});
 }
 
 struct Entry {

@@ -11,16 +11,6 @@
 
 namespace bq {
 
-// Each channel to the nearest level the drawing shows (red and blue in steps of 8 up to
-// 248, green in steps of 4 up to 252), so a drawn colour word comes back unchanged.
-// argb: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7 (alpha plays no part).
-constexpr Color16 RoundTo16(std::uint32_t argb) {
-  const std::uint32_t r = std::min<std::uint32_t>(31, (((argb >> 16) & 0xFFu) + 4) >> 3);
-  const std::uint32_t g = std::min<std::uint32_t>(63, (((argb >> 8) & 0xFFu) + 2) >> 2);
-  const std::uint32_t b = std::min<std::uint32_t>(31, ((argb & 0xFFu) + 4) >> 3);
-  return static_cast<Color16>(r | g << 5 | b << 11);
-}
-
 // counts: how many pixels have each of the 65536 colour words. The result holds at most
 // maxColors distinct colour words (maxColors >= 1), one per box of the cut: the box's
 // mean colour rounded to the nearest colour word. A picture of at most maxColors colour

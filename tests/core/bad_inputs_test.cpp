@@ -262,7 +262,7 @@ class BadInputs : public ::testing::TestWithParam<BadInput> {
     std::vector<Color16> drawn;
     if (FitsDrawing(*s)) {
       ResetStream(*s);
-      for (std::uint64_t k = 0; k < PixelCount(*s); ++k) drawn.push_back(ColorTo16(NextPixelColor(*s)));
+      for (std::uint64_t k = 0; k < PixelCount(*s); ++k) drawn.push_back(RgbTo16(NextPixelColor(*s)));
       EXPECT_LE(s->ReadPos, kPixelBytesCapacity);
     }
     const std::int32_t n = ListPixels(*s);

@@ -22,18 +22,18 @@ TEST(Convert, WorkedValuesGoBothWays) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(Color16ToEntry(c.word), c.entry);
     EXPECT_EQ(EntryToColor(c.entry), c.rgb);
-    EXPECT_EQ(ColorTo16(c.rgb), c.word);
+    EXPECT_EQ(RgbTo16(c.rgb), c.word);
     EXPECT_EQ(ColorTo16(c.entry), c.word);
   }
 }
 
 TEST(Convert, DroppedBitsAreCutAndTopByteIgnored) {
-  EXPECT_EQ(ColorTo16(0xFFFFFFu), 0xFFFF);
-  EXPECT_EQ(ColorTo16(0x0000FFu), 0x001F);
-  EXPECT_EQ(ColorTo16(0xFF0000u), 0xF800);
-  EXPECT_EQ(ColorTo16(0xC0C0C0u), 0xC618);
-  EXPECT_EQ(ColorTo16(0x000007u), 0x0000);  // 7 and 0 both give red 0
-  EXPECT_EQ(ColorTo16(0x12345678u), 0x32AF);
+  EXPECT_EQ(RgbTo16(0xFFFFFFu), 0xFFFF);
+  EXPECT_EQ(RgbTo16(0x0000FFu), 0x001F);
+  EXPECT_EQ(RgbTo16(0xFF0000u), 0xF800);
+  EXPECT_EQ(RgbTo16(0xC0C0C0u), 0xC618);
+  EXPECT_EQ(RgbTo16(0x000007u), 0x0000);  // 7 and 0 both give red 0
+  EXPECT_EQ(RgbTo16(0x12345678u), 0x32AF);
   EXPECT_EQ(EntryToColor(ColorEntry{1, 2, 3, 99}), EntryToColor(ColorEntry{1, 2, 3, 0}));
 }
 
@@ -41,7 +41,7 @@ TEST(Convert, EveryColourWordSurvivesTheRoundTrip) {
   for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
     const auto word = static_cast<Color16>(w);
     ASSERT_EQ(ColorTo16(Color16ToEntry(word)), word);
-    ASSERT_EQ(ColorTo16(EntryToColor(Color16ToEntry(word))), word);
+    ASSERT_EQ(RgbTo16(EntryToColor(Color16ToEntry(word))), word);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "Encoder.h"
@@ -61,7 +62,7 @@ std::vector<Color16> DecodedWords(PictureState& s) {
 
 std::vector<Color16> Rounded(const ArgbPicture& p, Color16 key) {
   std::vector<Color16> words;
-  for (const std::uint32_t argb : p.Pixels) words.push_back(IsTransparent(argb) ? key : RoundTo16(argb));
+  for (const std::uint32_t argb : p.Pixels) words.push_back(IsTransparent(argb) ? key : RoundTo16(Argb{argb}));
   return words;
 }
 
@@ -160,11 +161,25 @@ TEST(EncodeCorners, ReadBackIsThePictureRounded) {
 
 
 TEST(EncodeRounding, EachChannelToTheNearestShownLevel) {
-  for (std::uint32_t w = 0; w < 65536; ++w) ASSERT_EQ(RoundTo16(ShownArgb(static_cast<Color16>(w))), w);
-  EXPECT_EQ(RoundTo16(Opaque(0xFFFFFF)), 0xFFFF);  // the top levels are 248 and 252
-  EXPECT_EQ(RoundTo16(Opaque(0x030100)), 0x0000);
-  EXPECT_EQ(RoundTo16(Opaque(0x040200)), 0x0021);  // red 4 -> 8, green 2 -> 4
-  EXPECT_EQ(RoundTo16(Opaque(0x0000FF)), 0xF800);  // blue is in the high bits
+  for (std::uint32_t w = 0; w < 65536; ++w) ASSERT_EQ(RoundTo16(Argb{ShownArgb(static_cast<Color16>(w))}), w);
+  EXPECT_EQ(RoundTo16(Argb{Opaque(0xFFFFFF)}), 0xFFFF);  // the top levels are 248 and 252
+  EXPECT_EQ(RoundTo16(Argb{Opaque(0x030100)}), 0x0000);
+  EXPECT_EQ(RoundTo16(Argb{Opaque(0x040200)}), 0x0021);  // red 4 -> 8, green 2 -> 4
+  EXPECT_EQ(RoundTo16(Argb{Opaque(0x0000FF)}), 0xF800);  // blue is in the high bits
+}
+
+// The encoder rounds through the table: every value of each channel, beside others.
+TEST(EncodeRounding, TableGivesTheWordsOfTheFunction) {
+  for (std::uint32_t v = 0; v < 256; ++v) {
+    for (const std::uint32_t other : {0x00u, 0x03u, 0x7Fu, 0x80u, 0xFEu, 0xFFu}) {
+      for (const std::uint32_t argb : {0xFF000000u | v << 16 | other << 8 | other, 0x00000000u | other << 16 | v << 8 | other,
+                                       0x80000000u | other << 16 | other << 8 | v}) {
+        ASSERT_EQ(kRoundTo16(Argb{argb}), RoundTo16(Argb{argb})) << std::hex << argb;
+      }
+    }
+  }
+  // A colour value $00BBGGRR is no pixel $AARRGGBB: it cannot be rounded as one.
+  static_assert(!std::is_invocable_v<decltype(RoundTo16), Rgb>);
 }
 
 // Indexes 0..colors-1 in stretches of 1 to 600 pixels, from a fixed seed.
@@ -282,7 +297,7 @@ TEST(EncodeReduce, MedianCutKeepsFewColoursAndReducesMany) {
 TEST(EncodeReduce, DitherSpreadsTheErrorAndKeepsPaletteColours) {
   NearestColor blackWhite({0x0000, 0xFFFF});
   // Mid grey between black and white: about half of the pixels white.
-  std::vector<Color16> grey(64 * 64, RoundTo16(Opaque(0x7C7E7C)));
+  std::vector<Color16> grey(64 * 64, RoundTo16(Argb{Opaque(0x7C7E7C)}));
   const std::vector<std::uint8_t> keep(grey.size(), 0);
   DitherToPalette(grey, keep, 64, blackWhite);
   const auto white = std::count(grey.begin(), grey.end(), Color16{0xFFFF});
