@@ -8,7 +8,8 @@
 #
 # Inputs: the examples, tests/fixtures and the fuzz seeds (fuzz/corpus) as C source, and
 # pictures made with ImageMagick from fixed seeds (a photo-like plasma, flat shapes, text,
-# alpha, a palette PNG, grey, 16-bit, a picture too large for plain data), plus every C
+# alpha, a palette PNG, grey, 16-bit, pictures too large for plain data, for coded data and
+# for drawing), plus every C
 # source picture rendered to PNG.
 #
 # Compared, with standard output, standard error and exit code each:
@@ -54,6 +55,19 @@ convert -size 100x100 gradient:black-white -colorspace Gray -depth 8 "$pics/grey
 convert -size 90x70 -seed 5 plasma:fractal -depth 16 "PNG48:$pics/deep16.png"
 convert -size 1x1 xc:'#0821FF' -depth 8 "PNG24:$pics/one.png"
 convert -size 1100x1000 -seed 9 plasma:fractal -depth 8 "PNG24:$pics/large.png"
+convert -size 2100x1024 -seed 4 plasma:fractal -colors 256 -depth 8 "PNG8:$pics/coded_long.png"
+convert -size 4100x4100 xc:'#336699' -depth 8 "PNG24:$pics/huge.png"
+convert -size 1100x1000 xc:white +antialias -fill '#A02040' -draw 'circle 550,500 550,100' -depth 8 "PNG24:$pics/flat_large.png"
+# Wider than a header word can say (ImageMagick's policy refuses to make it).
+python3 - "$pics/wide.png" <<'PY'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+row = b"\0" + b"\x10\x20\x30" * 65536
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 65536, 1, 8, 2, 0, 0, 0))
+png += chunk(b"IDAT", zlib.compress(row)) + chunk(b"IEND", b"")
+open(sys.argv[1], "wb").write(png)
+PY
 convert rose: -depth 8 "PNG24:$pics/rose.png"
 convert logo: -resize 50% -depth 8 "PNG24:$pics/logo.png"
 convert -size 64x48 -seed 2 plasma:fractal -depth 8 "$pics/bmp.bmp"

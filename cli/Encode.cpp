@@ -169,6 +169,36 @@ class EncoderRows : public RowSink {
   PictureEncoder& encoder_;
 };
 
+// The German words for why the encoder wrote nothing, with the options that would help.
+std::string RefusalText(const Encoded& e) {
+  const std::string size = std::to_string(e.Width) + " x " + std::to_string(e.Height);
+  const std::string readerLimit = "der Leser speichert höchstens " + std::to_string(kPixelByteLimit) +
+                                  " Bytes Pixeldaten (" + std::to_string(kMaxDataWords) + " Wörter)";
+  const std::string colorsHint =
+      e.ColorsThatFit != 0 ? "; mit --colors " + std::to_string(e.ColorsThatFit) + " passen die Daten kodiert hinein" : "";
+  switch (e.Refusal) {
+    case EncodeRefusal::None: return "";
+    case EncodeRefusal::NoPixels: return NoPixelsMessage(e.Width, e.Height);
+    case EncodeRefusal::SideTooLarge:
+      return "Bild zu groß: " + size + " Pixel, Breite und Höhe sind höchstens " + std::to_string(kMaxSide);
+    case EncodeRefusal::TooManyPixels:
+      return "Bild zu groß: " + size + " Pixel, der Betrachter zeigt höchstens " + std::to_string(kMaxDrawPixels) +
+             " Pixel";
+    case EncodeRefusal::TransparentWithoutKey:
+      return "Das Bild hat " + std::to_string(e.Transparent) +
+             " durchsichtige Pixel; mit --key FARBWORT bekommen sie dieses Farbwort";
+    case EncodeRefusal::TooManyColorsForCoded:
+      return "Zu viele Farben für --coded: " + std::to_string(e.Colors) +
+             " Farbwörter, eine Palette hat höchstens 256; --colors 256 verringert sie";
+    case EncodeRefusal::PlainTooLong:
+      return "Unkodierte Pixeldaten zu lang: " + std::to_string(e.PlainWords) + " Wörter, " + readerLimit +
+             (e.CodedFits ? "; kodiert (ohne --plain) passen sie hinein" : colorsHint);
+    case EncodeRefusal::CodedTooLong:
+      return "Kodierte Pixeldaten zu lang: " + std::to_string(e.Choice.Words) + " Wörter, " + readerLimit + colorsHint;
+  }
+  return "";
+}
+
 void PrintChoice(const std::string& output, const Encoded& e) {
   if (e.Plain) {
     std::fprintf(stderr, "%s: unkodiert, %zu Farben, %zu Wörter\n", output.c_str(), e.Colors, e.PlainWords);
@@ -202,7 +232,9 @@ int EncodeOne(const EncodeArgs& args, const std::string& input, const std::strin
   std::string error;
   if (!ReadPicture(input, rows, error)) return Fail(error);
   const Encoded e = encoder.Finish();
-  if (!e.Refusal.empty()) return Fail((input == "-" ? "Standardeingabe" : input) + ": " + e.Refusal);
+  if (e.Refusal != EncodeRefusal::None) {
+    return Fail((input == "-" ? "Standardeingabe" : input) + ": " + RefusalText(e));
+  }
   if (args.verbose) PrintChoice(output == "-" ? "Standardausgabe" : output, e);
   const std::string written = WriteOutput(output, [&encoder](const auto& put) { encoder.WriteText(put); });
   return written.empty() ? kExitOk : Fail(written);

@@ -75,11 +75,11 @@ std::string RunEncodeInput(const std::uint8_t* data, std::size_t size) {
   const ArgbPicture picture = PictureFrom(data + 4, size - 4, width, height);
 
   const Encoded e = EncodePicture(picture, options);
-  if (!e.Refusal.empty()) {
+  if (e.Refusal != EncodeRefusal::None) {
     // The only refusals a picture this small may get.
-    const bool transparent = !options.Key && e.Refusal.find("--key") != std::string::npos;
-    const bool tooManyForCoded = options.Use == Coding::Coded && e.Refusal.find("--colors") != std::string::npos;
-    return transparent || tooManyForCoded ? "" : "refused: " + e.Refusal;
+    const bool transparent = !options.Key && e.Refusal == EncodeRefusal::TransparentWithoutKey;
+    const bool tooManyForCoded = options.Use == Coding::Coded && e.Refusal == EncodeRefusal::TooManyColorsForCoded;
+    return transparent || tooManyForCoded ? "" : "refused: " + std::to_string(static_cast<int>(e.Refusal));
   }
   const std::string path = FilePath();
   if (!WriteFile(path, e.Text)) return "";  // no room for the file: nothing to check

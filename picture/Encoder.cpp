@@ -14,9 +14,6 @@ namespace bq {
 namespace {
 
 constexpr std::size_t kMaxPaletteColors = 256;
-const std::string kReaderLimit = "der Leser speichert höchstens " + std::to_string(kPixelByteLimit) +
-                                 " Bytes Pixeldaten (" + std::to_string(kMaxDataWords) + " Wörter)";
-
 // Counts the codes of a coding as the writer would emit them.
 struct CodeCount {
   CodeChoice& choice;
@@ -26,8 +23,6 @@ struct CodeCount {
   }
 };
 
-std::string Size(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
-
 // The most colours with which coded data of `pixels` pixels fits even without any run.
 int ColorsThatFit(std::size_t pixels) {
   for (int bits = 8; bits >= 1; --bits) {
@@ -36,23 +31,17 @@ int ColorsThatFit(std::size_t pixels) {
   return 0;
 }
 
-std::string ColorsHint(std::size_t pixels, std::size_t colors) {
+// ColorsThatFit where it would help: fewer colours than the picture has, at least two.
+int ColorsHint(std::size_t pixels, std::size_t colors) {
   const int fit = ColorsThatFit(pixels);
-  if (fit < 2 || static_cast<std::size_t>(fit) >= colors) return "";
-  return "; mit --colors " + std::to_string(fit) + " passen die Daten kodiert hinein";
+  return fit >= 2 && static_cast<std::size_t>(fit) < colors ? fit : 0;
 }
 
-// The refusal of a picture's size, or "".
-std::string SizeRefusal(int width, int height) {
-  if (DrawSizeOf(width, height) == DrawSize::NoPixels) return NoPixelsMessage(width, height);
-  if (width > kMaxSide || height > kMaxSide) {
-    return "Bild zu groß: " + Size(width, height) + " Pixel, Breite und Höhe sind höchstens 65535";
-  }
-  if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kMaxDrawPixels) {
-    return "Bild zu groß: " + Size(width, height) + " Pixel, der Betrachter zeigt höchstens " +
-           std::to_string(kMaxDrawPixels) + " Pixel";
-  }
-  return "";
+EncodeRefusal SizeRefusal(int width, int height) {
+  if (DrawSizeOf(width, height) == DrawSize::NoPixels) return EncodeRefusal::NoPixels;
+  if (width > kMaxSide || height > kMaxSide) return EncodeRefusal::SideTooLarge;
+  if (DrawSizeOf(width, height) == DrawSize::TooLarge) return EncodeRefusal::TooManyPixels;
+  return EncodeRefusal::None;
 }
 
 // The colour words of a row into `words`: the key for a transparent pixel, else its colour
@@ -113,7 +102,7 @@ bool PictureEncoder::Begin(int width, int height) {
   width_ = width;
   height_ = height;
   refusal_ = SizeRefusal(width, height);
-  if (!refusal_.empty()) return false;
+  if (refusal_ != EncodeRefusal::None) return false;
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   slot_.assign(65536, 0);
   // Room for every pixel, touched only as the rows come.
@@ -126,7 +115,7 @@ bool PictureEncoder::Begin(int width, int height) {
 }
 
 void PictureEncoder::AddRow(std::span<const std::uint32_t> argb) {
-  if (!refusal_.empty()) return;
+  if (refusal_ != EncodeRefusal::None) return;
   if (argb.size() != static_cast<std::size_t>(width_) || rows_ >= height_) {
     throw std::invalid_argument("a row of another width, or more rows than the picture's height");
   }
@@ -243,12 +232,14 @@ Encoded PictureEncoder::Finish() {
   Encoded result;
   plain_.reset();
   coded_.reset();
+  result.Width = width_;
+  result.Height = height_;
   result.Refusal = refusal_;
-  if (!result.Refusal.empty()) return result;
+  if (result.Refusal != EncodeRefusal::None) return result;
   if (rows_ != height_) throw std::invalid_argument("fewer rows than the picture's height");
+  result.Transparent = transparent_;
   if (transparent_ > 0 && !options_.Key) {
-    result.Refusal = "Das Bild hat " + std::to_string(transparent_) +
-                     " durchsichtige Pixel; mit --key FARBWORT bekommen sie dieses Farbwort";
+    result.Refusal = EncodeRefusal::TransparentWithoutKey;
     return result;
   }
   if (options_.Colors != 0) Reduce();
@@ -263,8 +254,7 @@ void PictureEncoder::Decide(Encoded& result) {
   result.PlainWords = pixels;
   const bool fitsPalette = !wordsKept_;
   if (options_.Use == Coding::Coded && !fitsPalette) {
-    result.Refusal = "Zu viele Farben für --coded: " + std::to_string(palette_.size()) +
-                     " Farbwörter, eine Palette hat höchstens 256; --colors 256 verringert sie";
+    result.Refusal = EncodeRefusal::TooManyColorsForCoded;
     return;
   }
   CodeChoice coded;
@@ -278,21 +268,21 @@ void PictureEncoder::Decide(Encoded& result) {
   result.Plain = options_.Use == Coding::Plain || !fitsPalette;
   if (result.Plain) {
     if (pixels > kMaxDataWords) {
-      std::string hint = ColorsHint(pixels, palette_.size());
-      if (fitsPalette && coded.Words <= kMaxDataWords) hint = "; kodiert (ohne --plain) passen sie hinein";
-      result.Refusal = "Unkodierte Pixeldaten zu lang: " + std::to_string(pixels) + " Wörter, " + kReaderLimit + hint;
+      result.Refusal = EncodeRefusal::PlainTooLong;
+      result.ColorsThatFit = ColorsHint(pixels, palette_.size());
+      result.CodedFits = fitsPalette && coded.Words <= kMaxDataWords;
       return;
     }
     if (!wordsKept_) KeepWordsFromNowOn();
     plain_ = PlainPicture{key_, width, height, std::move(words_)};
     return;
   }
+  result.Choice = coded;
   if (coded.Words > kMaxDataWords) {
-    result.Refusal = "Kodierte Pixeldaten zu lang: " + std::to_string(coded.Words) + " Wörter, " + kReaderLimit +
-                     ColorsHint(pixels, palette_.size());
+    result.Refusal = EncodeRefusal::CodedTooLong;
+    result.ColorsThatFit = ColorsHint(pixels, palette_.size());
     return;
   }
-  result.Choice = coded;
   coded_ = CodedPicture{key_, width, height, coded.CodeBits, coded.ColorCount, std::move(palette_), std::move(indexes_)};
 }
 
@@ -318,7 +308,7 @@ Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options) {
     }
   }
   Encoded result = encoder.Finish();
-  if (result.Refusal.empty()) {
+  if (result.Refusal == EncodeRefusal::None) {
     encoder.WriteText([&result](std::string_view piece) { result.Text.append(piece); });
   }
   return result;

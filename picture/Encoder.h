@@ -52,12 +52,31 @@ struct CodeChoice {
   std::size_t Words = 0;  // pixel data words
 };
 
+// Why nothing can be written; what a message would name is in the Encoded beside it.
+enum class EncodeRefusal : std::uint8_t {
+  None,
+  NoPixels,               // Width or Height below 1
+  SideTooLarge,           // Width or Height above kMaxSide
+  TooManyPixels,          // more pixels than kMaxDrawPixels
+  TransparentWithoutKey,  // Transparent pixels and no key colour given
+  TooManyColorsForCoded,  // coded output asked for, and more Colors than a palette holds
+  PlainTooLong,           // PlainWords above kMaxDataWords
+  CodedTooLong,           // Choice.Words above kMaxDataWords
+};
+
 struct Encoded {
-  std::string Refusal;  // German text when nothing can be written; then nothing else is set
+  EncodeRefusal Refusal = EncodeRefusal::None;
+  int Width = 0, Height = 0;
+  std::size_t Transparent = 0;  // pixels with alpha below half
+  // Where data is too long: the most colours with which coded data would fit even without
+  // runs (0: none, or not fewer than the picture has), and whether the smallest coding
+  // fits where plain data was asked for.
+  int ColorsThatFit = 0;
+  bool CodedFits = false;
   bool Plain = false;
   std::size_t Colors = 0;      // distinct colour words after rounding, the key and reduction
   std::size_t PlainWords = 0;  // what plain data would take: one word per pixel
-  CodeChoice Choice;           // the coding written (paletted output only)
+  CodeChoice Choice;           // the coding written, or the smallest one found too long
   std::vector<CodeChoice> Tried;  // every code width that could index the palette
   std::string Text;            // the file, from EncodePicture (PictureEncoder::WriteText streams it)
 };
@@ -109,8 +128,9 @@ class PictureEncoder {
   int width_ = 0;
   int height_ = 0;
   int rows_ = 0;
-  std::string refusal_;
+  EncodeRefusal refusal_ = EncodeRefusal::None;
   std::size_t transparent_ = 0;
+
   // Per colour word: its palette index + 1, or 0 for a word not seen yet. Only indexes
   // below 256 are ever used as such; beyond 65534 colours the slot stays at 65535.
   std::vector<std::uint16_t> slot_;

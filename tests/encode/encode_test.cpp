@@ -142,7 +142,7 @@ TEST(EncodeCorners, ReadBackIsThePictureRounded) {
     const std::string name = corner.name ? corner.name : "Bits" + std::to_string(corner.codeBits);
     SCOPED_TRACE(name);
     const Encoded e = EncodePicture(corner.picture, corner.options);
-    ASSERT_EQ(e.Refusal, "");
+    ASSERT_EQ(e.Refusal, EncodeRefusal::None);
     EXPECT_EQ(e.Plain, corner.plain);
     if (!corner.plain && corner.codeBits != 0) {
       EXPECT_EQ(e.Choice.CodeBits, corner.codeBits);
@@ -222,40 +222,62 @@ TEST(EncodeChoice, TriesEveryWidthThatFitsAndKeepsTheSmallest) {
   EXPECT_EQ(SmallestCoding(std::vector<std::uint8_t>{0}, 1).Words, 0u);
 }
 
-struct Refusal {
+// A refusal and the numbers its message names; the command line words them.
+struct RefusalCase {
   const char* name;
   ArgbPicture picture;
   Coding use;
-  std::vector<std::string> named;  // what the message must name
+  EncodeRefusal reason;
+  std::size_t (*named)(const Encoded&);  // the count the message names
+  std::size_t count;
+  int colorsThatFit = 0;
+  bool codedFits = false;
 };
 
+std::size_t TransparentOf(const Encoded& e) { return e.Transparent; }
+std::size_t ColorsOf(const Encoded& e) { return e.Colors; }
+std::size_t PlainWordsOf(const Encoded& e) { return e.PlainWords; }
+std::size_t CodedWordsOf(const Encoded& e) { return e.Choice.Words; }
+std::size_t WidthOf(const Encoded& e) { return static_cast<std::size_t>(e.Width); }
+
 TEST(EncodeLimits, RefusesWhatTheReaderCannotHoldAndSaysWhatHelps) {
-  EncodeOptions coded;
-  coded.Use = Coding::Coded;
-  const std::vector<Refusal> refusals = {
+  const std::vector<RefusalCase> refusals = {
       {"TransparentWithoutKey", Make(3, 3, [](int x, int) { return x == 1 ? 0x40FFFFFFu : Opaque(0); }), Coding::Smallest,
-       {"3 durchsichtige", "--key"}},
-      {"CodedWith257Colours", Cycling(31, 17, 257), Coding::Coded, {"257", "256", "--colors"}},
-      {"PlainTooLong", Cycling(1025, 1024, 300), Coding::Smallest, {"1049600 Wörter", "2097152 Bytes", "--colors 256"}},
-      {"ForcedPlainTooLong", Cycling(1025, 1024, 2), Coding::Plain, {"2097152 Bytes", "ohne --plain"}},
-      {"CodedTooLong", Cycling(2049, 1024, 256), Coding::Smallest, {"1049088 Wörter", "2097152 Bytes", "--colors 128"}},
-      {"WiderThanAHeader", Make(65536, 1, [](int, int) { return Opaque(0); }), Coding::Smallest, {"65535"}},
+       EncodeRefusal::TransparentWithoutKey, TransparentOf, 3},
+      {"CodedWith257Colours", Cycling(31, 17, 257), Coding::Coded, EncodeRefusal::TooManyColorsForCoded, ColorsOf, 257},
+      {"PlainTooLong", Cycling(1025, 1024, 300), Coding::Smallest, EncodeRefusal::PlainTooLong, PlainWordsOf, 1049600, 256},
+      {"ForcedPlainTooLong", Cycling(1025, 1024, 2), Coding::Plain, EncodeRefusal::PlainTooLong, PlainWordsOf, 1049600, 0,
+       true},
+      {"CodedTooLong", Cycling(2049, 1024, 256), Coding::Smallest, EncodeRefusal::CodedTooLong, CodedWordsOf, 1049088, 128},
+      {"WiderThanAHeader", Make(65536, 1, [](int, int) { return Opaque(0); }), Coding::Smallest,
+       EncodeRefusal::SideTooLarge, WidthOf, 65536},
   };
-  for (const Refusal& r : refusals) {
+  for (const RefusalCase& r : refusals) {
     SCOPED_TRACE(r.name);
     EncodeOptions options;
     options.Use = r.use;
     const Encoded e = EncodePicture(r.picture, options);
     EXPECT_EQ(e.Text, "");
-    for (const std::string& word : r.named) EXPECT_NE(e.Refusal.find(word), std::string::npos) << e.Refusal;
+    EXPECT_EQ(e.Refusal, r.reason);
+    EXPECT_EQ(r.named(e), r.count);
+    EXPECT_EQ(e.ColorsThatFit, r.colorsThatFit);
+    EXPECT_EQ(e.CodedFits, r.codedFits);
   }
+  // Sizes are refused before any row is taken.
+  PictureEncoder encoder({});
+  EXPECT_FALSE(encoder.Begin(4097, 4096));
+  EXPECT_EQ(encoder.Finish().Refusal, EncodeRefusal::TooManyPixels);
+  EXPECT_FALSE(encoder.Begin(5, 0));
+  const Encoded none = encoder.Finish();
+  EXPECT_EQ(none.Refusal, EncodeRefusal::NoPixels);
+  EXPECT_EQ(none.Width, 5);
 }
 
 // Exactly at the limit: 1024 x 1024 plain words, all stored by the reader.
 TEST(EncodeLimits, PlainDataOfTheLimitReadsBackWhole) {
   const ArgbPicture p = Cycling(1024, 1024, 300);
   const Encoded e = EncodePicture(p, {});
-  ASSERT_EQ(e.Refusal, "");
+  ASSERT_EQ(e.Refusal, EncodeRefusal::None);
   ASSERT_TRUE(e.Plain);
   ASSERT_TRUE(ReadsBack(e.Text));
   EXPECT_EQ(DecodedWords(State()), Rounded(p, 0));
@@ -277,7 +299,7 @@ TEST(EncodeReduce, MedianCutKeepsFewColoursAndReducesMany) {
     o.Colors = 16;
     o.Dither = dither;
     const Encoded e = EncodePicture(gradient, o);
-    ASSERT_EQ(e.Refusal, "");
+    ASSERT_EQ(e.Refusal, EncodeRefusal::None);
     EXPECT_LE(e.Colors, 16u);
     EXPECT_GE(e.Colors, 12u);
     ASSERT_TRUE(ReadsBack(e.Text));
@@ -317,7 +339,7 @@ TEST(EncodeReduce, TheKeyColourIsOneOfTheColoursAskedFor) {
   o.Colors = 4;
   o.Key = 0xF81F;
   const Encoded e = EncodePicture(p, o);
-  ASSERT_EQ(e.Refusal, "");
+  ASSERT_EQ(e.Refusal, EncodeRefusal::None);
   EXPECT_LE(e.Colors, 4u);
   ASSERT_TRUE(ReadsBack(e.Text));
   const std::vector<Color16> got = DecodedWords(State());
@@ -339,14 +361,14 @@ TEST(EncodeRows, BeginStartsOverAndRowsMustFitThePicture) {
   EXPECT_THROW(encoder.AddRow(std::span(second.Pixels).subspan(0, 6)), std::invalid_argument);
   EXPECT_THROW(encoder.AddRow(std::span(second.Pixels).subspan(0, 5)), std::invalid_argument);
   const Encoded e = encoder.Finish();
-  ASSERT_EQ(e.Refusal, "");
+  ASSERT_EQ(e.Refusal, EncodeRefusal::None);
   EXPECT_EQ(e.Colors, 3u);
   std::string text;
   encoder.WriteText([&text](std::string_view piece) { text.append(piece); });
   EXPECT_EQ(text, EncodePicture(second, {}).Text);
 
   EXPECT_FALSE(encoder.Begin(0, 3));
-  EXPECT_NE(encoder.Finish().Refusal.find("ohne Pixel"), std::string::npos);
+  EXPECT_EQ(encoder.Finish().Refusal, EncodeRefusal::NoPixels);
 }
 
 TEST(EncodeLayout, NameLineLengthAndComments) {
@@ -354,7 +376,7 @@ TEST(EncodeLayout, NameLineLengthAndComments) {
   o.Layout.Name = "logo_klein";
   o.Layout.WordsPerLine = 3;
   const Encoded e = EncodePicture(Cycling(4, 2, 8), o);
-  ASSERT_EQ(e.Refusal, "");
+  ASSERT_EQ(e.Refusal, EncodeRefusal::None);
   // 8 pixels of 8 colours: 3-bit codes, 24 bits, 2 words.
   EXPECT_EQ(e.Text,
             "const unsigned short logo_klein[] = {0x0307, // Format: 3 Bit je Code, Indexcodes 0 bis 7\n"
