@@ -75,8 +75,4 @@ void WriteCodedSource(const CodedPicture& picture, const SourceLayout& layout, c
 std::string PlainSource(const PlainPicture& picture, const SourceLayout& layout = {});
 std::string CodedSource(const CodedPicture& picture, const SourceLayout& layout = {});
 
-// The same into a file at path; false when it cannot be created or written.
-bool WritePlainFile(const std::string& path, const PlainPicture& picture, const SourceLayout& layout = {});
-bool WriteCodedFile(const std::string& path, const CodedPicture& picture, const SourceLayout& layout = {});
-
 }  // namespace bq

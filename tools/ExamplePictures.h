@@ -2,6 +2,7 @@
 // The pictures that bq_make_examples writes, also at hand for benchmarks and tests.
 #include <cstdint>
 
+#include "SourceFiles.h"
 #include "SourceWriter.h"
 
 namespace bq {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "SourceWriter.h"
+#include "SourceFiles.h"
 #include "TForm1.h"
 #include "TempFile.h"
 
