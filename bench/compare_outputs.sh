@@ -16,7 +16,8 @@
 #   info, check --json, list --csv     for every C source
 #   render                             its decoded pixels (RGBA) and size, not the PNG bytes
 #   encode                             the text, with the options below, for every picture
-# Prints one line per difference and a summary; exits 1 when anything differs.
+# Prints one line per difference and a summary; exits 1 when anything differs. A --key
+# that clashes with the picture, which encode once wrote and now refuses, is listed apart.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -76,6 +77,7 @@ convert -size 64x48 -seed 2 plasma:fractal -depth 8 "$pics/ppm.ppm"
 # --- running both -----------------------------------------------------------------------
 differences=0
 compared=0
+refused_key_clashes=0
 
 # run NAME ARGS...: runs both binaries in their own folders (so that relative outputs do
 # not meet) and compares stdout, stderr and exit code; the outputs stay as NAME.* there.
@@ -89,9 +91,22 @@ run() {
     [ $side = old ] && cli=$old
     (cd "$work/$side" && "$cli" "$@" < "$stdin" > "$name.out" 2> "$name.err"; echo $? > "$name.rc")
   done
+  if key_clash_refused "$name"; then
+    refused_key_clashes=$((refused_key_clashes + 1))
+    echo "refused now (a key colour that would change the picture): $*"
+    return
+  fi
   compare "$name" out "$*"
   compare "$name" err "$*"
   compare "$name" rc "$*"
+}
+
+# The one intended difference: encode refuses a --key that the reader would misread (0
+# with transparent pixels, or the colour of opaque pixels), where the old one wrote it.
+key_clash_refused() {
+  local name=$1
+  [ "$(cat "$work/old/$name.rc")" = 0 ] && [ "$(cat "$work/new/$name.rc")" = 1 ] &&
+    grep -qE ': --key (0|0x[0-9A-F]{4}): ' "$work/new/$name.err"
 }
 
 compare() {
@@ -139,6 +154,7 @@ encode_options=(
   "--colors 256 --dither"
   "--coded --colors 64"
   "--key 0xF81F"
+  "--key 0"
   "--key 0x0821 --colors 8 --dither"
   "--line 1 --name x"
   "--verbose"
@@ -165,5 +181,6 @@ done
 stdin=$pics/shapes.png run "stdin" encode --colors 16 - -
 run "bad_input" encode "$root/README.md" -
 
-echo "compared $compared outputs of $((${#sources[@]})) C sources and $(ls "$pics" | wc -l) pictures: $differences differ"
+echo "compared $compared outputs of $((${#sources[@]})) C sources and $(ls "$pics" | wc -l) pictures: $differences differ" \
+  "($refused_key_clashes key colour clashes refused now)"
 [ "$differences" -eq 0 ]

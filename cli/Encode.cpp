@@ -169,8 +169,14 @@ class EncoderRows : public RowSink {
   PictureEncoder& encoder_;
 };
 
+std::string Hex4(std::uint32_t word) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", word & 0xFFFFu);
+  return text;
+}
+
 // The German words for why the encoder wrote nothing, with the options that would help.
-std::string RefusalText(const Encoded& e) {
+std::string RefusalText(const Encoded& e, const EncodeOptions& options) {
   const std::string size = std::to_string(e.Width) + " x " + std::to_string(e.Height);
   const std::string readerLimit = "der Leser speichert höchstens " + std::to_string(kPixelByteLimit) +
                                   " Bytes Pixeldaten (" + std::to_string(kMaxDataWords) + " Wörter)";
@@ -187,6 +193,17 @@ std::string RefusalText(const Encoded& e) {
     case EncodeRefusal::TransparentWithoutKey:
       return "Das Bild hat " + std::to_string(e.Transparent) +
              " durchsichtige Pixel; mit --key FARBWORT bekommen sie dieses Farbwort";
+    case EncodeRefusal::KeyZero:
+      return "--key 0: das Farbwort 0 heißt „keine Schlüsselfarbe“, " +
+             (e.Transparent == 1 ? std::string("das durchsichtige Pixel würde")
+                                 : "die " + std::to_string(e.Transparent) + " durchsichtigen Pixel würden") +
+             " deckend schwarz wie die deckenden Pixel mit Farbwort 0x0000 (" + std::to_string(e.KeyPixels) +
+             " im Bild); ein anderes Farbwort wählen";
+    case EncodeRefusal::KeyInPicture:
+      return "--key " + Hex4(options.Key.value_or(0)) + ": " + std::to_string(e.KeyPixels) +
+             (e.KeyPixels == 1 ? " deckendes Pixel hat dieses Farbwort und würde"
+                               : " deckende Pixel haben dieses Farbwort und würden") +
+             " durchsichtig; ein Farbwort wählen, das im Bild nicht vorkommt";
     case EncodeRefusal::TooManyColorsForCoded:
       return "Zu viele Farben für --coded: " + std::to_string(e.Colors) +
              " Farbwörter, eine Palette hat höchstens 256; --colors 256 verringert sie";
@@ -233,7 +250,7 @@ int EncodeOne(const EncodeArgs& args, const std::string& input, const std::strin
   if (!ReadPicture(input, rows, error)) return Fail(error);
   const Encoded e = encoder.Finish();
   if (e.Refusal != EncodeRefusal::None) {
-    return Fail((input == "-" ? "Standardeingabe" : input) + ": " + RefusalText(e));
+    return Fail((input == "-" ? "Standardeingabe" : input) + ": " + RefusalText(e, options));
   }
   if (args.verbose) PrintChoice(output == "-" ? "Standardausgabe" : output, e);
   const std::string written = WriteOutput(output, [&encoder](const auto& put) { encoder.WriteText(put); });

@@ -79,7 +79,16 @@ std::string RunEncodeInput(const std::uint8_t* data, std::size_t size) {
     // The only refusals a picture this small may get.
     const bool transparent = !options.Key && e.Refusal == EncodeRefusal::TransparentWithoutKey;
     const bool tooManyForCoded = options.Use == Coding::Coded && e.Refusal == EncodeRefusal::TooManyColorsForCoded;
-    return transparent || tooManyForCoded ? "" : "refused: " + std::to_string(static_cast<int>(e.Refusal));
+    const bool keyZero = options.Key == 0 && e.Refusal == EncodeRefusal::KeyZero;
+    const bool keyInPicture = options.Key.value_or(0) != 0 && e.Refusal == EncodeRefusal::KeyInPicture;
+    if (keyInPicture && options.Colors == 0) {
+      std::size_t opaqueOfKey = 0;
+      for (const std::uint32_t argb : picture.Pixels) {
+        opaqueOfKey += !IsTransparent(argb) && RoundTo16(Argb{argb}) == options.Key ? 1u : 0u;
+      }
+      if (opaqueOfKey != e.KeyPixels) return "key pixels miscounted";
+    }
+    return transparent || tooManyForCoded || keyZero || keyInPicture ? "" : "refused: " + std::to_string(static_cast<int>(e.Refusal));
   }
   const std::string path = FilePath();
   if (!WriteFile(path, e.Text)) return "";  // no room for the file: nothing to check

@@ -44,17 +44,24 @@ EncodeRefusal SizeRefusal(int width, int height) {
   return EncodeRefusal::None;
 }
 
-// The colour words of a row into `words`: the key for a transparent pixel, else its colour
-// rounded. Returns how many are transparent.
-std::size_t RoundRow(std::span<const std::uint32_t> argb, Color16 key, std::vector<Color16>& words) {
-  words.resize(argb.size());
+struct RowCounts {
   std::size_t transparent = 0;
+  std::size_t keyed = 0;  // words that are the key, transparent pixels' too
+};
+
+// The colour words of a row into `words`: the key for a transparent pixel, else its colour
+// rounded.
+RowCounts RoundRow(std::span<const std::uint32_t> argb, Color16 key, std::vector<Color16>& words) {
+  words.resize(argb.size());
+  RowCounts counts;
   for (std::size_t i = 0; i < argb.size(); ++i) {
     const bool isTransparent = IsTransparent(argb[i]);
-    transparent += isTransparent ? 1u : 0u;
-    words[i] = isTransparent ? key : kRoundTo16(Argb{argb[i]});
+    const Color16 word = isTransparent ? key : kRoundTo16(Argb{argb[i]});
+    counts.transparent += isTransparent ? 1u : 0u;
+    counts.keyed += word == key ? 1u : 0u;
+    words[i] = word;
   }
-  return transparent;
+  return counts;
 }
 
 }  // namespace
@@ -123,7 +130,9 @@ void PictureEncoder::AddRow(std::span<const std::uint32_t> argb) {
   if (options_.Colors != 0) {
     KeepRowForReduction(argb);
   } else {
-    transparent_ += RoundRow(argb, key_, row_);
+    const RowCounts counts = RoundRow(argb, key_, row_);
+    transparent_ += counts.transparent;
+    keyed_ += counts.keyed;
     TakeRow(row_);
   }
 }
@@ -228,6 +237,20 @@ void PictureEncoder::Reduce() {
   std::vector<std::uint8_t>().swap(highBytes_);
 }
 
+// The opaque pixels whose final colour word is the key: the reader would take them as
+// transparent.
+std::size_t PictureEncoder::OpaqueKeyPixels() const {
+  if (options_.Colors == 0) return keyed_ - transparent_;
+  const std::uint16_t slot = slot_[key_];
+  if (slot == 0) return 0;
+  const auto keyIndex = static_cast<std::uint8_t>(slot - 1u);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < indexes_.size(); ++i) {
+    count += indexes_[i] == keyIndex && (keep_.empty() || keep_[i] == 0) ? 1u : 0u;
+  }
+  return count;
+}
+
 Encoded PictureEncoder::Finish() {
   Encoded result;
   plain_.reset();
@@ -243,6 +266,18 @@ Encoded PictureEncoder::Finish() {
     return result;
   }
   if (options_.Colors != 0) Reduce();
+  if (options_.Key) {
+    result.KeyPixels = OpaqueKeyPixels();
+    // Key 0 marks nothing: transparent pixels would be shown as opaque black.
+    if (key_ == 0 && transparent_ > 0) {
+      result.Refusal = EncodeRefusal::KeyZero;
+      return result;
+    }
+    if (key_ != 0 && result.KeyPixels > 0) {
+      result.Refusal = EncodeRefusal::KeyInPicture;
+      return result;
+    }
+  }
   Decide(result);
   return result;
 }

@@ -59,6 +59,8 @@ enum class EncodeRefusal : std::uint8_t {
   SideTooLarge,           // Width or Height above kMaxSide
   TooManyPixels,          // more pixels than kMaxDrawPixels
   TransparentWithoutKey,  // Transparent pixels and no key colour given
+  KeyZero,                // key colour 0, which the reader takes as none, with Transparent pixels
+  KeyInPicture,           // KeyPixels opaque pixels have the key colour: they would turn transparent
   TooManyColorsForCoded,  // coded output asked for, and more Colors than a palette holds
   PlainTooLong,           // PlainWords above kMaxDataWords
   CodedTooLong,           // Choice.Words above kMaxDataWords
@@ -68,6 +70,7 @@ struct Encoded {
   EncodeRefusal Refusal = EncodeRefusal::None;
   int Width = 0, Height = 0;
   std::size_t Transparent = 0;  // pixels with alpha below half
+  std::size_t KeyPixels = 0;    // opaque pixels whose colour word is the key colour
   // Where data is too long: the most colours with which coded data would fit even without
   // runs (0: none, or not fewer than the picture has), and whether the smallest coding
   // fits where plain data was asked for.
@@ -121,6 +124,7 @@ class PictureEncoder {
   void KeepRowForReduction(std::span<const std::uint32_t> argb);
   void KeepWordsFromNowOn();
   void Reduce();
+  std::size_t OpaqueKeyPixels() const;
   void Decide(Encoded& result);
 
   EncodeOptions options_;
@@ -130,6 +134,7 @@ class PictureEncoder {
   int rows_ = 0;
   EncodeRefusal refusal_ = EncodeRefusal::None;
   std::size_t transparent_ = 0;
+  std::size_t keyed_ = 0;  // without reduction: pixels whose word is the key, transparent ones too
 
   // Per colour word: its palette index + 1, or 0 for a word not seen yet. Only indexes
   // below 256 are ever used as such; beyond 65534 colours the slot stays at 65535.

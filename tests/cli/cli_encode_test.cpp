@@ -176,6 +176,9 @@ TEST(CliEncode, RefusalsAndBadArgumentsWriteNothing) {
   const std::vector<ExitCase> cases = {
       {"TransparentWithoutKey", {}, true, 1, "--key"},
       {"TransparentWithKey", {"--key", "0xF81F"}, true, 0, ""},
+      {"KeyZeroWithTransparentPixels", {"--key", "0"}, true, 1, "--key 0: das Farbwort 0 heißt „keine Schlüsselfarbe“"},
+      {"KeyOfOpaquePixels", {"--key", "0x0805"}, false, 1,
+       "--key 0x0805: 1 deckendes Pixel hat dieses Farbwort und würde durchsichtig"},
       {"CodedWith400Colours", {"--coded"}, false, 1, "--colors"},
       {"PlainAndCoded", {"--plain", "--coded"}, false, 2, "--plain"},
       {"DitherWithoutColors", {"--dither"}, false, 2, "--colors"},

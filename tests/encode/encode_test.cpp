@@ -273,6 +273,57 @@ TEST(EncodeLimits, RefusesWhatTheReaderCannotHoldAndSaysWhatHelps) {
   EXPECT_EQ(none.Width, 5);
 }
 
+// A key colour the reader would misread changes the picture: key 0 means "no key", so
+// transparent pixels would turn opaque black; a key that opaque pixels have would make
+// them transparent. Both are refused with the opaque pixels of that colour counted, also
+// after reduction and beyond a palette; a key that clashes with nothing is written.
+struct KeyCase {
+  const char* name;
+  ArgbPicture picture;
+  int colors;
+  bool dither;
+  Color16 key;
+  EncodeRefusal reason;
+  std::size_t keyPixels;
+};
+
+TEST(EncodeKey, AKeyTheReaderWouldMisreadIsRefused) {
+  const std::uint32_t magenta = ShownArgb(0xF81F);
+  // Column 1 transparent; black in the first row, magenta in the corner.
+  const auto clash = [magenta](int x, int y) {
+    return x == 1 ? 0x10FFFFFFu : y == 0 ? Opaque(0) : x == 2 && y == 2 ? magenta : Opaque(0x4080C0);
+  };
+  const ArgbPicture many = Cycling(31, 17, 257);  // beyond a palette: colour words are kept
+  std::size_t manyOfKey = 0;
+  for (const std::uint32_t argb : many.Pixels) manyOfKey += RoundTo16(Argb{argb}) == 0x0104 ? 1u : 0u;
+  const std::vector<KeyCase> cases = {
+      {"ZeroWithTransparentPixels", Make(3, 3, clash), 0, false, 0x0000, EncodeRefusal::KeyZero, 2},
+      {"ZeroWithTransparentPixelsReduced", Make(3, 3, clash), 4, true, 0x0000, EncodeRefusal::KeyZero, 2},
+      {"ZeroWithoutTransparentPixels", Make(3, 3, [](int, int) { return Opaque(0); }), 0, false, 0x0000,
+       EncodeRefusal::None, 9},
+      {"OpaquePixelsOfTheKey", Make(3, 3, clash), 0, false, 0xF81F, EncodeRefusal::KeyInPicture, 1},
+      {"OpaquePixelsOfTheKeyWithoutTransparent", Make(4, 2, [magenta](int x, int) { return x < 3 ? magenta : Opaque(0); }),
+       0, false, 0xF81F, EncodeRefusal::KeyInPicture, 6},
+      {"OpaquePixelsOfTheKeyReduced", Make(3, 3, clash), 4, false, 0xF81F, EncodeRefusal::KeyInPicture, 1},
+      {"OpaquePixelsOfTheKeyDithered", Make(3, 3, clash), 4, true, 0xF81F, EncodeRefusal::KeyInPicture, 1},
+      {"OpaquePixelsOfTheKeyBeyondAPalette", many, 0, false, 0x0104, EncodeRefusal::KeyInPicture, manyOfKey},
+      {"KeyOfNoOpaquePixel", Make(3, 3, clash), 0, false, 0x0821, EncodeRefusal::None, 0},
+      {"KeyOfNoOpaquePixelReduced", Make(3, 3, clash), 4, true, 0x0821, EncodeRefusal::None, 0},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EncodeOptions options;
+    options.Colors = c.colors;
+    options.Dither = c.dither;
+    options.Key = c.key;
+    const Encoded e = EncodePicture(c.picture, options);
+    EXPECT_EQ(e.Refusal, c.reason);
+    EXPECT_EQ(e.KeyPixels, c.keyPixels);
+    EXPECT_EQ(e.Text.empty(), c.reason != EncodeRefusal::None);
+  }
+  EXPECT_GT(manyOfKey, 0u);
+}
+
 // Exactly at the limit: 1024 x 1024 plain words, all stored by the reader.
 TEST(EncodeLimits, PlainDataOfTheLimitReadsBackWhole) {
   const ArgbPicture p = Cycling(1024, 1024, 300);
