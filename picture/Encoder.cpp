@@ -13,7 +13,6 @@ namespace bq {
 
 namespace {
 
-constexpr std::size_t kMaxPaletteColors = 256;
 // Counts the codes of a coding as the writer would emit them.
 struct CodeCount {
   CodeChoice& choice;
@@ -42,26 +41,6 @@ EncodeRefusal SizeRefusal(int width, int height) {
   if (width > kMaxSide || height > kMaxSide) return EncodeRefusal::SideTooLarge;
   if (DrawSizeOf(width, height) == DrawSize::TooLarge) return EncodeRefusal::TooManyPixels;
   return EncodeRefusal::None;
-}
-
-struct RowCounts {
-  std::size_t transparent = 0;
-  std::size_t keyed = 0;  // words that are the key, transparent pixels' too
-};
-
-// The colour words of a row into `words`: the key for a transparent pixel, else its colour
-// rounded.
-RowCounts RoundRow(std::span<const std::uint32_t> argb, Color16 key, std::vector<Color16>& words) {
-  words.resize(argb.size());
-  RowCounts counts;
-  for (std::size_t i = 0; i < argb.size(); ++i) {
-    const bool isTransparent = IsTransparent(argb[i]);
-    const Color16 word = isTransparent ? key : kRoundTo16(Argb{argb[i]});
-    counts.transparent += isTransparent ? 1u : 0u;
-    counts.keyed += word == key ? 1u : 0u;
-    words[i] = word;
-  }
-  return counts;
 }
 
 }  // namespace
@@ -111,12 +90,10 @@ bool PictureEncoder::Begin(int width, int height) {
   refusal_ = SizeRefusal(width, height);
   if (refusal_ != EncodeRefusal::None) return false;
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  slot_.assign(65536, 0);
-  // Room for every pixel, touched only as the rows come.
-  indexes_.reserve(pixels);
   if (options_.Colors != 0) {
-    highBytes_.reserve(pixels);
-    counts_.assign(65536, 0);
+    reducer_.emplace(key_, options_.Colors, options_.Dither, width, pixels);
+  } else {
+    counter_.emplace(key_, pixels);
   }
   return true;
 }
@@ -127,128 +104,11 @@ void PictureEncoder::AddRow(std::span<const std::uint32_t> argb) {
     throw std::invalid_argument("a row of another width, or more rows than the picture's height");
   }
   ++rows_;
-  if (options_.Colors != 0) {
-    KeepRowForReduction(argb);
+  if (reducer_) {
+    reducer_->AddRow(argb);
   } else {
-    const RowCounts counts = RoundRow(argb, key_, row_);
-    transparent_ += counts.transparent;
-    keyed_ += counts.keyed;
-    TakeRow(row_);
+    counter_->AddRow(argb);
   }
-}
-
-std::size_t PictureEncoder::NewColor(Color16 word) {
-  palette_.push_back(word);
-  slot_[word] = static_cast<std::uint16_t>(std::min<std::size_t>(palette_.size(), 65535));
-  return palette_.size() - 1;
-}
-
-// The palette indexes of the row's words, or the words themselves from the first colour
-// that a palette cannot hold on.
-void PictureEncoder::TakeRow(std::span<const Color16> row) {
-  std::size_t i = 0;
-  if (!wordsKept_) {
-    const std::size_t start = indexes_.size();
-    indexes_.resize(start + row.size());
-    for (; i < row.size(); ++i) {
-      const std::size_t index = PaletteIndex(row[i]);
-      if (index >= kMaxPaletteColors) break;
-      indexes_[start + i] = static_cast<std::uint8_t>(index);
-    }
-    if (i == row.size()) return;
-    indexes_.resize(start + i);
-    KeepWordsFromNowOn();
-  }
-  words_.insert(words_.end(), row.begin() + static_cast<std::ptrdiff_t>(i), row.end());
-  for (; i < row.size(); ++i) PaletteIndex(row[i]);  // the colours are still counted
-}
-
-// The words of the pixels so far, from their indexes, which are no longer kept.
-void PictureEncoder::KeepWordsFromNowOn() {
-  wordsKept_ = true;
-  words_.reserve(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-  for (const std::uint8_t index : indexes_) words_.push_back(palette_[index]);
-  std::vector<std::uint8_t>().swap(indexes_);
-}
-
-// Reducing needs all colours counted before the first is mapped: the words are kept, and
-// once a pixel is transparent, which of them are, for those keep the key.
-void PictureEncoder::KeepRowForReduction(std::span<const std::uint32_t> argb) {
-  const std::size_t before = indexes_.size();
-  indexes_.resize(before + argb.size());
-  highBytes_.resize(before + argb.size());
-  // Plain pointers and a copy of the key: stores through byte pointers could change
-  // anything as far as the compiler knows, so members would be read again each pixel.
-  std::uint8_t* const low = indexes_.data() + before;
-  std::uint8_t* const high = highBytes_.data() + before;
-  std::uint32_t* const counts = counts_.data();
-  const std::uint32_t* const pixels = argb.data();
-  const Color16 key = key_;
-  std::size_t transparent = 0;
-  for (std::size_t i = 0; i < argb.size(); ++i) {
-    const std::uint32_t pixel = pixels[i];
-    const bool isTransparent = IsTransparent(pixel);
-    const Color16 word = isTransparent ? key : kRoundTo16(Argb{pixel});
-    low[i] = static_cast<std::uint8_t>(word & 0xFFu);
-    high[i] = static_cast<std::uint8_t>(word >> 8);
-    counts[word] += isTransparent ? 0u : 1u;
-    transparent += isTransparent ? 1u : 0u;
-  }
-  transparent_ += transparent;
-  if (transparent_ == 0) return;
-  if (keep_.capacity() == 0) keep_.reserve(indexes_.capacity());
-  keep_.resize(before, 0);  // the pixels before the first transparent one
-  for (const std::uint32_t pixel : argb) keep_.push_back(IsTransparent(pixel) ? 1 : 0);
-}
-
-// The kept words mapped to the reduced colours, and their palette indexes written over
-// them: there are at most 256 colours now. The key colour, where there are transparent
-// pixels, is one of the colours asked for.
-void PictureEncoder::Reduce() {
-  const std::vector<Color16> colours = MedianCut(counts_, options_.Colors - (transparent_ > 0 ? 1 : 0));
-  const auto wordAt = [this](std::size_t i) { return static_cast<Color16>(indexes_[i] | highBytes_[i] << 8); };
-  const std::size_t pixels = indexes_.size();
-  if (colours.empty()) {  // every pixel is transparent
-    for (std::size_t i = 0; i < pixels; ++i) indexes_[i] = static_cast<std::uint8_t>(PaletteIndex(wordAt(i)));
-  } else if (options_.Dither) {
-    NearestColor nearest(colours);
-    std::vector<Color16> words(pixels);
-    for (std::size_t i = 0; i < pixels; ++i) words[i] = wordAt(i);
-    DitherToPalette(words, keep_, width_, nearest);
-    for (std::size_t i = 0; i < pixels; ++i) indexes_[i] = static_cast<std::uint8_t>(PaletteIndex(words[i]));
-  } else {
-    // Without dithering a pixel's index depends on its word alone: each word's index is
-    // found once, at its first pixel, so that the palette is in order of first appearance.
-    NearestColor nearest(colours);
-    std::vector<std::int16_t> indexOf(65536, -1);
-    const auto indexOfOpaque = [&](Color16 word) {
-      std::int16_t& index = indexOf[word];
-      if (index < 0) index = static_cast<std::int16_t>(PaletteIndex(nearest.Of(word)));
-      return static_cast<std::uint8_t>(index);
-    };
-    if (keep_.empty()) {
-      for (std::size_t i = 0; i < pixels; ++i) indexes_[i] = indexOfOpaque(wordAt(i));
-    } else {
-      for (std::size_t i = 0; i < pixels; ++i) {
-        indexes_[i] = keep_[i] != 0 ? static_cast<std::uint8_t>(PaletteIndex(key_)) : indexOfOpaque(wordAt(i));
-      }
-    }
-  }
-  std::vector<std::uint8_t>().swap(highBytes_);
-}
-
-// The opaque pixels whose final colour word is the key: the reader would take them as
-// transparent.
-std::size_t PictureEncoder::OpaqueKeyPixels() const {
-  if (options_.Colors == 0) return keyed_ - transparent_;
-  const std::uint16_t slot = slot_[key_];
-  if (slot == 0) return 0;
-  const auto keyIndex = static_cast<std::uint8_t>(slot - 1u);
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < indexes_.size(); ++i) {
-    count += indexes_[i] == keyIndex && (keep_.empty() || keep_[i] == 0) ? 1u : 0u;
-  }
-  return count;
 }
 
 Encoded PictureEncoder::Finish() {
@@ -260,16 +120,16 @@ Encoded PictureEncoder::Finish() {
   result.Refusal = refusal_;
   if (result.Refusal != EncodeRefusal::None) return result;
   if (rows_ != height_) throw std::invalid_argument("fewer rows than the picture's height");
-  result.Transparent = transparent_;
-  if (transparent_ > 0 && !options_.Key) {
+  result.Transparent = reducer_ ? reducer_->Transparent() : counter_->Transparent();
+  if (result.Transparent > 0 && !options_.Key) {
     result.Refusal = EncodeRefusal::TransparentWithoutKey;
     return result;
   }
-  if (options_.Colors != 0) Reduce();
+  if (reducer_) reducer_->Reduce();
   if (options_.Key) {
-    result.KeyPixels = OpaqueKeyPixels();
+    result.KeyPixels = reducer_ ? reducer_->OpaqueKeyPixels() : counter_->OpaqueKeyPixels();
     // Key 0 marks nothing: transparent pixels would be shown as opaque black.
-    if (key_ == 0 && transparent_ > 0) {
+    if (key_ == 0 && result.Transparent > 0) {
       result.Refusal = EncodeRefusal::KeyZero;
       return result;
     }
@@ -278,23 +138,25 @@ Encoded PictureEncoder::Finish() {
       return result;
     }
   }
-  Decide(result);
+  Decide(result, reducer_ ? reducer_->Take() : counter_->Take());
+  reducer_.reset();
+  counter_.reset();
   return result;
 }
 
 // The coding of the pixels taken: the smallest (or the one asked for) within the limits.
-void PictureEncoder::Decide(Encoded& result) {
+void PictureEncoder::Decide(Encoded& result, TakenPixels taken) {
   const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-  result.Colors = palette_.size();
+  result.Colors = taken.Palette.size();
   result.PlainWords = pixels;
-  const bool fitsPalette = !wordsKept_;
+  const bool fitsPalette = !taken.WordsKept;
   if (options_.Use == Coding::Coded && !fitsPalette) {
     result.Refusal = EncodeRefusal::TooManyColorsForCoded;
     return;
   }
   CodeChoice coded;
   if (fitsPalette) {
-    result.Tried = CodingCosts(indexes_, static_cast<int>(palette_.size()));
+    result.Tried = CodingCosts(taken.Indexes, static_cast<int>(taken.Palette.size()));
     coded = SmallestCoding(result.Tried);
   }
   const auto width = static_cast<std::uint16_t>(width_);
@@ -304,21 +166,25 @@ void PictureEncoder::Decide(Encoded& result) {
   if (result.Plain) {
     if (pixels > kMaxDataWords) {
       result.Refusal = EncodeRefusal::PlainTooLong;
-      result.ColorsThatFit = ColorsHint(pixels, palette_.size());
+      result.ColorsThatFit = ColorsHint(pixels, taken.Palette.size());
       result.CodedFits = fitsPalette && coded.Words <= kMaxDataWords;
       return;
     }
-    if (!wordsKept_) KeepWordsFromNowOn();
-    plain_ = PlainPicture{key_, width, height, std::move(words_)};
+    if (fitsPalette) {  // the words of forced plain output, from their indexes
+      taken.Words.reserve(pixels);
+      for (const std::uint8_t index : taken.Indexes) taken.Words.push_back(taken.Palette[index]);
+    }
+    plain_ = PlainPicture{key_, width, height, std::move(taken.Words)};
     return;
   }
   result.Choice = coded;
   if (coded.Words > kMaxDataWords) {
     result.Refusal = EncodeRefusal::CodedTooLong;
-    result.ColorsThatFit = ColorsHint(pixels, palette_.size());
+    result.ColorsThatFit = ColorsHint(pixels, taken.Palette.size());
     return;
   }
-  coded_ = CodedPicture{key_, width, height, coded.CodeBits, coded.ColorCount, std::move(palette_), std::move(indexes_)};
+  coded_ = CodedPicture{key_, width, height, coded.CodeBits, coded.ColorCount, std::move(taken.Palette),
+                        std::move(taken.Indexes)};
 }
 
 void PictureEncoder::WriteText(const TextOut& out) const {

@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "Convert.h"
+#include "EncoderColors.h"
 #include "PictureFormat.h"
 #include "Quantize.h"
 #include "SourceWriter.h"
 
 namespace bq {
-
-// A pixel whose alpha is below half is transparent: it takes the key colour.
-constexpr bool IsTransparent(std::uint32_t argb) { return (argb >> 24) < 128; }
 
 // Pixels in row order, non-premultiplied 0xAARRGGBB; the view lets a caller hand over
 // a picture it holds elsewhere without a copy.
@@ -115,17 +113,7 @@ class PictureEncoder {
   void WriteText(const TextOut& out) const;
 
  private:
-  std::size_t PaletteIndex(Color16 word) {
-    const std::uint16_t slot = slot_[word];
-    return slot != 0 ? slot - 1u : NewColor(word);
-  }
-  std::size_t NewColor(Color16 word);
-  void TakeRow(std::span<const Color16> row);
-  void KeepRowForReduction(std::span<const std::uint32_t> argb);
-  void KeepWordsFromNowOn();
-  void Reduce();
-  std::size_t OpaqueKeyPixels() const;
-  void Decide(Encoded& result);
+  void Decide(Encoded& result, TakenPixels pixels);
 
   EncodeOptions options_;
   Color16 key_ = 0;
@@ -133,23 +121,10 @@ class PictureEncoder {
   int height_ = 0;
   int rows_ = 0;
   EncodeRefusal refusal_ = EncodeRefusal::None;
-  std::size_t transparent_ = 0;
-  std::size_t keyed_ = 0;  // without reduction: pixels whose word is the key, transparent ones too
-
-  // Per colour word: its palette index + 1, or 0 for a word not seen yet. Only indexes
-  // below 256 are ever used as such; beyond 65534 colours the slot stays at 65535.
-  std::vector<std::uint16_t> slot_;
-  std::vector<Color16> palette_;        // every colour word, in order of first appearance
-  std::vector<std::uint8_t> indexes_;   // while the palette has at most 256 colours
-  bool wordsKept_ = false;              // beyond that: the words
-  std::vector<Color16> words_;
-  // While reducing, the words are kept split into bytes: the low ones in indexes_, which
-  // take the pixels' indexes in their place once the colours are known, the high ones here.
-  std::vector<std::uint8_t> highBytes_;
-  std::vector<std::uint8_t> keep_;      // while reducing, once a pixel is transparent
-  std::vector<std::uint32_t> counts_;   // while reducing: pixels per opaque colour word
-  std::vector<Color16> row_;            // the words of the row being taken
-  std::optional<PlainPicture> plain_;   // what Finish decided to write
+  // What takes the rows: without reduction the counter, with it the reducer.
+  std::optional<ColorCounter> counter_;
+  std::optional<ColorReducer> reducer_;
+  std::optional<PlainPicture> plain_;  // what Finish decided to write
   std::optional<CodedPicture> coded_;
 };
 
