@@ -70,6 +70,19 @@ inline Color16 NextWord(PictureState& s) {
   return static_cast<Color16>(low | high << 8);
 }
 
+// The rule of the codes, shared by the pixel-by-pixel and the bulk decoding: while a run
+// has pixels left it goes on; else the next code is read, an index code becoming the last
+// index and a run code starting a run whose first pixel is this one.
+constexpr bool RunGoesOn(std::int32_t runLeft, std::int32_t colorCount) { return runLeft >= colorCount; }
+
+constexpr void TakeCode(std::int32_t k, std::int32_t colorCount, std::int32_t& runLeft, std::int32_t& lastIndex) {
+  if (k > colorCount) {
+    runLeft = k - 1;
+  } else {
+    lastIndex = k;
+  }
+}
+
 // The decoder of coded data with its state in plain values, so that a bulk decode can
 // keep it in registers: out may alias the state's 32-bit fields as far as the compiler
 // knows, which would make it reload them after every store.
@@ -100,7 +113,7 @@ struct CodedDecoder {
   void Decode(std::size_t count, Sink&& sink) {
     std::size_t i = 0;
     while (i < count) {
-      if (runLeft >= colorCount) {  // the run goes on: what is left of it at once
+      if (RunGoesOn(runLeft, colorCount)) {  // what is left of the run at once
         const auto left = static_cast<std::uint64_t>(runLeft - colorCount) + 1;
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, count - i));
         sink.Run(static_cast<std::uint8_t>(lastIndex), n);
@@ -108,12 +121,7 @@ struct CodedDecoder {
         i += n;
         continue;
       }
-      const std::int32_t k = codes.Fetch();
-      if (k > colorCount) {
-        runLeft = k - 1;
-      } else {
-        lastIndex = k;
-      }
+      TakeCode(codes.Fetch(), colorCount, runLeft, lastIndex);
       sink.One(static_cast<std::uint8_t>(lastIndex));
       ++i;
     }
@@ -128,15 +136,12 @@ struct CodedDecoder {
 
 // The palette entry of the next pixel of coded data.
 inline ColorEntry NextColor(PictureState& s) {
-  struct Index {
-    std::uint8_t index = 0;
-    void One(std::uint8_t i) { index = i; }
-    void Run(std::uint8_t i, std::size_t) { index = i; }
-  } next;
-  CodedDecoder decoder(s);
-  decoder.Decode(1, next);
-  decoder.StoreInto(s);
-  return s.Palette[next.index];
+  if (RunGoesOn(s.RunLeft, s.ColorCount)) {
+    s.RunLeft -= 1;
+  } else {
+    TakeCode(FetchCode(s), s.ColorCount, s.RunLeft, s.LastIndex);
+  }
+  return s.Palette[static_cast<std::uint8_t>(s.LastIndex)];
 }
 
 // The colour value the drawing puts at the next pixel, for either coding.
