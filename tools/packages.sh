@@ -41,15 +41,11 @@ bq_ensure_packages() {
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 }
 
-# Configures a build directory (first argument) with a build type (second argument) and
-# further options; a configured directory keeps its generator.
+# Configures a build directory (first argument) from a preset of CMakePresets.json (second
+# argument) with further options; a person types the same with `cmake --preset NAME`.
 bq_configure() {
   local dir=$1
-  local build_type=$2
+  local preset=$2
   shift 2
-  local generator=()
-  if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
-    generator=(-G Ninja)
-  fi
-  cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE="$build_type" "$@"
+  cmake --preset "$preset" -B "$dir" "$@"
 }
