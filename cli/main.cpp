@@ -38,6 +38,8 @@ constexpr const char* kHelp =
     "      Lesen, UTF-8) und status: \"ok\", \"damaged\" (check findet Probleme) oder\n"
     "      \"unreadable\". Für eine Datei, die nicht gelesen werden kann, stehen nur file,\n"
     "      report (die Fehlermeldung) und status im Objekt; der Rückgabewert ist dann 1.\n"
+    "      Ist der Name kein gültiges UTF-8, folgt auf file noch fileHex: seine Bytes als\n"
+    "      Hexadezimalziffern (klein), denn file zeigt ungültige Bytes als U+FFFD.\n"
     "\n"
     "  render [--lossy] [--format FORMAT] DATEI AUSGABE\n"
     "      Schreibt das Bild in eigener Größe, jedes Pixel in der Farbe, die der Betrachter\n"
