@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "FileHandle.h"
 #include "SourceReader.h"
@@ -233,7 +232,6 @@ int CreateTemporary(const std::string& folder) {
   errno = error;
   return fd;
 }
-
 
 // The temporary file beside the target, written in full and on the disk before it takes
 // the target's name; removed on every failure and on an ending signal.
