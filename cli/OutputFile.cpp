@@ -295,7 +295,9 @@ std::string OutputRefusal(std::span<const std::string> inputs, const std::string
     return "Ausgabe ist eine Quelltextdatei und wird nicht überschrieben: " + output;
   }
   // The rename would replace a file its owner may not write; cp and a shell refuse that.
-  if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return "Ausgabe ist schreibgeschützt: " + output;
+  if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return "Ausgabe ist schreibgeschützt: " + output;
+  }
   if (rule == Overwrite::Never) return "Ausgabe gibt es schon und wird nicht überschrieben: " + output;
   return {};
 }

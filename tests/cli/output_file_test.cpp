@@ -58,7 +58,9 @@ ChildEnd AsOrdinaryUser(const std::function<std::string()>& work, const std::str
   ::close(pipe[1]);
   ChildEnd end;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) end.text.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+    end.text.append(buffer, static_cast<std::size_t>(n));
+  }
   ::close(pipe[0]);
   ::waitpid(pid, &end.status, 0);
   return end;
@@ -144,7 +146,8 @@ TEST_F(OutputFileTest, GuardRefusesInputsDirectoriesSourcesAndProtectedFiles) {
   };
   for (const GuardCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const ChildEnd end = AsOrdinaryUser([&] { return bq::cli::OutputRefusal(inputs, c.output, c.rule); }, c.standardInput);
+    const ChildEnd end =
+        AsOrdinaryUser([&] { return bq::cli::OutputRefusal(inputs, c.output, c.rule); }, c.standardInput);
     ASSERT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << end.status;
     const std::string& refusal = end.text;
     if (std::string(c.refusalContains).empty()) {
