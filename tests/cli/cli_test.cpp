@@ -198,7 +198,8 @@ TEST(CliExit, RefusesWithCodeAndGermanMessage) {
 TEST(CliExit, HelpExplainsEveryCommandOnStdout) {
   const Result r = RunCli({"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* word : {"info", "render", "list", "--csv", "--lossy", "--version", "check", "--json", "no-brace", "0xHHHH", "Rückgabewerte"}) {
+  for (const char* word : {"info", "render", "list", "--csv", "--lossy", "--format FORMAT", "--version", "check", "--json",
+                           "no-brace", "0xHHHH", "fileHex", "schreibgeschützt", "Rückgabewerte"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
 }
