@@ -1,4 +1,7 @@
 // encode: a PNG, or any picture Qt reads, written as C source through the core's encoder.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
@@ -18,6 +21,7 @@
 
 #include "Commands.h"
 #include "Encoder.h"
+#include "FileHandle.h"
 #include "Output.h"
 #include "OutputFile.h"
 #include "PngRows.h"
@@ -95,7 +99,11 @@ int ParseArgs(const Arguments& given, EncodeArgs& args) {
     }
     args.name = value("--name");
   }
-  if (given.Has("-o")) args.outputDir = value("-o");
+  if (given.Has("-o")) {
+    // "" would put the outputs into the current folder, which no one asked for.
+    if (value("-o").empty()) return UsageError("-o: der Name des Verzeichnisses ist leer");
+    args.outputDir = value("-o");
+  }
   args.files = given.operands;
   if (plain && coded) return UsageError("--plain und --coded schließen einander aus");
   if (plain && args.options.Colors != 0) return UsageError("--colors gilt nur für kodierte Ausgabe, nicht mit --plain");
@@ -189,6 +197,16 @@ void PrintChoice(const std::string& output, const Encoded& e) {
 
 std::string Stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
+// Why a named picture file cannot be read at all, in German, or "" when it opens as a
+// file: the reasons of every other input, not the reader's English ones.
+std::string UnopenableReason(const std::string& input) {
+  // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
+  const FileHandle file(::open(input.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat info {};
+  if (file.get() < 0 || ::fstat(file.get(), &info) != 0) return bq::ErrorReason(errno);
+  return S_ISDIR(info.st_mode) ? bq::ErrorReason(EISDIR) : std::string();
+}
+
 // One picture from input to output; the array is called `name`.
 int EncodeOne(const EncodeArgs& args, const std::string& input, const std::string& output, const std::string& name,
               std::span<const std::string> inputs) {
@@ -199,6 +217,11 @@ int EncodeOne(const EncodeArgs& args, const std::string& input, const std::strin
   options.Layout.Origin = "geschrieben von bildquelle-cli encode";
   PictureEncoder encoder(options);
   EncoderRows rows(encoder);
+  if (input != "-") {
+    if (const std::string reason = UnopenableReason(input); !reason.empty()) {
+      return Fail("Bild kann nicht gelesen werden: " + input + " (" + reason + ")");
+    }
+  }
   std::string error;
   if (!ReadPicture(input, rows, error)) return Fail(error);
   const Encoded e = encoder.Finish();

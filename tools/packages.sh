@@ -14,6 +14,7 @@ BQ_TEST_PACKAGES=(
   xvfb xauth xdotool imagemagick x11-utils time
   desktop-file-utils dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
+  groff-base
 )
 
 # Prints those of the given packages that are not installed.

@@ -164,6 +164,62 @@ TEST(CliEncode, NeverOverAnExistingFileWithoutForceNeverOverItsInput) {
   EXPECT_TRUE(SamePixels(png, png));  // still a picture
 }
 
+struct GuardedCase {
+  const char* what;
+  std::vector<std::string> args;  // "@name" is the file of that name in the test's folder
+  std::string standardInput;      // likewise; "" = /dev/null
+  bool asOrdinaryUser;
+  int exitCode;
+  std::string errContains;  // "@" as in args
+};
+
+// Nothing is written and nothing is lost: not the input given as standard input, not a
+// write-protected file even with --force; and a folder or a missing file as input is
+// named in German.
+TEST(CliEncode, GuardsItsInputsAndProtectedFilesAndNamesUnreadableInputs) {
+  const TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);  // a folder the ordinary user may write into
+  const std::string png = WritePng(dir / "p.png", 4, 4);
+  const std::string picture = ReadAll(png);
+  { std::ofstream(dir / "protected.c") << "alt"; }
+  fs::permissions(dir / "protected.c", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_directory(dir / "folder");
+  const GuardedCase cases[] = {
+      {"standard input is the output", {"encode", "--force", "-", "@p.png"}, "@p.png", false, 1,
+       "Ausgabe ist zugleich Eingabe und wird nicht \xC3\xBC" "berschrieben: @p.png"},
+      {"a write-protected output with --force", {"encode", "--force", "@p.png", "@protected.c"}, "", true, 1,
+       "Ausgabe ist schreibgesch\xC3\xBCtzt: @protected.c"},
+      {"a folder as input", {"encode", "@folder", "@out.c"}, "", false, 1,
+       "Bild kann nicht gelesen werden: @folder (ist ein Verzeichnis)"},
+      {"a missing input", {"encode", "@missing.png", "@out.c"}, "", false, 1,
+       "Bild kann nicht gelesen werden: @missing.png (Datei nicht gefunden)"},
+      {"an empty output name", {"encode", "@p.png", ""}, "", false, 1, "Ausgabe ohne Namen"},
+      {"an empty folder name", {"encode", "@p.png", "-o", ""}, "", false, 2,
+       "-o: der Name des Verzeichnisses ist leer\nAufruf:"},
+  };
+  const auto inDir = [&dir](std::string text) {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dir.path().string() + "/");
+    return text;
+  };
+  for (const GuardedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(inDir(arg));
+    const Stdin in{.path = c.standardInput.empty() ? "/dev/null" : inDir(c.standardInput)};
+    const Result r = c.asOrdinaryUser ? bq::test::RunCliAsOrdinaryUser(args, in) : bq::test::RunCli(args, in);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_NE(r.err.find(inDir(c.errContains)), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(png), picture);
+    EXPECT_EQ(ReadAll(dir / "protected.c"), "alt");
+    EXPECT_FALSE(fs::exists(dir / "out.c"));
+    EXPECT_FALSE(fs::exists("p.c"));  // nothing in the current folder either
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"folder", "p.png", "protected.c"}));
+}
+
 struct ExitCase {
   const char* name;
   std::vector<std::string> options;
