@@ -1,8 +1,12 @@
-// encode: a PNG, or any picture Qt reads, written as C source through the core's encoder.
+// encode: a PNG, or any other picture Qt reads, written as C source through the core's encoder.
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdint>
@@ -18,9 +22,11 @@
 
 #include "Commands.h"
 #include "Encoder.h"
+#include "FileHandle.h"
+#include "InputBytes.h"
 #include "Output.h"
 #include "OutputFile.h"
-#include "PngRows.h"
+#include "PngReader.h"
 
 namespace bq::cli {
 
@@ -129,14 +135,18 @@ void Feed(const QImage& image, RowSink& sink) {
 
 // The picture of the file, or of all of standard input for "-", into the sink: a PNG row
 // by row as it is decoded, so that the picture is never whole in memory; any other
-// picture, and a PNG the row reader leaves, through Qt. False with the German error when
-// the picture cannot be read.
+// picture through Qt. False with the German error when the picture cannot be read.
 bool ReadPicture(const std::string& input, RowSink& sink, std::string& error) {
   QImage image;
   if (input == "-") {
     const std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (ReadPngRows({begin, bytes.size()}, sink) != PngRows::Declined) return true;
+    const std::span<const unsigned char> png(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (StartsAsPng(png)) {
+      const PngResult read = ReadPng(png, sink);
+      if (read.Status != PngStatus::Damaged) return true;
+      error = "Bild von der Standardeingabe kann nicht gelesen werden (" + read.Reason + ")";
+      return false;
+    }
     const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
     if (!image.loadFromData(data)) {
       error = "Bild von der Standardeingabe kann nicht gelesen werden";
@@ -145,7 +155,17 @@ bool ReadPicture(const std::string& input, RowSink& sink, std::string& error) {
     Feed(image, sink);
     return true;
   }
-  if (ReadPngFileRows(input, sink) != PngRows::Declined) return true;
+  FileHandle fd(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  if (fd.get() >= 0 && ::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode)) {
+    InputBytes bytes(fd.get(), static_cast<std::uint64_t>(status.st_size));
+    if (StartsAsPng(bytes.Peek(8))) {
+      const PngResult read = ReadPng(bytes, sink);
+      if (read.Status != PngStatus::Damaged) return true;
+      error = "Bild kann nicht gelesen werden: " + input + " (" + read.Reason + ")";
+      return false;
+    }
+  }
   QImageReader reader(QString::fromStdString(input));
   // No silent cut: a picture larger than Qt's default allocation limit is still read,
   // and the encoder refuses it by its own limits.
