@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace bq::cli {
@@ -19,6 +20,8 @@ class InputBytes {
   // Exactly `size` bytes into out; false at the end of the input, on a read error or
   // where they would pass the limit.
   bool Read(unsigned char* out, std::size_t size);
+  // Everything up to the end of the input onto out; false on a read error or past the limit.
+  bool ReadRest(std::string& out);
 
   std::uint64_t Limit() const { return limit_; }
   // The input had more bytes than the limit allows.

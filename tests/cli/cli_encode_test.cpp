@@ -1,6 +1,8 @@
 // bildquelle-cli encode, run as a program: pictures there and back, the output guard,
 // standard input and output, several inputs, and the refusals with their exit codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QColor>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -228,6 +231,86 @@ TEST(CliEncode, UnreadablePictureIsAFailure) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("kaputt.png"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir / "out.c"));
+}
+
+// The address space the CLI gets in the tests of bounded memory: room for the program
+// and its libraries and the largest picture it takes, far less than the inputs claim.
+constexpr std::uint64_t kAddressSpace = std::uint64_t{640} << 20;
+
+// What a limited run left: its result, and how far it read its standard input.
+struct LimitedRun {
+  Result result;
+  off_t inputRead = -1;
+};
+
+// Runs the CLI with its address space limited to kAddressSpace, standard input the
+// file `input` opened here, so that its offset afterwards tells how much was read: an
+// input held whole where it should not be runs out of memory and fails.
+LimitedRun RunWithin(const std::vector<std::string>& args, const std::string& input) {
+  const bq::test::TempFile out("", ".out");
+  const bq::test::TempFile err("", ".err");
+  std::vector<std::string> argv = {BQ_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  const int outFd = ::open(out.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int errFd = ::open(err.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  EXPECT_TRUE(in >= 0 && outFd >= 0 && errFd >= 0);
+  LimitedRun run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {  // only async-signal-safe calls up to exec
+    const rlimit limit{kAddressSpace, kAddressSpace};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0) {
+      ::_exit(126);
+    }
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  run.result.exitCode = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.inputRead = ::lseek(in, 0, SEEK_CUR);
+  ::close(in);
+  ::close(outFd);
+  ::close(errFd);
+  run.result.out = ReadAll(out.path());
+  run.result.err = ReadAll(err.path());
+  return run;
+}
+
+// A file of `size` bytes: `start`, then zeros that take no room on the disk.
+std::string FileOf(const std::string& path, const std::string& start, std::uint64_t size) {
+  { std::ofstream(path, std::ios::binary) << start; }
+  fs::resize_file(path, size);
+  return path;
+}
+
+TEST(CliEncode, StandardInputIsReadUpToThePicturesEndWithinBoundedMemory) {
+  const TempDir dir;
+  const std::string png = WritePng(dir / "bunt.png", 40, 30);
+  const std::string pngBytes = ReadAll(png);
+  const Result byName = RunCli({"encode", "--name", "bild", png, "-"});
+  ASSERT_EQ(byName.exitCode, 0) << byName.err;
+
+  // A gibibyte after the picture: encode stops at its end and never holds the rest.
+  const LimitedRun followed = RunWithin({"encode", "-", "-"}, FileOf(dir / "followed", pngBytes, std::uint64_t{1} << 30));
+  EXPECT_EQ(followed.result.exitCode, 0) << followed.result.err;
+  EXPECT_EQ(followed.result.out, byName.out);
+  EXPECT_LE(followed.inputRead, static_cast<off_t>(pngBytes.size() + (1 << 16)));
+
+  // A gibibyte of no picture: refused, in German, once more was read than any picture
+  // encode takes could need.
+  for (const char* start : {"", "BM"}) {
+    const LimitedRun zeros = RunWithin({"encode", "-", "-"}, FileOf(dir / "zeros", start, std::uint64_t{1} << 30));
+    EXPECT_EQ(zeros.result.exitCode, 1) << start;
+    EXPECT_EQ(zeros.result.out, "");
+    EXPECT_NE(zeros.result.err.find("Standardeingabe ist länger als jedes Bild, das sich kodieren lässt"),
+              std::string::npos)
+        << zeros.result.err;
+    EXPECT_LT(zeros.inputRead, static_cast<off_t>(std::uint64_t{200} << 20));
+  }
 }
 
 }  // namespace
