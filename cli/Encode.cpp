@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <QSize>
 #include <QString>
 
 #include <fcntl.h>
@@ -122,6 +123,9 @@ int ParseArgs(const Arguments& given, EncodeArgs& args) {
 // the widest any reader takes), and a mebibyte for headers and tables. More is refused
 // unread, so that memory stays bounded whatever comes in.
 constexpr std::uint64_t kMostStreamBytes = kMaxDrawPixels * 8 + (std::uint64_t{1} << 20);
+// The most Qt's readers may allocate for a picture, in mebibytes: the largest the
+// encoder takes, at 8 bytes a pixel.
+constexpr int kQtAllocationLimit = static_cast<int>(kMaxDrawPixels * 8 >> 20);
 
 // The picture as 0xAARRGGBB words, which is what RGB32 (alpha always 0xFF) and ARGB32
 // hold in memory; others are converted.
@@ -139,25 +143,33 @@ void FeedRows(const QImage& image, RowSink& sink) {
   }
 }
 
-// A picture in any format Qt reads but PNG. `error` gets the German text, with
-// `failure` as its start, when Qt cannot read it.
+// A picture in any format Qt reads but PNG, bounded: the size its header gives goes to
+// the sink before anything of that size is allocated, and Qt allocates no more than the
+// largest picture the encoder takes. `error` gets the German text, with `failure` as its
+// start, when Qt cannot read it.
 bool ReadWithQt(QImageReader& reader, RowSink& sink, const std::string& failure, std::string& error) {
-  // No silent cut: a picture larger than Qt's default allocation limit is still read,
-  // and the encoder refuses it by its own limits.
-  reader.setAllocationLimit(0);
+  reader.setAllocationLimit(kQtAllocationLimit);
+  const QSize announced = reader.size();
+  if (announced.isValid() && !sink.Begin(announced.width(), announced.height())) return true;
   QImage image;
   if (!reader.read(&image)) {
     error = failure;
     return false;
   }
-  if (!sink.Begin(image.width(), image.height())) return true;
+  if (!announced.isValid()) {
+    if (!sink.Begin(image.width(), image.height())) return true;
+  } else if (image.size() != announced) {
+    error = failure + " (andere Größe als im Kopf angegeben)";
+    return false;
+  }
   FeedRows(image, sink);
   return true;
 }
 
 // The picture of a PNG through the PNG reader.
-bool ReadPngInput(InputBytes& input, RowSink& sink, const std::string& failure, std::string& error) {
-  const PngResult png = ReadPng(input, sink);
+bool ReadPngInput(InputBytes& input, std::uint64_t length, RowSink& sink, const std::string& failure,
+                  std::string& error) {
+  const PngResult png = ReadPng(input, length, sink);
   if (png.Status != PngStatus::Damaged) return true;
   error = failure + " (" + png.Reason + ")";
   return false;
@@ -173,7 +185,7 @@ std::string TooLong(const std::string& what) {
 bool ReadStream(int fd, const std::string& what, RowSink& sink, const std::string& failure, std::string& error) {
   InputBytes input(fd, kMostStreamBytes);
   if (StartsAsPng(input.Peek(8))) {
-    if (ReadPngInput(input, sink, failure, error)) return true;
+    if (ReadPngInput(input, kMostStreamBytes, sink, failure, error)) return true;
     if (input.PastLimit()) error = TooLong(what);
     return false;
   }
@@ -205,7 +217,7 @@ bool ReadPicture(const std::string& input, RowSink& sink, std::string& error) {
   if (opened) {
     const auto length = static_cast<std::uint64_t>(status.st_size);
     InputBytes bytes(fd.get(), length);
-    if (StartsAsPng(bytes.Peek(8))) return ReadPngInput(bytes, sink, failure, error);
+    if (StartsAsPng(bytes.Peek(8))) return ReadPngInput(bytes, length, sink, failure, error);
   }
   // What cannot be opened Qt tries as well, and words why not.
   QImageReader reader(QString::fromStdString(input));

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,9 @@
 namespace bq::cli {
 
 namespace {
+
+// No deflate stream inflates to more than 1032 times its length.
+constexpr std::uint64_t kMostInflation = 1032;
 
 struct ContextFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
@@ -26,6 +30,7 @@ std::string DamageReason(int error) {
   switch (error) {
     case SPNG_IO_EOF: return "PNG-Datei endet vorzeitig";
     case SPNG_ESIGNATURE: return "keine PNG-Datei";
+    case SPNG_ECHUNK_LIMITS: return "PNG-Datei beschädigt: ein Abschnitt ist länger als die Datei";
     default: return "PNG-Datei beschädigt";
   }
 }
@@ -159,10 +164,16 @@ int DecodeRows(spng_ctx* ctx, const spng_ihdr& header, std::size_t rowBytes, Row
   return 0;
 }
 
-PngResult Decode(spng_ctx* ctx, RowSink& sink) {
+PngResult Decode(spng_ctx* ctx, std::uint64_t length, RowSink& sink) {
   // What Qt's reader does too: a damaged critical chunk stops the reading, a damaged
-  // ancillary one is passed over.
-  if (spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD) != 0) return Damaged(DamageReason(SPNG_EINTERNAL));
+  // ancillary one is passed over. No chunk, nor the text inflated from one, may claim
+  // more than the input holds; what libspng keeps of the chunks (texts, profiles and its
+  // own records of them) stays within that and a mebibyte.
+  const std::size_t most = static_cast<std::size_t>(std::min<std::uint64_t>(length, std::numeric_limits<std::uint32_t>::max()));
+  const std::size_t kept = most + (std::size_t{1} << 20);
+  if (spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD) != 0 || spng_set_chunk_limits(ctx, most, kept) != 0) {
+    return Damaged(DamageReason(SPNG_EINTERNAL));
+  }
   spng_ihdr header{};
   if (const int error = spng_get_ihdr(ctx, &header); error != 0) return Damaged(DamageReason(error));
   const Way way = WayOf(header);
@@ -174,6 +185,13 @@ PngResult Decode(spng_ctx* ctx, RowSink& sink) {
   if (const int error = spng_decoded_image_size(ctx, format, &bytes); error != 0) return Damaged(DamageReason(error));
   if (const int error = spng_decode_image(ctx, nullptr, 0, format, flags); error != 0) {
     return Damaged(DamageReason(error));
+  }
+  // The filtered rows are at least a byte a row more than the picture's bytes in the
+  // PNG's own layout; so many cannot come from fewer bytes of the input.
+  std::size_t pngBytes = 0;
+  if (spng_decoded_image_size(ctx, SPNG_FMT_PNG, &pngBytes) != 0 ||
+      (pngBytes + header.height) / kMostInflation > length) {
+    return Damaged("PNG-Datei beschädigt: mehr Pixel, als die Datei enthalten kann");
   }
   const WordTable table = header.color_type == SPNG_COLOR_TYPE_INDEXED ? PaletteWords(ctx, header)
                           : way == Way::Table                         ? GreyWords(ctx, header)
@@ -200,10 +218,10 @@ bool StartsAsPng(std::span<const unsigned char> bytes) {
   return bytes.size() >= sizeof kSignature && std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
 }
 
-PngResult ReadPng(InputBytes& input, RowSink& sink) {
+PngResult ReadPng(InputBytes& input, std::uint64_t length, RowSink& sink) {
   const Context ctx(spng_ctx_new(0));
   if (!ctx || spng_set_png_stream(ctx.get(), ReadFromInput, &input) != 0) return Damaged(DamageReason(SPNG_EMEM));
-  PngResult result = Decode(ctx.get(), sink);
+  PngResult result = Decode(ctx.get(), length, sink);
   if (result.Status == PngStatus::Damaged && input.Error() != 0) result.Reason = ErrorReason(input.Error());
   return result;
 }
@@ -211,7 +229,7 @@ PngResult ReadPng(InputBytes& input, RowSink& sink) {
 PngResult ReadPng(std::span<const unsigned char> bytes, RowSink& sink) {
   const Context ctx(spng_ctx_new(0));
   if (!ctx || spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0) return Damaged(DamageReason(SPNG_EMEM));
-  return Decode(ctx.get(), sink);
+  return Decode(ctx.get(), bytes.size(), sink);
 }
 
 }  // namespace bq::cli

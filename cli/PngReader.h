@@ -38,8 +38,10 @@ struct PngResult {
 // The eight bytes every PNG file starts with.
 bool StartsAsPng(std::span<const unsigned char> bytes);
 
-// A PNG from the input, read no further than its end chunk.
-PngResult ReadPng(InputBytes& input, RowSink& sink);
+// A PNG from the input, which holds at most `length` bytes (a file's length, or the
+// most standard input may bring): no chunk may claim more, nor the pixels more than so
+// many bytes could inflate to. Reads no further than the end chunk.
+PngResult ReadPng(InputBytes& input, std::uint64_t length, RowSink& sink);
 // A PNG in memory.
 PngResult ReadPng(std::span<const unsigned char> bytes, RowSink& sink);
 

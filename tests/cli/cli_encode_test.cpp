@@ -313,4 +313,33 @@ TEST(CliEncode, StandardInputIsReadUpToThePicturesEndWithinBoundedMemory) {
   }
 }
 
+// Files that claim more than they hold: an IHDR and a text chunk of almost 2 GiB in 44
+// bytes, and a PPM header of 20,000 x 20,000 pixels with no pixels. Neither reaches a
+// reader that allocates what the file claims.
+TEST(CliEncode, WhatAFileClaimsIsNotAllocatedBeforeItIsChecked) {
+  const TempDir dir;
+  const std::string text44("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89"
+                           "\x7f\xff\xff\xf0tEXta\0b",
+                           44);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"text.png", text44, "PNG-Datei"},
+      {"huge.ppm", "P6\n20000 20000\n255\n", "Bild zu groß: 20000 x 20000 Pixel"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / c.name;
+    { std::ofstream(path, std::ios::binary) << c.bytes; }
+    const LimitedRun byName = RunWithin({"encode", path, "-"}, "/dev/null");
+    EXPECT_EQ(byName.result.exitCode, 1) << c.name;
+    EXPECT_NE(byName.result.err.find(c.said), std::string::npos) << c.name << ": " << byName.result.err;
+    const LimitedRun fromStdin = RunWithin({"encode", "-", "-"}, path);
+    EXPECT_EQ(fromStdin.result.exitCode, 1) << c.name;
+    EXPECT_NE(fromStdin.result.err.find(c.said), std::string::npos) << c.name << ": " << fromStdin.result.err;
+  }
+}
+
 }  // namespace

@@ -206,7 +206,7 @@ bq::cli::PngResult ReadFile(std::span<const unsigned char> png, CollectingSink& 
   const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
   EXPECT_GE(fd, 0);
   bq::cli::InputBytes input(fd, png.size());
-  const bq::cli::PngResult result = bq::cli::ReadPng(input, sink);
+  const bq::cli::PngResult result = bq::cli::ReadPng(input, png.size(), sink);
   ::close(fd);
   return result;
 }
@@ -388,4 +388,40 @@ TEST(PngReader, ASinkThatRefusesThePictureGetsNoRow) {
   CollectingSink refusingHuge(false);
   EXPECT_EQ(bq::cli::ReadPng(huge, refusingHuge).Status, PngStatus::Stopped);
   EXPECT_EQ(refusingHuge.width, 1000000);
+}
+
+// Lengths and sizes a file cannot hold are refused before anything of their size is
+// allocated or decoded.
+TEST(PngReader, WhatTheFileCannotHoldIsRefused) {
+  Bytes shortText = PngStart(1, 1);  // 44 bytes: a text chunk of almost 2 GiB, and nothing more
+  AppendWord(shortText, 2147483632u);
+  shortText.insert(shortText.end(), {'t', 'E', 'X', 't', 'a', 0, 'b'});
+  ASSERT_EQ(shortText.size(), 44u);
+  Bytes longText = shortText;  // the same with some text, so that the chunk's start is there
+  longText.insert(longText.end(), 400, 'c');
+  Bytes longIdat = PngStart(1, 1);
+  AppendWord(longIdat, 0x7FFFFFF0u);
+  longIdat.insert(longIdat.end(), {'I', 'D', 'A', 'T', 0x78, 0x9C});
+  Bytes manyPixels = PngStart(4096, 4096);  // 64 MiB of pixels from a few bytes
+  AppendChunk(manyPixels, 2, "IDAT", {0x78, 0x9C});
+  AppendChunk(manyPixels, 0, "IEND", {});
+  const std::pair<const char*, Bytes> cases[] = {
+      {"a text chunk longer than the file", shortText},
+      {"a text chunk longer than the file, begun", longText},
+      {"image data longer than the file", longIdat},
+      {"more pixels than the file can inflate to", manyPixels},
+      {"no PNG", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}},
+      {"nothing", Bytes{}},
+  };
+  for (const auto& [name, bytes] : cases) {
+    CollectingSink sink;
+    const bq::cli::PngResult read = bq::cli::ReadPng(bytes, sink);
+    EXPECT_EQ(read.Status, PngStatus::Damaged) << name;
+    EXPECT_EQ(sink.rows, 0) << name;
+    CollectingSink fromFile;
+    EXPECT_EQ(ReadFile(bytes, fromFile).Status, PngStatus::Damaged) << name << " from its file";
+  }
+  CollectingSink sink;
+  const std::string reason = ReadFile(longText, sink).Reason;
+  EXPECT_NE(reason.find("länger als die Datei"), std::string::npos) << reason;
 }
