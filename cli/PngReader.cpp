@@ -37,15 +37,32 @@ std::string DamageReason(int error) {
 
 // How a row's samples become words.
 enum class Way {
-  Table,   // palette indexes, or grey of up to 8 bits: looked up in a table of words
-  Rgba8,   // libspng's 8-bit RGBA
-  Rgba16,  // libspng's 16-bit RGBA, rounded to 8 bits
+  Table,       // palette indexes, or grey of up to 8 bits: looked up in a table of words
+  Rgb8,        // the file's 8-bit RGB
+  GreyAlpha8,  // the file's 8-bit grey and alpha
+  Rgba8,       // 8-bit RGBA: the file's, or libspng's of RGB with a tRNS key
+  Rgba16,      // libspng's 16-bit RGBA, rounded to 8 bits
 };
 
-Way WayOf(const spng_ihdr& header) {
-  if (header.color_type == SPNG_COLOR_TYPE_INDEXED) return Way::Table;
-  if (header.color_type == SPNG_COLOR_TYPE_GRAYSCALE && header.bit_depth <= 8) return Way::Table;
-  return header.bit_depth == 16 ? Way::Rgba16 : Way::Rgba8;
+bool HasKey(spng_ctx* ctx) {
+  spng_trns trns{};
+  return spng_get_trns(ctx, &trns) == 0;
+}
+
+Way WayOf(spng_ctx* ctx, const spng_ihdr& header) {
+  if (header.bit_depth == 16) return Way::Rgba16;
+  switch (header.color_type) {
+    case SPNG_COLOR_TYPE_TRUECOLOR: return HasKey(ctx) ? Way::Rgba8 : Way::Rgb8;
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return Way::Rgba8;
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return Way::GreyAlpha8;
+    default: return Way::Table;
+  }
+}
+
+// The rows as the file holds them, unless libspng is to add alpha from a tRNS key or
+// widen 16-bit samples to RGBA: the fewer passes over a row the better.
+bool AsInFile(Way way, const spng_ihdr& header) {
+  return way != Way::Rgba16 && !(way == Way::Rgba8 && header.color_type == SPNG_COLOR_TYPE_TRUECOLOR);
 }
 
 std::uint32_t Word(unsigned alpha, unsigned red, unsigned green, unsigned blue) {
@@ -115,6 +132,18 @@ class RowWords {
           }
         }
         break;
+      case Way::Rgb8:
+        for (std::size_t x = 0; x < width; ++x) {
+          const unsigned char* p = row + 3 * x;
+          words_[x] = Word(0xFF, p[0], p[1], p[2]);
+        }
+        break;
+      case Way::GreyAlpha8:
+        for (std::size_t x = 0; x < width; ++x) {
+          const unsigned char* p = row + 2 * x;
+          words_[x] = Word(p[1], p[0], p[0], p[0]);
+        }
+        break;
       case Way::Rgba8:
         for (std::size_t x = 0; x < width; ++x) {
           const unsigned char* p = row + 4 * x;
@@ -176,9 +205,9 @@ PngResult Decode(spng_ctx* ctx, std::uint64_t length, RowSink& sink) {
   }
   spng_ihdr header{};
   if (const int error = spng_get_ihdr(ctx, &header); error != 0) return Damaged(DamageReason(error));
-  const Way way = WayOf(header);
-  const int format = way == Way::Table ? SPNG_FMT_PNG : way == Way::Rgba16 ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
-  const int flags = way == Way::Table ? SPNG_DECODE_PROGRESSIVE : SPNG_DECODE_PROGRESSIVE | SPNG_DECODE_TRNS;
+  const Way way = WayOf(ctx, header);
+  const int format = AsInFile(way, header) ? SPNG_FMT_PNG : way == Way::Rgba16 ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+  const int flags = AsInFile(way, header) ? SPNG_DECODE_PROGRESSIVE : SPNG_DECODE_PROGRESSIVE | SPNG_DECODE_TRNS;
   // libspng refuses a width or height of more than 2^31 - 1.
   if (!sink.Begin(static_cast<int>(header.width), static_cast<int>(header.height))) return {PngStatus::Stopped, {}};
   std::size_t bytes = 0;
