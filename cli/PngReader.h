@@ -4,7 +4,8 @@
 // exactly those Qt's reader gives for the same file as ARGB32: the same colour table for
 // palettes and grey of up to 8 bits (a tRNS key grey is transparent black, or transparent
 // white in 1-bit pictures; a palette index past the palette reads as index 0), and 16-bit
-// samples rounded to 8 bits as Qt rounds them.
+// samples rounded to 8 bits as Qt rounds them. One kind Qt reads wrongly, 16-bit colour
+// with a tRNS key (its rows come out shifted); here its key pixels are transparent.
 #include <cstdint>
 #include <span>
 #include <string>
