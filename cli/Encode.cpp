@@ -181,12 +181,22 @@ std::string TooLong(const std::string& what) {
 }
 
 // A picture from standard input or from a pipe or device: a PNG as its rows come, up to
-// its end chunk; any other picture collected for Qt up to kMostStreamBytes.
+// its end chunk; any other picture Qt knows by its start collected for Qt up to
+// kMostStreamBytes.
 bool ReadStream(int fd, const std::string& what, RowSink& sink, const std::string& failure, std::string& error) {
   InputBytes input(fd, kMostStreamBytes);
   if (StartsAsPng(input.Peek(8))) {
     if (ReadPngInput(input, kMostStreamBytes, sink, failure, error)) return true;
     if (input.PastLimit()) error = TooLong(what);
+    return false;
+  }
+  // Only what Qt knows as a picture by its first bytes is read further.
+  const std::span<const unsigned char> start = input.Peek(InputBytes::kBlockSize);
+  QByteArray head = QByteArray::fromRawData(reinterpret_cast<const char*>(start.data()), static_cast<qsizetype>(start.size()));
+  QBuffer headBuffer(&head);
+  headBuffer.open(QIODevice::ReadOnly);
+  if (QImageReader::imageFormat(&headBuffer).isEmpty()) {
+    error = failure;
     return false;
   }
   std::string bytes;

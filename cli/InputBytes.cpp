@@ -62,12 +62,10 @@ bool InputBytes::Read(unsigned char* out, std::size_t size) {
 }
 
 bool InputBytes::ReadRest(std::string& out) {
+  // Room for all the limit allows, only reserved: its pages are touched as the bytes
+  // come, and nothing is copied as they grow.
+  out.reserve(static_cast<std::size_t>(limit_));
   for (;;) {
-    // Room grows by doubling, but never past the limit.
-    const std::size_t needed = out.size() + (end_ - start_);
-    if (needed > out.capacity()) {
-      out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(std::max(needed, 2 * out.capacity()), limit_)));
-    }
     out.append(reinterpret_cast<const char*>(block_.data() + start_), end_ - start_);
     start_ = end_;
     if (!Fill()) return !pastLimit_ && error_ == 0;

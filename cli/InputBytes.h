@@ -20,7 +20,8 @@ class InputBytes {
   // Exactly `size` bytes into out; false at the end of the input, on a read error or
   // where they would pass the limit.
   bool Read(unsigned char* out, std::size_t size);
-  // Everything up to the end of the input onto out; false on a read error or past the limit.
+  // Everything up to the end of the input onto out, whose room for the limit is reserved
+  // first; false on a read error or past the limit.
   bool ReadRest(std::string& out);
 
   std::uint64_t Limit() const { return limit_; }

@@ -300,16 +300,23 @@ TEST(CliEncode, StandardInputIsReadUpToThePicturesEndWithinBoundedMemory) {
   EXPECT_EQ(followed.result.out, byName.out);
   EXPECT_LE(followed.inputRead, static_cast<off_t>(pngBytes.size() + (1 << 16)));
 
-  // A gibibyte of no picture: refused, in German, once more was read than any picture
-  // encode takes could need.
-  for (const char* start : {"", "BM"}) {
-    const LimitedRun zeros = RunWithin({"encode", "-", "-"}, FileOf(dir / "zeros", start, std::uint64_t{1} << 30));
-    EXPECT_EQ(zeros.result.exitCode, 1) << start;
+  // A gibibyte of no picture is refused after its first block; one that starts as a BMP
+  // once more was read than any picture encode takes could need. In German, both.
+  struct Zeros {
+    const char* start;
+    std::string said;
+    off_t mostRead;
+  };
+  const Zeros cases[] = {
+      {"", "Bild von der Standardeingabe kann nicht gelesen werden", off_t{1} << 17},
+      {"BM", "Standardeingabe ist länger als jedes Bild, das sich kodieren lässt", off_t{200} << 20},
+  };
+  for (const Zeros& c : cases) {
+    const LimitedRun zeros = RunWithin({"encode", "-", "-"}, FileOf(dir / "zeros", c.start, std::uint64_t{1} << 30));
+    EXPECT_EQ(zeros.result.exitCode, 1) << c.start;
     EXPECT_EQ(zeros.result.out, "");
-    EXPECT_NE(zeros.result.err.find("Standardeingabe ist länger als jedes Bild, das sich kodieren lässt"),
-              std::string::npos)
-        << zeros.result.err;
-    EXPECT_LT(zeros.inputRead, static_cast<off_t>(std::uint64_t{200} << 20));
+    EXPECT_NE(zeros.result.err.find(c.said), std::string::npos) << zeros.result.err;
+    EXPECT_LE(zeros.inputRead, c.mostRead) << c.start;
   }
 }
 
