@@ -236,6 +236,13 @@ TEST(CliEncode, UnreadablePictureIsAFailure) {
 // The address space the CLI gets in the tests of bounded memory: room for the program
 // and its libraries and the largest picture it takes, far less than the inputs claim.
 constexpr std::uint64_t kAddressSpace = std::uint64_t{640} << 20;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer reserves terabytes of address space for its shadow memory: there the
+// limit is left off, and what was read and said is checked alone.
+constexpr bool kLimitAddressSpace = false;
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
 
 // What a limited run left: its result, and how far it read its standard input.
 struct LimitedRun {
@@ -243,9 +250,9 @@ struct LimitedRun {
   off_t inputRead = -1;
 };
 
-// Runs the CLI with its address space limited to kAddressSpace, standard input the
-// file `input` opened here, so that its offset afterwards tells how much was read: an
-// input held whole where it should not be runs out of memory and fails.
+// Runs the CLI with its address space limited to kAddressSpace (where it can be),
+// standard input the file `input` opened here, so that its offset afterwards tells how
+// much was read: an input held whole where it should not be runs out of memory and fails.
 LimitedRun RunWithin(const std::vector<std::string>& args, const std::string& input) {
   const bq::test::TempFile out("", ".out");
   const bq::test::TempFile err("", ".err");
@@ -262,7 +269,7 @@ LimitedRun RunWithin(const std::vector<std::string>& args, const std::string& in
   const pid_t pid = ::fork();
   if (pid == 0) {  // only async-signal-safe calls up to exec
     const rlimit limit{kAddressSpace, kAddressSpace};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0) {
+    if ((kLimitAddressSpace && ::setrlimit(RLIMIT_AS, &limit) != 0) || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0) {
       ::_exit(126);
     }
     ::execv(pointers[0], pointers.data());
