@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -118,6 +119,53 @@ void BM_SkipToBrace(benchmark::State& state) {
 }
 void BM_SkipToBraceBaseline(benchmark::State& s) { CountLines(s, LinesWithoutBrace()); }
 
+// 64 MB that hold no picture, each read from memory to its end: NUL bytes; random bytes
+// without a byte 26 (which ends the file) or a "{" (after which a few lines end the read);
+// one endless line of hexadecimal letters; a coded header and palette whose closing line
+// is endless NUL bytes.
+enum class NoPicture : int { NulBytes, RandomBytes, EndlessLine, EndlessPaletteEnd };
+
+std::string MakeBytesWithoutPicture(NoPicture kind) {
+  constexpr std::size_t kSize = std::size_t{64} << 20;
+  std::string t;
+  switch (kind) {
+    case NoPicture::NulBytes:
+      t.assign(kSize, '\0');
+      break;
+    case NoPicture::RandomBytes: {
+      std::mt19937_64 random(20261217);
+      t.resize(kSize);
+      for (char& c : t) {
+        auto b = static_cast<unsigned char>(random() >> 56);
+        if (b == 26 || b == '{') b = 'x';
+        c = static_cast<char>(b);
+      }
+      break;
+    }
+    case NoPicture::EndlessLine:
+      while (t.size() < kSize) t += "deadbeef";
+      break;
+    case NoPicture::EndlessPaletteEnd:
+      t = "{ 0x0402,\n0,\n3,\n2,\n// Palette\n3,\n0x001F,\n0x07E0,\n0xF800,\n";
+      t.resize(kSize, '\0');
+      break;
+  }
+  return t;
+}
+
+const char* const kNoPictureNames[] = {"NUL bytes", "random bytes", "endless line", "endless palette end line"};
+
+void BM_ReadWithoutPicture(benchmark::State& state) {
+  const auto kind = static_cast<NoPicture>(state.range(0));
+  const std::string text = MakeBytesWithoutPicture(kind);
+  for (auto _ : state) {
+    auto outcome = bq::ReadSourceBytes(g_state, std::as_bytes(std::span(text)));
+    benchmark::DoNotOptimize(outcome);
+  }
+  state.SetLabel(kNoPictureNames[state.range(0)]);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
 constexpr std::size_t kDecodePixels = 1'048'576;
 
 // One pass as the drawing makes it: every pixel's colour value into a 32-bit buffer.
@@ -179,6 +227,7 @@ BENCHMARK(BM_CheckPixelData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkipToBrace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkipToBraceBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWithoutPicture)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // Prints as usual, and afterwards each measured operation against its baseline.
 class RatioReporter : public benchmark::ConsoleReporter {

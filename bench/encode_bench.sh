@@ -9,8 +9,8 @@
 # Speed: for each 1024 x 1024 picture, `encode PICTURE.png OUT.c` and `render OUT.c
 # BACK.png` as whole commands, alternately RUNS times each, and the median of each: wall
 # time and processor time (user + system, which other work on a shared machine disturbs
-# far less; taken with getrusage). Exits non-zero when encoding a picture takes more
-# processor time than rendering its result.
+# far less; taken with getrusage). The two are measured side by side for what they tell,
+# without a target between them (encode's target is against ffmpeg: encode_vs_ffmpeg.sh).
 #
 # Sizes: pixel data words of the examples and of the pictures: the coding encode finds
 # (bits per code), plain data, and fixed 8-bit codes (where a palette can hold the colours).
@@ -71,7 +71,6 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "Speed, 1024 x 1024 pictures, median of $runs runs (whole commands, milliseconds):"
 printf '%-10s %12s %12s %12s %12s %s\n' picture "encode wall" "render wall" "encode cpu" "render cpu" "output"
-slower=()
 for name in photo photo16 shapes text; do
   png=$work/$name.png out=$work/$name.c back=$work/$name.back.png
   : > "$work/enc.t"
@@ -87,7 +86,6 @@ for name in photo photo16 shapes text; do
   enc_cpu=$(cut -d' ' -f2 "$work/enc.t" | median)
   ren_cpu=$(cut -d' ' -f2 "$work/ren.t" | median)
   printf '%-10s %12s %12s %12s %12s %s\n' "$name" "$enc_wall" "$ren_wall" "$enc_cpu" "$ren_cpu" "$(du -k "$out" | cut -f1) KB"
-  awk -v e="$enc_cpu" -v r="$ren_cpu" 'BEGIN { exit !(e > r) }' && slower+=("$name")
 done
 
 # One row of the size table from encode --verbose: colours, the coding found, plain, 8 bits.
@@ -121,8 +119,3 @@ for name in photo photo16 shapes text rose wizard logo; do
 done
 size_row "photo --colors 256" "$work/photo.png" "--colors 256"
 size_row "logo --colors 32" "$work/logo.png" "--colors 32"
-
-if ((${#slower[@]} > 0)); then
-  echo "encode took more processor time than render for: ${slower[*]}" >&2
-  exit 1
-fi

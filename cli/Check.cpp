@@ -31,6 +31,12 @@ void AppendHeaderFields(Output& out, const ReadOutcome& outcome) {
 void AppendFileFields(Output& out, const std::string& path, const Examination& e) {
   out.Append("{\"file\":");
   AppendJsonString(out, path);
+  // "file" shows such a name readably but not exactly; its bytes say which file it is.
+  if (!IsValidUtf8(path)) {
+    out.Append(",\"fileHex\":\"");
+    AppendHexBytes(out, path);
+    out.Append("\"");
+  }
   if (e.readable) AppendHeaderFields(out, e.outcome);
   out.Append(",\"report\":");
   AppendJsonString(out, e.outcome.Text);

@@ -33,7 +33,8 @@ std::string_view StatusOf(const Examination& e);
 class Output;
 
 // The opening of a file's JSON object, up to its status and without the closing brace:
-// "file", the header values (only for a file that was read), "report" and "status".
+// "file", "fileHex" (the name's bytes, only for a name that is no valid UTF-8), the header
+// values (only for a file that was read), "report" and "status".
 void AppendFileFields(Output& out, const std::string& path, const Examination& e);
 
 }  // namespace bq::cli

@@ -1,15 +1,22 @@
-// encode: a PNG, or any picture Qt reads, written as C source through the core's encoder.
+// encode: a PNG, or any other picture Qt reads, written as C source through the core's encoder.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <QSize>
 #include <QString>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,9 +25,13 @@
 
 #include "Commands.h"
 #include "Encoder.h"
+#include "FileHandle.h"
+#include "InputBytes.h"
 #include "Output.h"
 #include "OutputFile.h"
-#include "PngRows.h"
+#include "PictureState.h"
+#include "PngReader.h"
+#include "SourceReader.h"
 
 namespace bq::cli {
 
@@ -95,7 +106,11 @@ int ParseArgs(const Arguments& given, EncodeArgs& args) {
     }
     args.name = value("--name");
   }
-  if (given.Has("-o")) args.outputDir = value("-o");
+  if (given.Has("-o")) {
+    // "" would put the outputs into the current folder, which no one asked for.
+    if (value("-o").empty()) return UsageError("-o: der Name des Verzeichnisses ist leer");
+    args.outputDir = value("-o");
+  }
   args.files = given.operands;
   if (plain && coded) return UsageError("--plain und --coded schließen einander aus");
   if (plain && args.options.Colors != 0) return UsageError("--colors gilt nur für kodierte Ausgabe, nicht mit --plain");
@@ -110,6 +125,15 @@ int ParseArgs(const Arguments& given, EncodeArgs& args) {
   return kExitOk;
 }
 
+// The most bytes standard input, or a pipe or device named as input, may bring: the
+// largest picture the encoder takes at 8 bytes a pixel (16-bit RGBA without compression,
+// the widest any reader takes), and a mebibyte for headers and tables. More is refused
+// unread, so that memory stays bounded whatever comes in.
+constexpr std::uint64_t kMostStreamBytes = kMaxDrawPixels * 8 + (std::uint64_t{1} << 20);
+// The most Qt's readers may allocate for a picture, in mebibytes: the largest the
+// encoder takes, at 8 bytes a pixel.
+constexpr int kQtAllocationLimit = static_cast<int>(kMaxDrawPixels * 8 >> 20);
+
 // The picture as 0xAARRGGBB words, which is what RGB32 (alpha always 0xFF) and ARGB32
 // hold in memory; others are converted.
 QImage ToArgb(const QImage& image) {
@@ -117,45 +141,106 @@ QImage ToArgb(const QImage& image) {
   return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-// Qt's picture to the sink, row by row.
-void Feed(const QImage& image, RowSink& sink) {
+// Qt's picture to the sink, row by row, after Begin.
+void FeedRows(const QImage& image, RowSink& sink) {
   const QImage argb = ToArgb(image);
-  if (!sink.Begin(argb.width(), argb.height())) return;
   const auto width = static_cast<std::size_t>(argb.width());
   for (int y = 0; y < argb.height(); ++y) {
     sink.Row({reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y)), width});
   }
 }
 
-// The picture of the file, or of all of standard input for "-", into the sink: a PNG row
-// by row as it is decoded, so that the picture is never whole in memory; any other
-// picture, and a PNG the row reader leaves, through Qt. False with the German error when
-// the picture cannot be read.
-bool ReadPicture(const std::string& input, RowSink& sink, std::string& error) {
+// A picture in any format Qt reads but PNG, bounded: the size its header gives goes to
+// the sink before anything of that size is allocated, and Qt allocates no more than the
+// largest picture the encoder takes. `error` gets the German text, with `failure` as its
+// start, when Qt cannot read it.
+bool ReadWithQt(QImageReader& reader, RowSink& sink, const std::string& failure, std::string& error) {
+  reader.setAllocationLimit(kQtAllocationLimit);
+  const QSize announced = reader.size();
+  if (announced.isValid() && !sink.Begin(announced.width(), announced.height())) return true;
   QImage image;
-  if (input == "-") {
-    const std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (ReadPngRows({begin, bytes.size()}, sink) != PngRows::Declined) return true;
-    const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (!image.loadFromData(data)) {
-      error = "Bild von der Standardeingabe kann nicht gelesen werden";
-      return false;
-    }
-    Feed(image, sink);
-    return true;
-  }
-  if (ReadPngFileRows(input, sink) != PngRows::Declined) return true;
-  QImageReader reader(QString::fromStdString(input));
-  // No silent cut: a picture larger than Qt's default allocation limit is still read,
-  // and the encoder refuses it by its own limits.
-  reader.setAllocationLimit(0);
   if (!reader.read(&image)) {
-    error = "Bild kann nicht gelesen werden: " + input + " (" + reader.errorString().toStdString() + ")";
+    error = failure;
     return false;
   }
-  Feed(image, sink);
+  if (!announced.isValid()) {
+    if (!sink.Begin(image.width(), image.height())) return true;
+  } else if (image.size() != announced) {
+    error = failure + " (andere Größe als im Kopf angegeben)";
+    return false;
+  }
+  FeedRows(image, sink);
   return true;
+}
+
+// The picture of a PNG through the PNG reader.
+bool ReadPngInput(InputBytes& input, std::uint64_t length, RowSink& sink, const std::string& failure,
+                  std::string& error) {
+  const PngResult png = ReadPng(input, length, sink);
+  if (png.Status != PngStatus::Damaged) return true;
+  error = failure + " (" + png.Reason + ")";
+  return false;
+}
+
+std::string TooLong(const std::string& what) {
+  return what + " ist länger als jedes Bild, das sich kodieren lässt (mehr als " +
+         std::to_string(kMostStreamBytes) + " Bytes)";
+}
+
+// A picture from standard input or from a pipe or device: a PNG as its rows come, up to
+// its end chunk; any other picture Qt knows by its start collected for Qt up to
+// kMostStreamBytes.
+bool ReadStream(int fd, const std::string& what, RowSink& sink, const std::string& failure, std::string& error) {
+  InputBytes input(fd, kMostStreamBytes);
+  if (StartsAsPng(input.Peek(8))) {
+    if (ReadPngInput(input, kMostStreamBytes, sink, failure, error)) return true;
+    if (input.PastLimit()) error = TooLong(what);
+    return false;
+  }
+  // Only what Qt knows as a picture by its first bytes is read further.
+  const std::span<const unsigned char> start = input.Peek(InputBytes::kBlockSize);
+  QByteArray head = QByteArray::fromRawData(reinterpret_cast<const char*>(start.data()), static_cast<qsizetype>(start.size()));
+  QBuffer headBuffer(&head);
+  headBuffer.open(QIODevice::ReadOnly);
+  if (QImageReader::imageFormat(&headBuffer).isEmpty()) {
+    error = failure;
+    return false;
+  }
+  std::string bytes;
+  if (!input.ReadRest(bytes)) {
+    error = input.PastLimit() ? TooLong(what) : failure + " (" + ErrorReason(input.Error()) + ")";
+    return false;
+  }
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  return ReadWithQt(reader, sink, failure, error);
+}
+
+// The picture of the file, or of standard input for "-", into the sink: a PNG row by row
+// as it is decoded, so that the picture is never whole in memory; any other picture
+// through Qt. False with the German error when the picture cannot be read.
+bool ReadPicture(const std::string& input, RowSink& sink, std::string& error) {
+  if (input == "-") {
+    return ReadStream(STDIN_FILENO, "Standardeingabe", sink, "Bild von der Standardeingabe kann nicht gelesen werden",
+                      error);
+  }
+  const std::string failure = "Bild kann nicht gelesen werden: " + input;
+  FileHandle fd(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  const bool opened = fd.get() >= 0 && ::fstat(fd.get(), &status) == 0 && !S_ISDIR(status.st_mode);
+  if (opened && !S_ISREG(status.st_mode)) return ReadStream(fd.get(), input, sink, failure, error);
+  if (opened) {
+    const auto length = static_cast<std::uint64_t>(status.st_size);
+    InputBytes bytes(fd.get(), length);
+    if (StartsAsPng(bytes.Peek(8))) return ReadPngInput(bytes, length, sink, failure, error);
+  }
+  // What cannot be opened Qt tries as well, and words why not.
+  QImageReader reader(QString::fromStdString(input));
+  if (ReadWithQt(reader, sink, failure, error)) return true;
+  if (error == failure) error += " (" + reader.errorString().toStdString() + ")";
+  return false;
 }
 
 // The encoder as the readers' sink.
@@ -236,6 +321,16 @@ void PrintChoice(const std::string& output, const Encoded& e) {
 
 std::string Stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
+// Why a named picture file cannot be read at all, in German, or "" when it opens as a
+// file: the reasons of every other input, not the reader's English ones.
+std::string UnopenableReason(const std::string& input) {
+  // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
+  const FileHandle file(::open(input.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat info {};
+  if (file.get() < 0 || ::fstat(file.get(), &info) != 0) return bq::ErrorReason(errno);
+  return S_ISDIR(info.st_mode) ? bq::ErrorReason(EISDIR) : std::string();
+}
+
 // One picture from input to output; the array is called `name`.
 int EncodeOne(const EncodeArgs& args, const std::string& input, const std::string& output, const std::string& name,
               std::span<const std::string> inputs) {
@@ -246,6 +341,11 @@ int EncodeOne(const EncodeArgs& args, const std::string& input, const std::strin
   options.Layout.Origin = "geschrieben von bildquelle-cli encode";
   PictureEncoder encoder(options);
   EncoderRows rows(encoder);
+  if (input != "-") {
+    if (const std::string reason = UnopenableReason(input); !reason.empty()) {
+      return Fail("Bild kann nicht gelesen werden: " + input + " (" + reason + ")");
+    }
+  }
   std::string error;
   if (!ReadPicture(input, rows, error)) return Fail(error);
   const Encoded e = encoder.Finish();

@@ -83,4 +83,28 @@ void AppendJsonString(Output& out, std::string_view text) {
   out.Append("\"");
 }
 
+
+bool IsValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const int length = bq::Utf8SequenceLength(text.substr(i));
+    if (length <= 0) return false;
+    i += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
+void AppendHexBytes(Output& out, std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    const char pair[2] = {kDigits[byte >> 4], kDigits[byte & 15]};
+    out.Append(std::string_view(pair, 2));
+  }
+}
+
 }  // namespace bq::cli

@@ -57,4 +57,10 @@ int FinishOutput(Output& out);
 // A JSON string literal of UTF-8 text; bytes that are no valid UTF-8 become U+FFFD.
 void AppendJsonString(Output& out, std::string_view text);
 
+// Whether the bytes are valid UTF-8 throughout.
+bool IsValidUtf8(std::string_view text);
+
+// The bytes as lower-case hexadecimal digits, two per byte.
+void AppendHexBytes(Output& out, std::string_view bytes);
+
 }  // namespace bq::cli

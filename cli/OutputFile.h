@@ -16,16 +16,26 @@ enum class Overwrite {
   Always,         // any existing file may be replaced
 };
 
-// The German reason why `output` must not be written, or "" when it may. Always refused:
-// an output that is one of the inputs (also under another path or through a link: the
-// same device and inode) and an output that is a directory. "-" among the inputs is
-// standard input and never equal to a file.
+// The German reason why `output` must not be written, or "" when it may. What is judged
+// is the file the write would replace: the end of a chain of links, its folder as the
+// kernel walks it (".." included). Always refused: an empty name, an output that is one
+// of the inputs (the same device and inode, under any name; "-" among the inputs is
+// standard input, compared when it is a file), a directory, and a file the user may not
+// write (as cp and a shell redirect refuse it, whatever the rule). A source file is
+// refused under ExceptSources by the name given and by the name of the linked file.
 std::string OutputRefusal(std::span<const std::string> inputs, const std::string& output, Overwrite rule);
+
+// Whether the output is a stream rather than a file to replace: "-", a character device, a
+// pipe, or a descriptor's name such as "/dev/stdout" (also through links). Its bytes go
+// straight in, and its name tells no format.
+bool IsStream(const std::string& output);
 
 // Writes the bytes under `output` ("-" = standard output). A file is written beside its
 // name under a temporary one and renamed only after every byte reached the disk, so that
-// no half-written file ever carries the output name; a device or a pipe under the name is
-// written directly. "" on success, else the German error naming the path.
+// no half-written file ever carries the output name; SIGTERM, SIGINT and SIGHUP remove the
+// temporary file before the program ends by them. Through a link the linked file is
+// replaced and the link stays. A stream (see IsStream) is written directly. "" on success,
+// else the German error naming the path.
 std::string WriteOutput(const std::string& output, std::string_view bytes);
 
 // The same for bytes made as they are written: `produce` hands them, in order, to the

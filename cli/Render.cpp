@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -7,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,6 +20,11 @@
 namespace bq::cli {
 
 namespace {
+
+constexpr const char* kRenderUsage =
+    "Aufruf:\n"
+    "  bildquelle-cli render [--lossy] [--format FORMAT] DATEI AUSGABE\n"
+    "  (bildquelle-cli --help erklärt die Optionen)\n";
 
 struct ImageFormat {
   std::string_view suffix;
@@ -47,28 +51,45 @@ std::string LowerSuffix(const std::string& path) {
   return suffix;
 }
 
-// A device or a pipe under a name without a suffix ("/dev/stdout", a process's pipe).
-bool IsStreamWithoutSuffix(const std::string& path, const std::string& suffix) {
-  struct stat info {};
-  return suffix.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+// The format --format names: "png", "bmp", "ppm", "jpg" or "jpeg", in any case.
+const ImageFormat* NamedFormat(const std::string& name) {
+  const std::string suffix = LowerSuffix("." + name);
+  for (const ImageFormat& format : kFormats) {
+    if (format.suffix == suffix) return &format;
+  }
+  return nullptr;
 }
 
-// The format the output's suffix asks for; standard output, a device or a pipe without
-// a suffix get PNG. Null with the German reason when the suffix names no format that
-// may be written.
-const ImageFormat* FormatOf(const std::string& output, bool lossyAllowed, std::string& refusal) {
+// The format --format names, else the one the output's suffix asks for; standard output
+// gets PNG. A stream without a suffix ("/dev/stdout", a pipe, a terminal) has no name that
+// tells a format. Null with the German reason when no format is known or it may not be
+// written.
+const ImageFormat* FormatOf(const Arguments& args, const std::string& output, std::string& refusal) {
+  const ImageFormat* format = nullptr;
   const std::string suffix = LowerSuffix(output);
-  if (output == "-" || IsStreamWithoutSuffix(output, suffix)) return &kFormats[0];
-  for (const ImageFormat& format : kFormats) {
-    if (format.suffix != suffix) continue;
-    if (format.lossy && !lossyAllowed) {
-      refusal = "JPEG gibt die Pixel nicht genau wieder; nur mit --lossy: " + output;
-      return nullptr;
+  if (args.Has("--format")) {
+    format = NamedFormat(args.options.at("--format"));
+  } else if (output == "-") {
+    format = &kFormats[0];
+  } else {
+    for (const ImageFormat& known : kFormats) {
+      if (known.suffix == suffix) format = &known;
     }
-    return &format;
   }
-  refusal = "unbekanntes Ausgabeformat: " + output + " (bekannt: .png .bmp .ppm, mit --lossy .jpg .jpeg)";
-  return nullptr;
+  if (format == nullptr && suffix.empty() && IsStream(output)) {
+    refusal = "Ausgabe ist ein Gerät oder eine Pipe, ihr Name nennt kein Format: " + output +
+              " (--format angeben; \"-\" schreibt PNG auf die Standardausgabe)";
+    return nullptr;
+  }
+  if (format == nullptr) {
+    refusal = "unbekanntes Ausgabeformat: " + output + " (bekannt: .png .bmp .ppm, mit --lossy .jpg .jpeg)";
+    return nullptr;
+  }
+  if (format->lossy && !args.Has("--lossy")) {
+    refusal = "JPEG gibt die Pixel nicht genau wieder; nur mit --lossy: " + output;
+    return nullptr;
+  }
+  return format;
 }
 
 // Each pixel gets the colour the drawing puts into the off-screen bitmap.
@@ -94,11 +115,16 @@ std::string Encode(const QImage& image, const ImageFormat& format) {
 }  // namespace
 
 int Render(const Arguments& args) {
+  if (args.Has("--format") && NamedFormat(args.options.at("--format")) == nullptr) {
+    std::fprintf(stderr, "--format: png, bmp, ppm, jpg oder jpeg, nicht %s\n%s", args.options.at("--format").c_str(),
+                 kRenderUsage);
+    return kExitUsage;
+  }
   const std::string& path = args.operands[0];
   const std::string& output = args.operands[1];
   std::string refusal = OutputRefusal(std::span(args.operands).first(1), output, Overwrite::ExceptSources);
   if (!refusal.empty()) return Fail(refusal);
-  const ImageFormat* format = FormatOf(output, args.Has("--lossy"), refusal);
+  const ImageFormat* format = FormatOf(args, output, refusal);
   if (format == nullptr) return Fail(refusal);
 
   ReadOutcome outcome;

@@ -21,7 +21,7 @@ using bq::cli::OptionSpec;
 constexpr const char* kUsage =
     "Aufruf:\n"
     "  bildquelle-cli info DATEI...\n"
-    "  bildquelle-cli render [--lossy] DATEI AUSGABE\n"
+    "  bildquelle-cli render [--lossy] [--format FORMAT] DATEI AUSGABE\n"
     "  bildquelle-cli list [--csv] DATEI\n"
     "  bildquelle-cli check [--json] DATEI...\n"
     "  bildquelle-cli encode [OPTIONEN] BILD AUSGABE.c\n"
@@ -38,17 +38,22 @@ constexpr const char* kHelp =
     "      Lesen, UTF-8) und status: \"ok\", \"damaged\" (check findet Probleme) oder\n"
     "      \"unreadable\". Für eine Datei, die nicht gelesen werden kann, stehen nur file,\n"
     "      report (die Fehlermeldung) und status im Objekt; der Rückgabewert ist dann 1.\n"
+    "      Ist der Name kein gültiges UTF-8, folgt auf file noch fileHex: seine Bytes als\n"
+    "      Hexadezimalziffern (klein), denn file zeigt ungültige Bytes als U+FFFD.\n"
     "\n"
-    "  render [--lossy] DATEI AUSGABE\n"
+    "  render [--lossy] [--format FORMAT] DATEI AUSGABE\n"
     "      Schreibt das Bild in eigener Größe, jedes Pixel in der Farbe, die der Betrachter\n"
     "      zeichnet. Das Format folgt der Endung der Ausgabe: .png, .bmp oder .ppm; .jpg\n"
     "      und .jpeg nur mit --lossy, denn JPEG gibt die Pixel nicht genau wieder. \"-\" als\n"
-    "      AUSGABE schreibt PNG auf die Standardausgabe. Die Ausgabe entsteht erst unter\n"
+    "      AUSGABE schreibt PNG auf die Standardausgabe. --format png, bmp, ppm, jpg oder\n"
+    "      jpeg gibt das Format vor, auch für ein Gerät oder eine Pipe, deren Name keine\n"
+    "      Endung hat (ohne --format abgelehnt). Die Ausgabe entsteht erst unter\n"
     "      einem vorläufigen Namen daneben und erhält ihren Namen, wenn sie vollständig\n"
     "      geschrieben ist. Abgelehnt werden, ohne etwas zu schreiben: eine Ausgabe, die\n"
     "      die Eingabe selbst ist (auch über eine Verknüpfung), ein Verzeichnis, eine\n"
-    "      vorhandene Datei mit der Endung .c, .h, .cpp, .hpp oder .inc, Bilder ohne Pixel\n"
-    "      (Breite oder Höhe 0) und Bilder mit mehr als 16777216 Pixeln.\n"
+    "      vorhandene Datei mit der Endung .c, .h, .cpp, .hpp oder .inc (auch als Ziel\n"
+    "      einer Verknüpfung), eine schreibgeschützte Datei, Bilder ohne Pixel (Breite\n"
+    "      oder Höhe 0) und Bilder mit mehr als 16777216 Pixeln.\n"
     "\n"
     "  list DATEI\n"
     "      Gibt die Pixelliste aus, eine Zeile je Pixel in Zeilenfolge, wie die Liste des\n"
@@ -79,7 +84,7 @@ constexpr const char* kHelp =
     "      Grün 5-10, Blau 11-15). Bis 256 Farben wird mit Palette kodiert, mit der\n"
     "      Codebreite (1 bis 8 Bit) und den Läufen, die die wenigsten Wörter ergeben; bei\n"
     "      mehr Farben unkodiert. Eine vorhandene Datei wird nur mit --force ersetzt, ein\n"
-    "      Eingabebild nie.\n"
+    "      Eingabebild und eine schreibgeschützte Datei nie.\n"
     "      --plain          unkodiert, ein Farbwort je Pixel\n"
     "      --coded          mit Palette (höchstens 256 Farben)\n"
     "      --colors N       vorher auf N Farben verringern (2 bis 256, Median-Schnitt)\n"
@@ -119,7 +124,7 @@ struct Command {
 };
 
 constexpr OptionSpec kNoOptions[] = {{"", false}};  // never matches: "" is no option
-constexpr OptionSpec kRenderOptions[] = {{"--lossy", false}};
+constexpr OptionSpec kRenderOptions[] = {{"--lossy", false}, {"--format", true}};
 constexpr OptionSpec kListOptions[] = {{"--csv", false}};
 constexpr OptionSpec kCheckOptions[] = {{"--json", false}};
 constexpr OptionSpec kEncodeOptions[] = {

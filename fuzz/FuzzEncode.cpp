@@ -1,10 +1,8 @@
 #include "FuzzEncode.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "Encoder.h"
@@ -19,18 +17,6 @@ namespace {
 PictureState& State() {
   static const auto state = std::make_unique<PictureState>();
   return *state;
-}
-
-std::string FilePath() {
-  const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  return std::string(folder) + "/bq_fuzz_encode_" + std::to_string(::getpid()) + ".c";
-}
-
-bool WriteFile(const std::string& path, const std::string& text) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  return std::fclose(file.release()) == 0 && written;
 }
 
 // Pixels from the bytes: three bytes a pixel, the high bits of a fourth choosing transparency
@@ -90,10 +76,9 @@ std::string RunEncodeInput(const std::uint8_t* data, std::size_t size) {
     }
     return transparent || tooManyForCoded || keyZero || keyInPicture ? "" : "refused: " + std::to_string(static_cast<int>(e.Refusal));
   }
-  const std::string path = FilePath();
-  if (!WriteFile(path, e.Text)) return "";  // no room for the file: nothing to check
-  const ReadOutcome outcome = ReadSource(State(), path);
-  std::remove(path.c_str());
+  // Read back from memory: the same reader as from a file (fuzz_reader holds the two
+  // alike), without a file written and removed on every run.
+  const ReadOutcome outcome = ReadSourceBytes(State(), std::as_bytes(std::span(e.Text)));
   if (outcome.Status != ReadStatus::Complete || outcome.Text.rfind("gelesene Zeilen: ", 0) != 0) {
     return "read back with damage: " + outcome.Text;
   }

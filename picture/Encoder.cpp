@@ -84,7 +84,7 @@ PictureEncoder::PictureEncoder(EncodeOptions options) : options_(std::move(optio
 }
 
 bool PictureEncoder::Begin(int width, int height) {
-  *this = PictureEncoder(std::move(options_));
+  if (width_ != 0 || height_ != 0 || refusal_ != EncodeRefusal::None) throw std::logic_error("a picture is begun only once");
   width_ = width;
   height_ = height;
   refusal_ = SizeRefusal(width, height);

@@ -100,8 +100,8 @@ class PictureEncoder {
   // Throws std::invalid_argument for a number of colours other than 0 or 2 to 256.
   explicit PictureEncoder(EncodeOptions options);
 
-  // Starts a picture of this size, also over one begun before. False when the size is
-  // refused; Finish then gives the refusal.
+  // Starts the picture with its size, once. False when the size is refused; Finish then
+  // gives the refusal. Throws std::logic_error when called again.
   bool Begin(int width, int height);
   // The next row of the picture: width pixels. Throws std::invalid_argument for a row of
   // another width or one more than the picture's height.

@@ -4,7 +4,7 @@
 # What building and running the two programs need; ./run installs only these.
 BQ_BUILD_PACKAGES=(
   build-essential cmake ninja-build
-  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n libspng-dev libpng-dev zlib1g-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n pkg-config libspng-dev
   fonts-dejavu-core fonts-liberation2
 )
 
@@ -14,6 +14,7 @@ BQ_TEST_PACKAGES=(
   xvfb xauth xdotool imagemagick x11-utils time
   desktop-file-utils dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
+  groff-base
 )
 
 # Prints those of the given packages that are not installed.
@@ -41,15 +42,11 @@ bq_ensure_packages() {
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 }
 
-# Configures a build directory (first argument) with a build type (second argument) and
-# further options; a configured directory keeps its generator.
+# Configures a build directory (first argument) from a preset of CMakePresets.json (second
+# argument) with further options; a person types the same with `cmake --preset NAME`.
 bq_configure() {
   local dir=$1
-  local build_type=$2
+  local preset=$2
   shift 2
-  local generator=()
-  if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
-    generator=(-G Ninja)
-  fi
-  cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE="$build_type" "$@"
+  cmake --preset "$preset" -B "$dir" "$@"
 }

@@ -1,7 +1,9 @@
 #include "StartUp.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <QTimer>
+#include <filesystem>
+#include <system_error>
 
 #include "TForm1.h"
 
@@ -9,27 +11,41 @@ namespace bq {
 
 namespace {
 
-bool IsHelp(const QString& arg) { return arg == QLatin1String("--help") || arg == QLatin1String("-h"); }
-bool IsVersion(const QString& arg) { return arg == QLatin1String("--version"); }
-bool IsEndOfOptions(const QString& arg) { return arg == QLatin1String("--"); }
-bool LooksLikeOption(const QString& arg) { return arg.size() > 1 && arg.startsWith(QLatin1Char('-')); }
+bool IsHelp(const QByteArray& arg) { return arg == "--help" || arg == "-h"; }
+bool IsVersion(const QByteArray& arg) { return arg == "--version"; }
+bool IsEndOfOptions(const QByteArray& arg) { return arg == "--"; }
+bool LooksLikeOption(const QByteArray& arg) { return arg.size() > 1 && arg.startsWith('-'); }
 
-StartRequest Wrong(const QString& text) { return StartRequest{StartRequest::Kind::Wrong, QString(), text}; }
+StartRequest Wrong(const QString& text) { return StartRequest{StartRequest::Kind::Wrong, QByteArray(), text}; }
+
+// The name made absolute against the working folder and cleaned of "." and ".." steps,
+// byte for byte: the cleaning looks only at "/" and ".", and no byte of a longer UTF-8
+// character is either, so reading the bytes as Latin-1 for it loses nothing.
+QByteArray FullPath(const QByteArray& file) {
+  QByteArray joined = file;
+  if (!file.startsWith('/')) {
+    std::error_code noWorkingFolder;
+    const std::filesystem::path workingFolder = std::filesystem::current_path(noWorkingFolder);
+    if (noWorkingFolder) return file;
+    joined = QByteArray::fromStdString(workingFolder.native()) + '/' + file;
+  }
+  return QDir::cleanPath(QString::fromLatin1(joined)).toLatin1();
+}
 
 }  // namespace
 
-StartRequest ParseArguments(const QStringList& args) {
+StartRequest ParseArguments(const QByteArrayList& args) {
   StartRequest request;
   bool options = true;
-  for (const QString& arg : args) {
+  for (const QByteArray& arg : args) {
     if (options && IsEndOfOptions(arg)) {
       options = false;
     } else if (options && IsHelp(arg)) {
-      return StartRequest{StartRequest::Kind::Help, QString(), QString()};
+      return StartRequest{StartRequest::Kind::Help, QByteArray(), QString()};
     } else if (options && IsVersion(arg)) {
-      return StartRequest{StartRequest::Kind::Version, QString(), QString()};
+      return StartRequest{StartRequest::Kind::Version, QByteArray(), QString()};
     } else if (options && LooksLikeOption(arg)) {
-      return Wrong(QStringLiteral("unbekannte Option: %1").arg(arg));
+      return Wrong(QStringLiteral("unbekannte Option: %1").arg(QString::fromLocal8Bit(arg)));
     } else if (!request.file.isEmpty()) {
       return Wrong(QStringLiteral("nur eine Datei kann geladen werden"));
     } else if (arg.isEmpty()) {
@@ -41,8 +57,8 @@ StartRequest ParseArguments(const QStringList& args) {
   return request;
 }
 
-bool AsksForInformation(const QStringList& args) {
-  for (const QString& arg : args) {
+bool AsksForInformation(const QByteArrayList& args) {
+  for (const QByteArray& arg : args) {
     if (IsEndOfOptions(arg)) return false;
     if (IsHelp(arg) || IsVersion(arg)) return true;
   }
@@ -62,10 +78,10 @@ QString HelpText() {
 
 QString VersionText() { return QStringLiteral("bildquelle " BQ_VERSION "\n"); }
 
-void LoadAtStart(TForm1& form, const QString& file) {
+void LoadAtStart(TForm1& form, const QByteArray& file) {
   if (file.isEmpty()) return;
-  const QString fullPath = QFileInfo(file).absoluteFilePath();
-  QTimer::singleShot(0, &form, [&form, fullPath] { form.LoadSourceFile(fullPath); });
+  const QByteArray fullPath = FullPath(file);
+  QTimer::singleShot(0, &form, [&form, fullPath] { form.LoadSourcePath(fullPath); });
 }
 
 }  // namespace bq

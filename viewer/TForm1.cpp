@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include "MessageBox.h"
 #include "SourceReader.h"
 
@@ -62,6 +64,13 @@ QString DroppedFile(const QMimeData* data) {
   const QList<QUrl> urls = data->urls();
   if (urls.size() != 1 || !urls.front().isLocalFile()) return QString();
   return QFileInfo(urls.front().toLocalFile()).absoluteFilePath();
+}
+
+// The folder part of a file's name; "." for a name without one.
+QByteArray FolderOf(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash < 0) return QByteArrayLiteral(".");
+  return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
 QRect Inside(const QRect& outer, const QMargins& frame) {
@@ -214,21 +223,24 @@ void TForm1::LadeButtonClick() {
   LoadSourceFile(OpenDialog->FileName());
 }
 
-void TForm1::LoadSourceFile(const QString& fileName) { Load(fileName, Zoom::Reset, FailureReport::MessageBox); }
+void TForm1::LoadSourceFile(const QString& fileName) { LoadSourcePath(QFile::encodeName(fileName)); }
+
+void TForm1::LoadSourcePath(const QByteArray& path) { Load(path, Zoom::Reset, FailureReport::MessageBox); }
 
 void TForm1::ReloadSourceFile() {
-  if (!loadedFile_.isEmpty()) LoadSourceFile(loadedFile_);
+  if (!loadedPath_.isEmpty()) LoadSourcePath(loadedPath_);
 }
 
-void TForm1::Load(const QString& fileName, Zoom zoom, FailureReport report) {
+void TForm1::Load(const QByteArray& path, Zoom zoom, FailureReport report) {
   picture_.Palette.fill(kLoadGrey);
   TheImage->SetBrushColor(kActiveBorderColor);
   TheImage->FillRect(TheImage->ClientRect());
 
-  const FileStamp stamp = StampOf(fileName);
-  const ReadOutcome read = ReadSource(picture_, QFile::encodeName(fileName).toStdString());
+  const FileStamp stamp = StampOf(path);
+  const ReadOutcome read = ReadSource(picture_, path.toStdString());
   if (read.Status == ReadStatus::FileError) {
     // Nothing after the read runs: panels, caption and zoom keep the last picture's values.
+    if (path == loadedPath_) KeepWatchingAfterFailedRead(stamp);
     if (report == FailureReport::MessageBox) {
       tk::ShowErrorMessage(this, QString::fromStdString(read.Text));
     } else {
@@ -241,6 +253,7 @@ void TForm1::Load(const QString& fileName, Zoom zoom, FailureReport report) {
   PixListButton->setEnabled(true);
   StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(picture_.PicWidth).arg(picture_.PicHeight));
   StaBar->SetPanelText(1, QStringLiteral("%1 Colors").arg(picture_.ColorCount));
+  const QString fileName = QFile::decodeName(path);
   setWindowTitle(fileName);
   const QPoint size(picture_.PicWidth, picture_.PicHeight);
   if (zoom == Zoom::Reset || size != UrSize_) {
@@ -248,7 +261,7 @@ void TForm1::Load(const QString& fileName, Zoom zoom, FailureReport report) {
     BildFaktor_ = 1.0f;
     UrSize_ = size;
   }
-  loadedFile_ = fileName;
+  loadedPath_ = path;
   loadedStamp_ = stamp;
   WatchLoadedFile();
   RememberFolderOf(fileName);
@@ -268,21 +281,44 @@ void TForm1::dropEvent(QDropEvent* event) {
   LoadSourceFile(file);
 }
 
-TForm1::FileStamp TForm1::StampOf(const QString& fileName) {
-  const QFileInfo info(fileName);
-  if (!info.exists()) return FileStamp{};
-  return FileStamp{true, info.size(), info.lastModified(), info.metadataChangeTime()};
+TForm1::FileStamp TForm1::StampOf(const QByteArray& path) {
+  struct stat info {};
+  if (::stat(path.constData(), &info) != 0) return FileStamp{};
+  return FileStamp{true, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec,
+                   info.st_ctim.tv_nsec};
 }
 
-// The file itself is watched for writes; while it is gone, its folder is watched for
-// its return.
+// The file itself is watched for writes; while it is gone, or unreadable, its folder is
+// watched for its return. So is the folder of a file that cannot be watched itself.
 void TForm1::WatchLoadedFile() {
   contentChanged_ = false;
   goneReported_ = false;
+  failedStamp_ = FileStamp{};
   ReloadTimer->stop();
   const QStringList watched = watcher_->files() + watcher_->directories();
   if (!watched.isEmpty()) watcher_->removePaths(watched);
-  watcher_->addPath(loadedFile_);
+  if (!Watch(loadedPath_)) Watch(FolderOf(loadedPath_));
+}
+
+// Qt's watcher takes names as text and spells them with QFile::encodeName: a name whose
+// bytes do not come back from that (one that is not UTF-8) cannot be watched. True when
+// the path is watched now.
+bool TForm1::Watch(const QByteArray& path) {
+  const QString name = QFile::decodeName(path);
+  if (QFile::encodeName(name) != path) return false;
+  if (watcher_->files().contains(name) || watcher_->directories().contains(name)) return true;
+  return QFileInfo::exists(name) && watcher_->addPath(name);
+}
+
+// Whatever stands under the loaded file's name now (a folder, a pipe, a file without
+// read permission) and the folder are watched, so that the file is read again once a
+// readable one is back. The picture stays the last one read.
+void TForm1::KeepWatchingAfterFailedRead(const FileStamp& stamp) {
+  contentChanged_ = false;
+  goneReported_ = false;
+  failedStamp_ = stamp;
+  Watch(loadedPath_);
+  Watch(FolderOf(loadedPath_));
 }
 
 void TForm1::LoadedFileTouched(bool contentChanged) {
@@ -298,18 +334,20 @@ void TForm1::LoadedFileTouched(bool contentChanged) {
 // After a burst of change notices: the file again if it changed, keeping the zoom; a
 // note in panel 2 if it is gone, leaving the picture as it is.
 void TForm1::ReloadChangedFile() {
-  if (loadedFile_.isEmpty()) return;
-  const FileStamp now = StampOf(loadedFile_);
+  if (loadedPath_.isEmpty()) return;
+  const FileStamp now = StampOf(loadedPath_);
   if (!now.exists) {
-    if (!goneReported_) StaBar->SetPanelText(2, QStringLiteral("Datei entfernt oder umbenannt: ") + loadedFile_);
+    if (!goneReported_) {
+      StaBar->SetPanelText(2, QStringLiteral("Datei entfernt oder umbenannt: ") + QFile::decodeName(loadedPath_));
+    }
     goneReported_ = true;
     // A file replaced or removed is no longer watched; its folder tells of its return.
-    const QString folder = QFileInfo(loadedFile_).absolutePath();
-    if (!watcher_->directories().contains(folder)) watcher_->addPath(folder);
+    Watch(FolderOf(loadedPath_));
     return;
   }
-  if (!contentChanged_ && now == loadedStamp_) return;  // another file of the folder changed
-  Load(loadedFile_, Zoom::KeepForSameSize, FailureReport::Panel);
+  // Another file of the folder changed, or nothing changed since the read that failed.
+  if (!contentChanged_ && (now == loadedStamp_ || now == failedStamp_)) return;
+  Load(loadedPath_, Zoom::KeepForSameSize, FailureReport::Panel);
 }
 
 QString TForm1::RememberedFolder() {

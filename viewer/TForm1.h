@@ -1,8 +1,8 @@
 #pragma once
 // The main window: picture area, palette strip, pixel list, buttons and status bar,
 // and the load command that fills them.
+#include <QByteArray>
 #include <QCheckBox>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
@@ -57,6 +57,9 @@ class TForm1 : public QWidget {
   // The load command's steps after the dialog: reads the file at that full path, publishes
   // it and draws it. Every other way in (command line, drop, F5) takes the same steps.
   void LoadSourceFile(const QString& fileName);
+  // The same for a name given as the system's bytes, as the command line gives it: a name
+  // that is not UTF-8 keeps its bytes up to the reader.
+  void LoadSourcePath(const QByteArray& path);
 
   // Sizes the window for the screen's available area, so that the whole window with its
   // list is on screen; on a screen large enough it keeps its designed size.
@@ -111,18 +114,20 @@ class TForm1 : public QWidget {
   enum class Zoom { Reset, KeepForSameSize };
   // How a failed read is reported: a message box, or panel 2 for a reload nobody asked for.
   enum class FailureReport { MessageBox, Panel };
-  void Load(const QString& fileName, Zoom zoom, FailureReport report);
+  void Load(const QByteArray& path, Zoom zoom, FailureReport report);
 
   // Watching the loaded file for the generator's rewrites.
   struct FileStamp {
     bool exists = false;
     qint64 size = 0;
-    QDateTime modified;
-    QDateTime changed;
+    qint64 modifiedSeconds = 0, modifiedNanoseconds = 0;
+    qint64 changedSeconds = 0, changedNanoseconds = 0;
     bool operator==(const FileStamp&) const = default;
   };
-  static FileStamp StampOf(const QString& fileName);
+  static FileStamp StampOf(const QByteArray& path);
   void WatchLoadedFile();
+  bool Watch(const QByteArray& path);
+  void KeepWatchingAfterFailedRead(const FileStamp& stamp);
   void LoadedFileTouched(bool contentChanged);
   void ReloadChangedFile();
 
@@ -144,9 +149,10 @@ class TForm1 : public QWidget {
   QPoint UrSize_{0, 0};      // the picture's size at the last load, the zoom's reference
   float BildFaktor_ = 0.0f;  // the zoom factor: 1.0 after every load
 
-  QString loadedFile_;
+  QByteArray loadedPath_;  // the loaded file's name as the system spells it
   QFileSystemWatcher* watcher_ = nullptr;
   FileStamp loadedStamp_;     // the loaded file as it was read
+  FileStamp failedStamp_;     // what stood under its name when a read of it last failed
   bool contentChanged_ = false;  // the watcher saw the file itself change since the last read
   bool goneReported_ = false;    // panel 2 says the file is gone
   QElapsedTimer burstStart_;     // the first change notice of the present burst

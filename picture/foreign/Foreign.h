@@ -51,6 +51,24 @@ enum class Layout : std::uint8_t {
 
 enum class Compression : std::uint8_t { None, LvglRle, LvglLz4, GimpRle };
 
+// What the check reports of a foreign array, beside the native problems. The layout
+// (step 2) finds the first three, the decoding (step 3) the others.
+enum class ForeignProblem : std::uint8_t {
+  SizeMismatch,      // "size-mismatch": the stated data size disagrees with width, height and format
+  BadString,         // "bad-string": an escape or character a C compiler would refuse
+  UnknownFormat,     // "unknown-format": a stated format this reader does not know
+  DataShort,         // "data-short": fewer bytes than the stated size needs
+  DataLong,          // "data-long": more bytes than the stated size needs
+  CompressedDamage,  // "compressed-damage": RLE or LZ4 data that does not decode to the stated size
+};
+
+struct Finding {
+  ForeignProblem problem = ForeignProblem::SizeMismatch;
+  std::int32_t line = 0;     // where it was found, 0 when no line applies
+  std::uint64_t count = 1;
+  std::string detail;        // what the German message names (a format's name, a size)
+};
+
 // What a layout states about one array, enough to decode it.
 struct Description {
   Layout layout = Layout::Raw;
@@ -68,6 +86,7 @@ struct Description {
   bool alphaPlane = false;          // an alpha plane of one byte per pixel follows the colours
   Compression compression = Compression::None;
   std::int64_t statedDataSize = -1; // bytes the file says the data has, -1 when it says nothing
+  std::vector<Finding> findings;    // what the layout found wrong while recognising
 };
 
 // ---- Step 3: the decoded picture ----------------------------------------------------

@@ -29,14 +29,12 @@ struct Stdin {
   const std::string* pipeText = nullptr;  // else: this text through a pipe
 };
 
-// Runs the CLI with its output caught in files, so that nothing is lost on either
-// stream. A closed pipe as standard output has its reading end closed before the CLI
+// Runs the program with its output caught in files, so that nothing is lost on either
+// stream. A closed pipe as standard output has its reading end closed before the program
 // starts, so every write into it fails.
-inline Result RunCli(const std::vector<std::string>& args, const Stdin& in = {}, Stdout stdoutKind = Stdout::File) {
+inline Result RunProgram(std::vector<std::string> argv, const Stdin& in, Stdout stdoutKind) {
   const bq::test::TempFile out("", ".out");
   const bq::test::TempFile err("", ".err");
-  std::vector<std::string> argv = {BQ_CLI_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
   for (std::string& arg : argv) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
@@ -64,7 +62,7 @@ inline Result RunCli(const std::vector<std::string>& args, const Stdin& in = {},
   posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
   std::signal(SIGPIPE, SIG_IGN);  // a CLI that refuses before reading closes our pipe
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (outPipe[1] >= 0) ::close(outPipe[1]);
   if (inPipe[0] >= 0) {
@@ -86,6 +84,23 @@ inline Result RunCli(const std::vector<std::string>& args, const Stdin& in = {},
   r.out = ReadAll(out.path());
   r.err = ReadAll(err.path());
   return r;
+}
+
+// Runs the CLI (see RunProgram).
+inline Result RunCli(const std::vector<std::string>& args, const Stdin& in = {}, Stdout stdoutKind = Stdout::File) {
+  std::vector<std::string> argv = {BQ_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, in, stdoutKind);
+}
+
+// Runs the CLI as the ordinary user nobody where the tests run as root, who may write
+// any file: what protects a file from its user is seen only as an ordinary user. The
+// files of the test must be reachable by nobody.
+inline Result RunCliAsOrdinaryUser(const std::vector<std::string>& args, const Stdin& in = {}) {
+  if (::geteuid() != 0) return RunCli(args, in);
+  std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", BQ_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, in, Stdout::File);
 }
 
 }  // namespace bq::test

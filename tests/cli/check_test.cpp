@@ -2,6 +2,7 @@
 // good files give none.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -159,6 +160,56 @@ TEST(CliCheck, PrintsOneLinePerProblemOrOneObjectPerFile) {
                         "{\"code\":\"number-truncated\",\"line\":5,\"count\":1,"),
             std::string::npos)
       << second;
+}
+
+std::string LowerHex(const std::string& bytes) {
+  std::string hex;
+  for (const char c : bytes) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    hex += pair;
+  }
+  return hex;
+}
+
+struct NameCase {
+  const char* name;
+  const char* hexOfName;  // "" = a valid UTF-8 name, which gets no "fileHex"
+};
+
+// "file" turns every byte that is no UTF-8 into U+FFFD, so two names can look alike; the
+// name's bytes follow in "fileHex", in info and in check --json.
+TEST(CliCheck, ANameThatIsNoUtf8KeepsItsBytesInFileHex) {
+  const fs::path dir = fs::temp_directory_path() / ("bq_check_names_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const NameCase cases[] = {
+      {"bad\xFF.c", "626164ff2e63"},
+      {"bad\xFE.c", "626164fe2e63"},
+      {"cut\xC3.c", "637574c32e63"},
+      {"sur\xED\xA0\x80.c", "737572eda0802e63"},
+      {"gro\xC3\x9F.c", ""},
+      {"tab\t.c", ""},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / c.name).string();
+    fs::copy_file(std::string(BQ_FIXTURES_DIR) + "/cli_plain.c", path);
+    const std::string fileHex = ",\"fileHex\":\"" + LowerHex(dir.string() + "/") + c.hexOfName + "\",\"format\":";
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"info"}, {"check", "--json"}}) {
+      std::vector<std::string> args = command;
+      args.push_back(path);
+      const Result r = RunCli(args);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      if (std::string(c.hexOfName).empty()) {
+        EXPECT_EQ(r.out.find("fileHex"), std::string::npos) << r.out;
+      } else {
+        EXPECT_NE(r.out.find(fileHex), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\\uFFFD"), std::string::npos) << r.out;
+      }
+    }
+  }
+  fs::remove_all(dir);
 }
 
 TEST(CliCheck, AnUnreadableFileIsAProblemAndWrongCallsExitTwo) {

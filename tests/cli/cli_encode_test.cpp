@@ -1,6 +1,8 @@
 // bildquelle-cli encode, run as a program: pictures there and back, the output guard,
 // standard input and output, several inputs, and the refusals with their exit codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QColor>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +167,62 @@ TEST(CliEncode, NeverOverAnExistingFileWithoutForceNeverOverItsInput) {
   EXPECT_TRUE(SamePixels(png, png));  // still a picture
 }
 
+struct GuardedCase {
+  const char* what;
+  std::vector<std::string> args;  // "@name" is the file of that name in the test's folder
+  std::string standardInput;      // likewise; "" = /dev/null
+  bool asOrdinaryUser;
+  int exitCode;
+  std::string errContains;  // "@" as in args
+};
+
+// Nothing is written and nothing is lost: not the input given as standard input, not a
+// write-protected file even with --force; and a folder or a missing file as input is
+// named in German.
+TEST(CliEncode, GuardsItsInputsAndProtectedFilesAndNamesUnreadableInputs) {
+  const TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);  // a folder the ordinary user may write into
+  const std::string png = WritePng(dir / "p.png", 4, 4);
+  const std::string picture = ReadAll(png);
+  { std::ofstream(dir / "protected.c") << "alt"; }
+  fs::permissions(dir / "protected.c", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_directory(dir / "folder");
+  const GuardedCase cases[] = {
+      {"standard input is the output", {"encode", "--force", "-", "@p.png"}, "@p.png", false, 1,
+       "Ausgabe ist zugleich Eingabe und wird nicht \xC3\xBC" "berschrieben: @p.png"},
+      {"a write-protected output with --force", {"encode", "--force", "@p.png", "@protected.c"}, "", true, 1,
+       "Ausgabe ist schreibgesch\xC3\xBCtzt: @protected.c"},
+      {"a folder as input", {"encode", "@folder", "@out.c"}, "", false, 1,
+       "Bild kann nicht gelesen werden: @folder (ist ein Verzeichnis)"},
+      {"a missing input", {"encode", "@missing.png", "@out.c"}, "", false, 1,
+       "Bild kann nicht gelesen werden: @missing.png (Datei nicht gefunden)"},
+      {"an empty output name", {"encode", "@p.png", ""}, "", false, 1, "Ausgabe ohne Namen"},
+      {"an empty folder name", {"encode", "@p.png", "-o", ""}, "", false, 2,
+       "-o: der Name des Verzeichnisses ist leer\nAufruf:"},
+  };
+  const auto inDir = [&dir](std::string text) {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dir.path().string() + "/");
+    return text;
+  };
+  for (const GuardedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(inDir(arg));
+    const Stdin in{.path = c.standardInput.empty() ? "/dev/null" : inDir(c.standardInput)};
+    const Result r = c.asOrdinaryUser ? bq::test::RunCliAsOrdinaryUser(args, in) : bq::test::RunCli(args, in);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_NE(r.err.find(inDir(c.errContains)), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(png), picture);
+    EXPECT_EQ(ReadAll(dir / "protected.c"), "alt");
+    EXPECT_FALSE(fs::exists(dir / "out.c"));
+    EXPECT_FALSE(fs::exists("p.c"));  // nothing in the current folder either
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"folder", "p.png", "protected.c"}));
+}
+
 struct ExitCase {
   const char* name;
   std::vector<std::string> options;
@@ -231,6 +290,129 @@ TEST(CliEncode, UnreadablePictureIsAFailure) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("kaputt.png"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir / "out.c"));
+}
+
+// The address space the CLI gets in the tests of bounded memory: room for the program
+// and its libraries and the largest picture it takes, far less than the inputs claim.
+constexpr std::uint64_t kAddressSpace = std::uint64_t{640} << 20;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer reserves terabytes of address space for its shadow memory: there the
+// limit is left off, and what was read and said is checked alone.
+constexpr bool kLimitAddressSpace = false;
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+
+// What a limited run left: its result, and how far it read its standard input.
+struct LimitedRun {
+  Result result;
+  off_t inputRead = -1;
+};
+
+// Runs the CLI with its address space limited to kAddressSpace (where it can be),
+// standard input the file `input` opened here, so that its offset afterwards tells how
+// much was read: an input held whole where it should not be runs out of memory and fails.
+LimitedRun RunWithin(const std::vector<std::string>& args, const std::string& input) {
+  const bq::test::TempFile out("", ".out");
+  const bq::test::TempFile err("", ".err");
+  std::vector<std::string> argv = {BQ_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  const int outFd = ::open(out.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int errFd = ::open(err.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  EXPECT_TRUE(in >= 0 && outFd >= 0 && errFd >= 0);
+  LimitedRun run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {  // only async-signal-safe calls up to exec
+    const rlimit limit{kAddressSpace, kAddressSpace};
+    if ((kLimitAddressSpace && ::setrlimit(RLIMIT_AS, &limit) != 0) || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0) {
+      ::_exit(126);
+    }
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  run.result.exitCode = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.inputRead = ::lseek(in, 0, SEEK_CUR);
+  ::close(in);
+  ::close(outFd);
+  ::close(errFd);
+  run.result.out = ReadAll(out.path());
+  run.result.err = ReadAll(err.path());
+  return run;
+}
+
+// A file of `size` bytes: `start`, then zeros that take no room on the disk.
+std::string FileOf(const std::string& path, const std::string& start, std::uint64_t size) {
+  { std::ofstream(path, std::ios::binary) << start; }
+  fs::resize_file(path, size);
+  return path;
+}
+
+TEST(CliEncode, StandardInputIsReadUpToThePicturesEndWithinBoundedMemory) {
+  const TempDir dir;
+  const std::string png = WritePng(dir / "bunt.png", 40, 30);
+  const std::string pngBytes = ReadAll(png);
+  const Result byName = RunCli({"encode", "--name", "bild", png, "-"});
+  ASSERT_EQ(byName.exitCode, 0) << byName.err;
+
+  // A gibibyte after the picture: encode stops at its end and never holds the rest.
+  const LimitedRun followed = RunWithin({"encode", "-", "-"}, FileOf(dir / "followed", pngBytes, std::uint64_t{1} << 30));
+  EXPECT_EQ(followed.result.exitCode, 0) << followed.result.err;
+  EXPECT_EQ(followed.result.out, byName.out);
+  EXPECT_LE(followed.inputRead, static_cast<off_t>(pngBytes.size() + (1 << 16)));
+
+  // A gibibyte of no picture is refused after its first block; one that starts as a BMP
+  // once more was read than any picture encode takes could need. In German, both.
+  struct Zeros {
+    const char* start;
+    std::string said;
+    off_t mostRead;
+  };
+  const Zeros cases[] = {
+      {"", "Bild von der Standardeingabe kann nicht gelesen werden", off_t{1} << 17},
+      {"BM", "Standardeingabe ist länger als jedes Bild, das sich kodieren lässt", off_t{200} << 20},
+  };
+  for (const Zeros& c : cases) {
+    const LimitedRun zeros = RunWithin({"encode", "-", "-"}, FileOf(dir / "zeros", c.start, std::uint64_t{1} << 30));
+    EXPECT_EQ(zeros.result.exitCode, 1) << c.start;
+    EXPECT_EQ(zeros.result.out, "");
+    EXPECT_NE(zeros.result.err.find(c.said), std::string::npos) << zeros.result.err;
+    EXPECT_LE(zeros.inputRead, c.mostRead) << c.start;
+  }
+}
+
+// Files that claim more than they hold: an IHDR and a text chunk of almost 2 GiB in 44
+// bytes, and a PPM header of 20,000 x 20,000 pixels with no pixels. Neither reaches a
+// reader that allocates what the file claims.
+TEST(CliEncode, WhatAFileClaimsIsNotAllocatedBeforeItIsChecked) {
+  const TempDir dir;
+  const std::string text44("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89"
+                           "\x7f\xff\xff\xf0tEXta\0b",
+                           44);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"text.png", text44, "PNG-Datei"},
+      {"huge.ppm", "P6\n20000 20000\n255\n", "Bild zu groß: 20000 x 20000 Pixel"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / c.name;
+    { std::ofstream(path, std::ios::binary) << c.bytes; }
+    const LimitedRun byName = RunWithin({"encode", path, "-"}, "/dev/null");
+    EXPECT_EQ(byName.result.exitCode, 1) << c.name;
+    EXPECT_NE(byName.result.err.find(c.said), std::string::npos) << c.name << ": " << byName.result.err;
+    const LimitedRun fromStdin = RunWithin({"encode", "-", "-"}, path);
+    EXPECT_EQ(fromStdin.result.exitCode, 1) << c.name;
+    EXPECT_NE(fromStdin.result.err.find(c.said), std::string::npos) << c.name << ": " << fromStdin.result.err;
+  }
 }
 
 }  // namespace

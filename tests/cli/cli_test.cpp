@@ -198,7 +198,8 @@ TEST(CliExit, RefusesWithCodeAndGermanMessage) {
 TEST(CliExit, HelpExplainsEveryCommandOnStdout) {
   const Result r = RunCli({"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* word : {"info", "render", "list", "--csv", "--lossy", "--version", "check", "--json", "no-brace", "0xHHHH", "Rückgabewerte"}) {
+  for (const char* word : {"info", "render", "list", "--csv", "--lossy", "--format FORMAT", "--version", "check", "--json",
+                           "no-brace", "0xHHHH", "fileHex", "schreibgeschützt", "Rückgabewerte"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
 }
@@ -282,19 +283,32 @@ TEST_F(CliFolder, RenderRefusesOutputsThatWouldDestroyOrMislead) {
   const std::string source = ReadAll(Path("picture.c"));
   std::ofstream(Path("other.c")) << "keep me";
   fs::create_symlink(Path("picture.c"), Path("link.png"));
+  fs::create_symlink("other.c", Path("victim.png"));
+  fs::create_symlink("other.c", Path("chain1"));
+  fs::create_symlink("chain1", Path("chain2.bmp"));
+  fs::create_directories(Path("sub/inner"));
+  fs::create_symlink("../other.c", Path("sub/up.png"));
+  fs::create_symlink("sub/inner", Path("inner"));
   fs::create_directory(Path("folder"));
   const std::vector<std::string> before = Names();
   const GuardCase cases[] = {
       {"the input itself", {"render", "@picture.c", "@picture.c"}, Stdout::File, "zugleich Eingabe"},
       {"a link to the input", {"render", "@picture.c", "@link.png"}, Stdout::File, "zugleich Eingabe"},
       {"an existing C file (a glob of two)", {"render", "@picture.c", "@other.c"}, Stdout::File, "Quelltextdatei"},
+      {"a link to another C file", {"render", "@picture.c", "@victim.png"}, Stdout::File, "Quelltextdatei"},
+      {"a chain of links to a C file", {"render", "@picture.c", "@chain2.bmp"}, Stdout::File, "Quelltextdatei"},
+      {"a link reached through .. after a link to a folder", {"render", "@picture.c", "@inner/../up.png"},
+       Stdout::File, "Quelltextdatei"},
       {"a directory", {"render", "@picture.c", "@folder"}, Stdout::File, "Verzeichnis"},
+      {"an empty name", {"render", "@picture.c", ""}, Stdout::File, "Ausgabe ohne Namen"},
+      {"a stream without --format", {"render", "@picture.c", "/dev/stdout"}, Stdout::File,
+       "nennt kein Format: /dev/stdout (--format angeben; \"-\" schreibt PNG auf die Standardausgabe)"},
       {"an unknown suffix", {"render", "@picture.c", "@out.gif"}, Stdout::File,
        "unbekanntes Ausgabeformat: @out.gif (bekannt: .png .bmp .ppm, mit --lossy .jpg .jpeg)"},
       {"JPEG without --lossy", {"render", "@picture.c", "@out.jpg"}, Stdout::File, "nur mit --lossy"},
       {"a closed standard output", {"render", "@picture.c", "-"}, Stdout::ClosedPipe,
        "Ausgabe kann nicht geschrieben werden: Standardausgabe"},
-      {"a full disk", {"render", "@picture.c", "/dev/full"}, Stdout::File, "/dev/full (kein Platz"},
+      {"a full disk", {"render", "--format", "png", "@picture.c", "/dev/full"}, Stdout::File, "/dev/full (kein Platz"},
       {"a closed standard output for list", {"list", "@picture.c"}, Stdout::ClosedPipe,
        "Ausgabe kann nicht geschrieben werden: Standardausgabe"},
   };
@@ -311,6 +325,7 @@ TEST_F(CliFolder, RenderRefusesOutputsThatWouldDestroyOrMislead) {
     const Result r = RunCli(args, {}, c.stdoutKind);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(errContains), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(ReadAll(Path("picture.c")), source);
     EXPECT_EQ(ReadAll(Path("other.c")), "keep me");
     EXPECT_EQ(Names(), before);
@@ -337,6 +352,43 @@ TEST_F(CliFolder, RenderWritesTheFormatOfTheSuffix) {
   const Result jpeg = RunCli({"render", "--lossy", Path("picture.c"), Path("out.jpeg")});
   ASSERT_EQ(jpeg.exitCode, 0) << jpeg.err;
   EXPECT_EQ(QImage(QString::fromStdString(Path("out.jpeg")), "JPEG").size(), QSize(3, 2));
+}
+
+// A file its user may not write stays as it is, as cp and a shell redirect leave it.
+TEST_F(CliFolder, RenderNeverReplacesAWriteProtectedFile) {
+  fs::permissions(dir_, fs::perms::all);  // a folder the user may write into
+  std::ofstream(Path("old.png")) << "old";
+  fs::permissions(Path("old.png"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const Result r = bq::test::RunCliAsOrdinaryUser({"render", Path("picture.c"), Path("old.png")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "Ausgabe ist schreibgesch\xC3\xBCtzt: " + Path("old.png") + "\n");
+  EXPECT_EQ(ReadAll(Path("old.png")), "old");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"old.png", "picture.c"}));
+}
+
+// --format names the format where no suffix does: standard output, and a stream such as
+// /dev/stdout, whose bytes go into the file it stands for.
+TEST_F(CliFolder, RenderTakesTheFormatOfAStreamFromFormat) {
+  struct StreamCase {
+    const char* format;
+    const char* output;
+    const char* qtFormat;
+  };
+  for (const StreamCase& c : {StreamCase{"bmp", "/dev/stdout", "BMP"}, StreamCase{"PPM", "-", "PPM"},
+                              StreamCase{"png", "/dev/stdout", "PNG"}}) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.output);
+    const Result r = RunCli({"render", "--format", c.format, Path("picture.c"), c.output});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QImage image = QImage::fromData(QByteArray(r.out.data(), static_cast<qsizetype>(r.out.size())), c.qtFormat);
+    EXPECT_EQ(image.size(), QSize(3, 2));
+  }
+  const Result jpeg = RunCli({"render", "--format", "jpg", Path("picture.c"), "-"});
+  EXPECT_EQ(jpeg.exitCode, 1);
+  EXPECT_NE(jpeg.err.find("nur mit --lossy"), std::string::npos) << jpeg.err;
+  const Result unknown = RunCli({"render", "--format", "gif", Path("picture.c"), "-"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_EQ(unknown.err.rfind("--format: png, bmp, ppm, jpg oder jpeg, nicht gif\nAufruf:", 0), 0u) << unknown.err;
+  EXPECT_EQ(Names(), std::vector<std::string>{"picture.c"});
 }
 
 TEST_F(CliFolder, RenderWritesPngToStandardOutput) {

@@ -264,11 +264,12 @@ TEST(EncodeLimits, RefusesWhatTheReaderCannotHoldAndSaysWhatHelps) {
     EXPECT_EQ(e.CodedFits, r.codedFits);
   }
   // Sizes are refused before any row is taken.
-  PictureEncoder encoder({});
-  EXPECT_FALSE(encoder.Begin(4097, 4096));
-  EXPECT_EQ(encoder.Finish().Refusal, EncodeRefusal::TooManyPixels);
-  EXPECT_FALSE(encoder.Begin(5, 0));
-  const Encoded none = encoder.Finish();
+  PictureEncoder large({});
+  EXPECT_FALSE(large.Begin(4097, 4096));
+  EXPECT_EQ(large.Finish().Refusal, EncodeRefusal::TooManyPixels);
+  PictureEncoder empty({});
+  EXPECT_FALSE(empty.Begin(5, 0));
+  const Encoded none = empty.Finish();
   EXPECT_EQ(none.Refusal, EncodeRefusal::NoPixels);
   EXPECT_EQ(none.Width, 5);
 }
@@ -399,27 +400,27 @@ TEST(EncodeReduce, TheKeyColourIsOneOfTheColoursAskedFor) {
 
 // A reader that gives up after some rows begins again with another: the encoder then
 // knows only the second picture. A row of the wrong width, or one too many, is refused.
-TEST(EncodeRows, BeginStartsOverAndRowsMustFitThePicture) {
-  const ArgbPicture first = Cycling(7, 5, 300);
-  const ArgbPicture second = Cycling(6, 4, 3);
+TEST(EncodeRows, BeginOnceAndRowsMustFitThePicture) {
+  const ArgbPicture picture = Cycling(6, 4, 3);
   PictureEncoder encoder(EncodeOptions{});
-  ASSERT_TRUE(encoder.Begin(first.Width, first.Height));
-  for (int y = 0; y < 3; ++y) encoder.AddRow(std::span(first.Pixels).subspan(static_cast<std::size_t>(y) * 7, 7));
-  ASSERT_TRUE(encoder.Begin(second.Width, second.Height));
-  for (int y = 0; y < second.Height; ++y) {
-    encoder.AddRow(std::span(second.Pixels).subspan(static_cast<std::size_t>(y) * 6, 6));
+  ASSERT_TRUE(encoder.Begin(picture.Width, picture.Height));
+  EXPECT_THROW(encoder.Begin(picture.Width, picture.Height), std::logic_error);
+  for (int y = 0; y < picture.Height; ++y) {
+    encoder.AddRow(std::span(picture.Pixels).subspan(static_cast<std::size_t>(y) * 6, 6));
   }
-  EXPECT_THROW(encoder.AddRow(std::span(second.Pixels).subspan(0, 6)), std::invalid_argument);
-  EXPECT_THROW(encoder.AddRow(std::span(second.Pixels).subspan(0, 5)), std::invalid_argument);
+  EXPECT_THROW(encoder.AddRow(std::span(picture.Pixels).subspan(0, 6)), std::invalid_argument);
+  EXPECT_THROW(encoder.AddRow(std::span(picture.Pixels).subspan(0, 5)), std::invalid_argument);
   const Encoded e = encoder.Finish();
   ASSERT_EQ(e.Refusal, EncodeRefusal::None);
   EXPECT_EQ(e.Colors, 3u);
   std::string text;
   encoder.WriteText([&text](std::string_view piece) { text.append(piece); });
-  EXPECT_EQ(text, EncodePicture(second, {}).Text);
+  EXPECT_EQ(text, EncodePicture(picture, {}).Text);
 
-  EXPECT_FALSE(encoder.Begin(0, 3));
-  EXPECT_EQ(encoder.Finish().Refusal, EncodeRefusal::NoPixels);
+  PictureEncoder empty(EncodeOptions{});
+  EXPECT_FALSE(empty.Begin(0, 3));
+  EXPECT_THROW(empty.Begin(1, 1), std::logic_error);
+  EXPECT_EQ(empty.Finish().Refusal, EncodeRefusal::NoPixels);
 }
 
 TEST(EncodeLayout, NameLineLengthAndComments) {

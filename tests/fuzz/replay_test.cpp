@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "FuzzHarness.h"
-#include "FuzzPngRows.h"
 
 namespace bq {
 namespace {
@@ -84,28 +83,6 @@ TEST(KeptInputs, AreThere) { EXPECT_GE(KeptInputs().size(), 3u); }
 TEST(KeptInputs, EverySeedFolderGivesInputs) {
   for (const fs::path& dir : SeedFolders()) EXPECT_FALSE(InputsIn(dir).empty()) << dir;
 }
-
-// The PNG reading target's seeds and findings, replayed the same way.
-std::vector<fs::path> KeptPngInputs() {
-  std::vector<fs::path> files = InputsIn(fs::path(BQ_FUZZ_DIR) / "corpus-png");
-  const std::vector<fs::path> found = InputsIn(fs::path(BQ_FUZZ_DIR) / "regressions-png");
-  files.insert(files.end(), found.begin(), found.end());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-class KeptPngInput : public ::testing::TestWithParam<fs::path> {};
-
-TEST_P(KeptPngInput, ReadsAsLibpngReadsIt) {
-  std::ifstream in(GetParam(), std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_TRUE(in.good() || in.eof());
-  EXPECT_EQ(fuzz::RunPngRowsInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(FuzzPng, KeptPngInput, ::testing::ValuesIn(KeptPngInputs()), CaseName);
-
-TEST(KeptPngInputs, AreThere) { EXPECT_GE(KeptPngInputs().size(), 3u); }
 
 // The largest sizes, which the fuzz targets do not decode: made here, run whole through the
 // harness. The data words come from a fixed sequence, so that codes, runs and colours vary.
