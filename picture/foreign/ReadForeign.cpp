@@ -12,11 +12,21 @@ namespace bq::foreign {
 
 namespace {
 
+// A value of a wide array that does not fit 16 bits.
+bool BeyondSixteenBits(const CArray& a) {
+  for (std::size_t i = 0; i < a.bytes.size(); ++i) {
+    if (i % a.elementBytes >= 2 && a.bytes[i] != 0) return true;
+  }
+  return false;
+}
+
 // An array that states nothing yet plainly holds no native picture: the native format is
-// an array of 16-bit words, never of bytes, 32-bit values or a string, and xxd's length
-// companion marks a dump of some other file.
+// an array of 16-bit words, never of bytes or a string, and xxd's length companion marks a
+// dump of some other file. Words written as `int` stay native unless a value needs more
+// than 16 bits.
 bool PlainlyForeign(const CFacts& facts, const CArray& a) {
-  return a.elementBytes != 2 || a.fromString || facts.Scalar(a.name + "_len") != nullptr;
+  if (a.fromString || a.elementBytes == 1 || facts.Scalar(a.name + "_len") != nullptr) return true;
+  return a.elementBytes > 2 && BeyondSixteenBits(a);
 }
 
 // ---- Texts ------------------------------------------------------------------------

@@ -47,6 +47,8 @@ TEST(ReadForeign, WhatIsReadAsForeign) {
       {"16-bit words with --pixels", kWords, Options("rgb565le"), true},
       {"16-bit words with --size", kWords, Options("", 2, 3), true},
       {"32-bit values", "const uint32_t c[] = { 0xff0000ff, 0xff00ff00 };", {}, true},
+      {"words written as int", "const int pic[] = { 0, 0, 2, 1, 0x1F, 0xF800 };", {}, false},
+      {"a string", "const char s[] = \"\\377\\000\\000\\377\";", {}, true},
       {"--native", kXxd, native, false},
       {"no array", "int main(void) { return 0; }", Options("rgb24"), false},
   };
