@@ -23,9 +23,11 @@ bool BeyondSixteenBits(const CArray& a) {
 // An array that states nothing yet plainly holds no native picture: the native format is
 // an array of 16-bit words, never of bytes or a string, and xxd's length companion marks a
 // dump of some other file. Words written as `int` stay native unless a value needs more
-// than 16 bits.
+// than 16 bits; so does an array whose type is not written or not known.
 bool PlainlyForeign(const CFacts& facts, const CArray& a) {
-  if (a.fromString || a.elementBytes == 1 || facts.Scalar(a.name + "_len") != nullptr) return true;
+  if (a.fromString || facts.Scalar(a.name + "_len") != nullptr) return true;
+  if (ElementBytesOf(a.type) == 0) return false;
+  if (a.elementBytes == 1) return true;
   return a.elementBytes > 2 && BeyondSixteenBits(a);
 }
 
