@@ -117,6 +117,8 @@ void RecogniseLayouts(const CFacts& facts, std::vector<Description>& pictures) {
   // comments.
   RecogniseLvglV9(facts, found);
   RecogniseLvglV8(facts, found);
+  RecogniseGimpC(facts, found);
+  RecogniseGimpHeader(facts, found);
   // In the order of the file's arrays, each array once.
   for (const CArray& array : facts.arrays) {
     if (IsNative(facts, array.name)) continue;

@@ -76,6 +76,8 @@ void RecogniseLayouts(const CFacts& facts, std::vector<Description>& pictures);
 // The layouts one by one, each appending what it claims.
 void RecogniseLvglV9(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseLvglV8(const CFacts& facts, std::vector<Description>& pictures);
+void RecogniseGimpC(const CFacts& facts, std::vector<Description>& pictures);
+void RecogniseGimpHeader(const CFacts& facts, std::vector<Description>& pictures);
 
 // The name of a layout as the CLI shows it: "lvgl-v9", "gimp-c", "xbm", "raw".
 const char* LayoutName(Layout layout);
