@@ -78,8 +78,16 @@ void RecogniseLvglV9(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseLvglV8(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseGimpC(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseGimpHeader(const CFacts& facts, std::vector<Description>& pictures);
+void RecogniseXbm(const CFacts& facts, std::vector<Description>& pictures);
+void RecogniseXpm(const CFacts& facts, std::vector<Description>& pictures);
 
 // The name of a layout as the CLI shows it: "lvgl-v9", "gimp-c", "xbm", "raw".
 const char* LayoutName(Layout layout);
+
+// An XPM picture's pixels as indexes into description.palette, row by row; a pixel whose
+// characters name no colour line, or that its row string lacks, is kXpmNoColour. Returns
+// how many pixels the strings lack (rows too short or missing).
+inline constexpr std::uint32_t kXpmNoColour = 0xFFFFFFFF;
+std::uint64_t XpmIndexes(const CArray& array, const Description& description, std::vector<std::uint32_t>& indexes);
 
 }  // namespace bq::foreign
