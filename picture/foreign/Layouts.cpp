@@ -119,8 +119,11 @@ void RecogniseLayouts(const CFacts& facts, std::vector<Description>& pictures) {
   RecogniseLvglV8(facts, found);
   RecogniseGimpC(facts, found);
   RecogniseGimpHeader(facts, found);
+  RecogniseLcdImageConverter(facts, found);
   RecogniseXbm(facts, found);
   RecogniseXpm(facts, found);
+  RecogniseImage2cpp(facts, found);
+  RecogniseTft(facts, found);
   // In the order of the file's arrays, each array once.
   for (const CArray& array : facts.arrays) {
     if (IsNative(facts, array.name)) continue;

@@ -80,6 +80,9 @@ void RecogniseGimpC(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseGimpHeader(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseXbm(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseXpm(const CFacts& facts, std::vector<Description>& pictures);
+void RecogniseLcdImageConverter(const CFacts& facts, std::vector<Description>& pictures);
+void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures);
+void RecogniseTft(const CFacts& facts, std::vector<Description>& pictures);
 
 // The name of a layout as the CLI shows it: "lvgl-v9", "gimp-c", "xbm", "raw".
 const char* LayoutName(Layout layout);
