@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "Layouts.h"
 #include "Output.h"
 #include "PixelFormats.h"
 

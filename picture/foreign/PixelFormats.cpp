@@ -82,11 +82,11 @@ constexpr std::array kTable{
     Level("lvgl-a2", PixelKind::AlphaOnly, 2),
     Level("lvgl-a4", PixelKind::AlphaOnly, 4),
     Level("lvgl-a8", PixelKind::AlphaOnly, 8),
-    WithAlpha(Level("lvgl-al88", PixelKind::Gray, 8), 16, kLittle, {8, 8}),
+    WithAlpha(Level("ya8", PixelKind::Gray, 8), 16, kLittle, {8, 8}),
     Rgb("lvgl-argb8565", 24, kLittle, kR565, kG565, kB565, {16, 8}),
     Level("gray4", PixelKind::Gray, 4),
     Level("gray2", PixelKind::Gray, 2),
-    Level("index8", PixelKind::Indexed, 8),
+    Level("pal8", PixelKind::Indexed, 8),
 };
 static_assert(kTable[kRawCount - 1].name == "mono-pages");
 

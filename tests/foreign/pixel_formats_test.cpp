@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
              {kW, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kW, kK, kK, kW, kK}},
         Case{"lvgl-a4", 3, 1, {0xF8, 0x00}, {0xFF000000, 0x88000000, 0x00000000}},
         Case{"lvgl-a1", 3, 1, {0xA0}, {0xFF000000, 0x00000000, 0xFF000000}},
-        Case{"lvgl-al88", 1, 1, {0x40, 0x80}, {0x80404040}},
+        Case{"ya8", 1, 1, {0x40, 0x80}, {0x80404040}},
         Case{"lvgl-argb8565", 2, 1, {0x00, 0xF8, 0x80, 0x1F, 0x00, 0xFF}, {0x80F80000, 0xFF0000F8}},
         Case{"gray4", 3, 1, {0xF0, 0x80}, {kW, kK, 0xFF888888}}));
 
