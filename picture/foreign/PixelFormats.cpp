@@ -275,9 +275,7 @@ void DecodePixels(std::span<const std::uint8_t> bytes, const PixelFormat& format
   const std::size_t count = std::size_t{d.width} * d.height;
   out.width = d.width;
   out.height = d.height;
-  out.hasAlpha = format.HasAlpha() || d.alphaPlane ||
-                 (format.kind == PixelKind::Indexed &&
-                  std::any_of(d.palette.begin(), d.palette.end(), [](std::uint32_t c) { return c >> 24 != 0xFFu; }));
+  out.hasAlpha = format.HasAlpha() || d.alphaPlane;
   out.storedDigits = format.StoredDigits() + (d.alphaPlane ? 2u : 0u);
   out.argb.resize(count);
   out.stored.resize(count);
@@ -287,6 +285,10 @@ void DecodePixels(std::span<const std::uint8_t> bytes, const PixelFormat& format
     DecodeBlocks(bytes, format, d, out);
   }
   if (d.alphaPlane) ApplyAlphaPlane(bytes, format, d, out);
+  // A palette's unused entries play no part: the picture has alpha where a pixel has.
+  if (format.kind == PixelKind::Indexed) {
+    out.hasAlpha = std::any_of(out.argb.begin(), out.argb.end(), [](std::uint32_t c) { return c >> 24 != 0xFFu; });
+  }
 }
 
 }  // namespace bq::foreign
