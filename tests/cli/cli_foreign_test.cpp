@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +59,63 @@ TEST(CliForeign, InfoSaysWhatWasStatedGivenOrGuessed) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.rfind("{\"file\":\"" + rose + "\",\"layout\":\"raw\"", 0), 0u) << r.out;
     EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+  }
+}
+
+// Real outputs of the other generators, rendered, against the picture they were made
+// from: within the levels the format keeps (565 truncates to 7 below, LVGL's palette
+// converter rounds by 2), alpha compared where the format has it.
+TEST(CliForeign, RealOutputsRenderAsTheirSourcePictures) {
+  struct Sample {
+    const char* file;
+    const char* source;
+    int colourLevels;
+    bool alpha;
+  };
+  const Sample samples[] = {
+      {"gimp-c/t5x3_default.c", "t5x3", 0, false},       {"gimp-c/t5x3_565.c", "t5x3", 7, false},
+      {"gimp-c/t5x3a_default.c", "t5x3a", 0, true},      {"gimp-c/r16x2_rle.c", "r16x2", 0, false},
+      {"gimp-c/r16x2_rle_macros.c", "r16x2", 0, false},  {"gimp-h/t5x3.h", "t5x3", 0, false},
+      {"gimp-h/t5x3_indexed.h", "t5x3", 0, false},       {"image2cpp/m10x3_horizontal.c", "m10x3", 0, false},
+      {"image2cpp/m10x3_vertical.c", "m10x3", 0, false}, {"image2cpp/t5x3_888.c", "t5x3", 0, false},
+      {"lcd-image-converter/t5x3_565.c", "t5x3", 7, false},
+      {"lcd-image-converter/t5x3_565_16le.c", "t5x3", 7, false},
+      {"lcd-image-converter/t5x3a_argb.c", "t5x3a", 0, true},
+      {"lvgl-v8/m10x3_i1.c", "m10x3", 0, false},         {"lvgl-v8/t5x3.c", "t5x3", 7, false},
+      {"lvgl-v8/t5x3_i4.c", "t5x3", 2, false},           {"lvgl-v8/t5x3a_565a8.c", "t5x3a", 7, true},
+      {"lvgl-v8/t5x3a_tca.c", "t5x3a", 7, true},         {"lvgl-v9/m10x3_I1.c", "m10x3", 0, false},
+      {"lvgl-v9/r16x2_RGB565_LZ4.c", "r16x2", 8, false}, {"lvgl-v9/r16x2_RGB565_RLE.c", "r16x2", 8, false},
+      {"lvgl-v9/t5x3_I4.c", "t5x3", 0, false},           {"lvgl-v9/t5x3_RGB565_SWAPPED.c", "t5x3", 8, false},
+      {"lvgl-v9/t5x3_RGB565_align8.c", "t5x3", 8, false}, {"lvgl-v9/t5x3_RGB888.c", "t5x3", 1, false},
+      {"lvgl-v9/t5x3_XRGB8888.c", "t5x3", 1, false},     {"lvgl-v9/t5x3a_ARGB8565.c", "t5x3a", 7, true},
+      {"lvgl-v9/t5x3a_ARGB8888.c", "t5x3a", 0, true},    {"lvgl-v9/t5x3a_RGB565A8.c", "t5x3a", 7, true},
+      {"tft/t5x3_utft.c", "t5x3", 7, false},             {"xbm/m10x3.xbm", "m10x3", 0, false},
+      {"xpm/t5x3.xpm", "t5x3", 3, false},
+  };
+  for (const Sample& s : samples) {
+    SCOPED_TRACE(s.file);
+    const TempFile png("", ".png");
+    const Result r = RunCli({"render", Fixture(std::string("foreign/") + s.file), png.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QImage rendered;
+    QImage source;
+    ASSERT_TRUE(rendered.load(QString::fromStdString(png.path()), "PNG"));
+    ASSERT_TRUE(source.load(QString(BQ_FOREIGN_SOURCES "/") + s.source + ".png"));
+    ASSERT_EQ(rendered.size(), source.size());
+    EXPECT_EQ(rendered.hasAlphaChannel(), s.alpha);
+    for (int y = 0; y < source.height(); ++y) {
+      for (int x = 0; x < source.width(); ++x) {
+        const QRgb got = rendered.pixel(x, y);
+        const QRgb want = source.pixel(x, y);
+        if (s.alpha) {
+          EXPECT_EQ(qAlpha(got), qAlpha(want)) << x << ":" << y;
+          if (qAlpha(want) == 0) continue;
+        }
+        const int worst = std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                                    std::abs(qBlue(got) - qBlue(want))});
+        EXPECT_LE(worst, s.colourLevels) << x << ":" << y;
+      }
+    }
   }
 }
 
