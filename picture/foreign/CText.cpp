@@ -141,6 +141,8 @@ class Lexer {
     state_ = atLineStart ? State::LineStart : State::Normal;
   }
   bool AtLineStart() const { return state_ == State::LineStart; }
+  // A bulk run may follow: between tokens, or inside a string literal's plain characters.
+  bool MayRun() const { return state_ == State::Normal || state_ == State::LineStart || state_ == State::String; }
   // Plain characters of a string literal, taken in bulk: the run up to the next quote,
   // backslash or line end. Returns how many it took.
   std::size_t StringRun(std::span<const unsigned char> text) {
@@ -558,7 +560,7 @@ class CTextParser final : public TokenSink {
       const std::span<const unsigned char> window = source.NextWindow();
       if (window.empty()) break;
       for (std::size_t i = 0; i < window.size();) {
-        if (fastPath_) {
+        if (fastPath_ && lexer_.MayRun()) {
           i += FastElements(window.subspan(i));
           i += lexer_.StringRun(window.subspan(i));
           if (i == window.size()) break;
