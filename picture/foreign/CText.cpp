@@ -28,7 +28,11 @@ constexpr std::size_t kMaxDirectiveText = 64 * 1024;
 constexpr std::size_t kMaxCommentText = 4096;
 constexpr std::size_t kMaxCommentsBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMaxValueTokens = 256;
-constexpr std::size_t kMaxFacts = 1 << 16;  // defines, scalars, structs, fields, arrays, blocks each
+// Defines, scalars, structs, fields, arrays, blocks, comments each: far beyond what a
+// generator writes, and small enough that the layouts' lookups of one fact in another stay
+// fast for any text.
+constexpr std::size_t kMaxFacts = 4096;
+constexpr std::size_t kMaxStrings = 1 << 20;  // the strings of one array (XPM: one per row)
 constexpr int kMaxNesting = 64;              // parentheses in a value, braces in an initialiser
 
 std::string TooLargeMessage() {
@@ -634,6 +638,7 @@ class CTextParser final : public TokenSink {
     tooLarge_ = false;
     lexer_.Reset(&stored_);
     defineNames_.clear();
+    arrayNames_.clear();
     commentBytes_ = 0;
     ResetDeclaration();
     members_.clear();
@@ -887,6 +892,7 @@ class CTextParser final : public TokenSink {
     ReadDimensions(array);
     if (ofStrings || pointer_) array.elementBytes = 1;
     currentArray_ = static_cast<std::int32_t>(facts_->arrays.size() - 1);
+    arrayNames_.emplace(array.name, facts_->arrays.size() - 1);
     return true;
   }
 
@@ -979,7 +985,7 @@ class CTextParser final : public TokenSink {
       CArray& array = CurrentArray();
       if (array.ofStrings) {
         if (!stringOpen_) {
-          if (array.strings.size() >= kMaxFacts * 16) return;
+          if (array.strings.size() >= kMaxStrings) return;
           array.strings.emplace_back();
           stringOpen_ = true;
         }
@@ -1204,6 +1210,7 @@ class CTextParser final : public TokenSink {
         if (member.count >= 0) array.dimensions.push_back(member.count);
       }
       currentArray_ = static_cast<std::int32_t>(facts_->arrays.size() - 1);
+      arrayNames_.emplace(array.name, facts_->arrays.size() - 1);
       CValue value;
       value.text = array.name;
       value.line = array.line;
@@ -1488,7 +1495,8 @@ class CTextParser final : public TokenSink {
       }
       ++evalAt_;
       if (paren && !Accept(")")) evalOk_ = false;
-      const CArray* array = facts_->Array(name->text);
+      const auto found = arrayNames_.find(name->text);
+      const CArray* array = found == arrayNames_.end() ? nullptr : &facts_->arrays[found->second];
       if (array == nullptr || array->ofStrings) {
         evalOk_ = false;
         return 0;
@@ -1546,6 +1554,7 @@ class CTextParser final : public TokenSink {
   bool itemDone_ = false;
 
   std::unordered_map<std::string, std::size_t> defineNames_;
+  std::unordered_map<std::string, std::size_t> arrayNames_;  // the first array of each name, for sizeof
   std::size_t commentBytes_ = 0;
 
   std::span<const Token> evalTokens_;
