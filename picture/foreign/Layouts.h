@@ -89,7 +89,8 @@ const char* LayoutName(Layout layout);
 
 // An XPM picture's pixels as indexes into description.palette, row by row; a pixel whose
 // characters name no colour line, or that its row string lacks, is kXpmNoColour. Returns
-// how many pixels the strings lack (rows too short or missing).
+// how many pixels the strings lack (rows too short or missing). A description with a
+// refusal gives no indexes.
 inline constexpr std::uint32_t kXpmNoColour = 0xFFFFFFFF;
 std::uint64_t XpmIndexes(const CArray& array, const Description& description, std::vector<std::uint32_t>& indexes);
 
