@@ -26,6 +26,7 @@
 //                   grey level 0-15 (x 17)
 //   ya8             2 bytes: grey level, alpha
 //   monob           1 bit per pixel, first pixel in bit 7: 1 = white, 0 = black
+//   monow           1 bit per pixel, first pixel in bit 7: 1 = black, 0 = white
 //   monow-lsb       1 bit per pixel, first pixel in bit 0: 1 = black, 0 = white
 //   monob-lsb       1 bit per pixel, first pixel in bit 0: 1 = white, 0 = black
 //   mono-pages      1 bit per pixel in pages of 8 rows: one byte per column of a page, bit 0
