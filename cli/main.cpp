@@ -11,6 +11,7 @@
 
 #include "Arguments.h"
 #include "Commands.h"
+#include "ForeignLoad.h"
 #include "Output.h"
 
 namespace {
@@ -20,10 +21,10 @@ using bq::cli::OptionSpec;
 
 constexpr const char* kUsage =
     "Aufruf:\n"
-    "  bildquelle-cli info DATEI...\n"
-    "  bildquelle-cli render [--lossy] [--format FORMAT] DATEI AUSGABE\n"
-    "  bildquelle-cli list [--csv] DATEI\n"
-    "  bildquelle-cli check [--json] DATEI...\n"
+    "  bildquelle-cli info [FREMD] DATEI...\n"
+    "  bildquelle-cli render [--lossy] [--format FORMAT] [FREMD] DATEI AUSGABE\n"
+    "  bildquelle-cli list [--csv] [FREMD] DATEI\n"
+    "  bildquelle-cli check [--json] [FREMD] DATEI...\n"
     "  bildquelle-cli encode [OPTIONEN] BILD AUSGABE.c\n"
     "  bildquelle-cli encode [OPTIONEN] BILD... -o VERZEICHNIS\n"
     "  bildquelle-cli --help | --version\n";
@@ -101,6 +102,22 @@ constexpr const char* kHelp =
     "      Der Leser speichert höchstens 2097152 Bytes Pixeldaten; längere Ausgaben werden\n"
     "      abgelehnt, mit dem Hinweis auf --colors, wo kodierte Daten passen würden.\n"
     "\n"
+    "  FREMD: Felder anderer Werkzeuge (LVGL, GIMP, XBM, xxd, ...)\n"
+    "      Eine Datei, die Größe und Pixelformat selbst nennt, wird so gelesen; ein Feld\n"
+    "      aus Bytes, 32-Bit-Werten oder einer Zeichenkette, das nichts nennt, als\n"
+    "      Rohdaten mit geratener Breite und geratenem Format. info nennt dann layout,\n"
+    "      array, pixels und size (\"stated\", \"given\" oder \"guessed\"), eine Zeile je\n"
+    "      Bild; render schreibt die gespeicherten Farben (mit Alpha als RGBA-PNG); list\n"
+    "      zeigt den gespeicherten Wert hexadezimal; check meldet zusätzlich data-short,\n"
+    "      data-long, size-mismatch, bad-string, compressed-damage, unknown-format.\n"
+    "      --pixels NAME    die Bytes des Feldes als dieses Pixelformat lesen: rgb565le,\n"
+    "                       rgb565be, bgr565le, bgr565be, rgb24, bgr24, rgba, bgra, argb,\n"
+    "                       abgr, rgb0, bgr0, 0rgb, 0bgr, gray, monob, monow, rgb8, bgr8,\n"
+    "                       monob-lsb, monow-lsb, mono-pages\n"
+    "      --size BxH       Breite und Höhe (nur B: Höhe aus der Datenmenge)\n"
+    "      --array NAME     dieses Feld der Datei statt des ersten\n"
+    "      --native         als eigenes Format lesen, was die Datei auch enthält\n"
+    "\n"
     "  --version\n"
     "      Gibt die Version aus.\n"
     "\n"
@@ -123,10 +140,13 @@ struct Command {
   int (*run)(const Arguments&);
 };
 
-constexpr OptionSpec kNoOptions[] = {{"", false}};  // never matches: "" is no option
-constexpr OptionSpec kRenderOptions[] = {{"--lossy", false}, {"--format", true}};
-constexpr OptionSpec kListOptions[] = {{"--csv", false}};
-constexpr OptionSpec kCheckOptions[] = {{"--json", false}};
+// What reads another tool's array: its pixel format, its size, which array, or the native reading.
+#define BQ_FOREIGN_OPTIONS {"--pixels", true}, {"--size", true}, {"--array", true}, {"--native", false}
+constexpr OptionSpec kInfoOptions[] = {BQ_FOREIGN_OPTIONS};
+constexpr OptionSpec kRenderOptions[] = {{"--lossy", false}, {"--format", true}, BQ_FOREIGN_OPTIONS};
+constexpr OptionSpec kListOptions[] = {{"--csv", false}, BQ_FOREIGN_OPTIONS};
+constexpr OptionSpec kCheckOptions[] = {{"--json", false}, BQ_FOREIGN_OPTIONS};
+#undef BQ_FOREIGN_OPTIONS
 constexpr OptionSpec kEncodeOptions[] = {
     {"--plain", false}, {"--coded", false},  {"--colors", true}, {"--dither", false}, {"--key", true},
     {"--name", true},   {"--line", true},    {"--verbose", false}, {"--force", false}, {"-o", true}};
@@ -134,7 +154,7 @@ constexpr OptionSpec kEncodeOptions[] = {
 constexpr int kEncodeMaxOperands = 1 << 20;
 
 const Command kCommands[] = {
-    {"info", kNoOptions, 1, kAnyNumber, bq::cli::Info},
+    {"info", kInfoOptions, 1, kAnyNumber, bq::cli::Info},
     {"render", kRenderOptions, 2, 2, bq::cli::Render},
     {"list", kListOptions, 1, 1, bq::cli::List},
     {"check", kCheckOptions, 1, kAnyNumber, bq::cli::Check},
@@ -156,6 +176,8 @@ int PrintAndFinish(const std::string& text) {
 int Run(const Command& command, std::span<const std::string> args) {
   const bq::cli::Parsed parsed = bq::cli::ParseArguments(args, command.options);
   if (!parsed.error.empty()) return WrongCall(parsed.error);
+  const std::string foreignError = bq::cli::ForeignOptionsOf(parsed.arguments).error;
+  if (!foreignError.empty()) return WrongCall(foreignError);
   const auto count = static_cast<int>(parsed.arguments.operands.size());
   if (count < command.minOperands) {
     return WrongCall(std::string("zu wenige Argumente für ") + command.name);

@@ -4,7 +4,7 @@
 # What building and running the two programs need; ./run installs only these.
 BQ_BUILD_PACKAGES=(
   build-essential cmake ninja-build
-  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n pkg-config libspng-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n pkg-config libspng-dev liblz4-dev
   fonts-dejavu-core fonts-liberation2
 )
 

@@ -29,6 +29,19 @@ struct CArray {
   std::uint64_t elementCount = 0;  // elements written (for a string: its bytes)
   std::int64_t declaredCount = -1; // the count in [] when it is a number, else -1
   std::int32_t line = 0;           // the line of the array's name
+  // One #if, #elif or #else block inside the initialiser (LVGL v8 writes one per colour
+  // depth): its condition as written and the stretch of `bytes` it holds.
+  struct Block {
+    std::string condition;  // "LV_COLOR_DEPTH == 16 && LV_COLOR_16_SWAP == 0"; "else" for #else
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    std::int32_t line = 0;
+  };
+  std::vector<Block> blocks;
+  // Each [] as written, -1 where not a number ([256][3]: 256, 3); declaredCount is their
+  // product, the count of elements.
+  std::vector<std::int64_t> dimensions;
+  std::uint64_t unreadElements = 0;      // elements that were no number the reader knows (stored as 0)
 };
 
 // ---- Step 2: what a layout makes of the file ----------------------------------------
@@ -87,6 +100,16 @@ struct Description {
   Compression compression = Compression::None;
   std::int64_t statedDataSize = -1; // bytes the file says the data has, -1 when it says nothing
   std::vector<Finding> findings;    // what the layout found wrong while recognising
+  // The bytes from dataOffset that belong to the picture, -1 for all up to the array's end
+  // (LVGL v8 keeps one #if block per colour depth in one array).
+  std::int64_t dataBytes = -1;
+  // 2 or 4: the array's elements are blocks of this many bytes, numbers whose bits, most
+  // significant first, are the pixel stream (lcd-image-converter); the decoder reads each
+  // block's bytes from the last to the first. 0: the bytes are the stream as they are.
+  std::uint32_t blockBytes = 0;
+  // Not empty: the picture is not decoded, and this German sentence says why (a stated size
+  // beyond the limits, no pixels).
+  std::string refusal;
 };
 
 // ---- Step 3: the decoded picture ----------------------------------------------------

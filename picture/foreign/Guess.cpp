@@ -1,0 +1,216 @@
+#include "Guess.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+
+namespace bq::foreign {
+
+namespace {
+
+// Pixel pairs compared per score: enough for a stable mean, few enough to try many widths.
+constexpr std::uint64_t kSamples = 16384;
+constexpr std::uint32_t kMinSide = 2;
+constexpr std::uint32_t kMaxAspect = 16;
+// Where the count has no divisor of a plausible shape, widths around the square are tried.
+constexpr std::uint32_t kSpread = 8;
+// A row folded this many times at most is unfolded, when its parts are this much more
+// alike than unrelated pixels.
+constexpr std::uint32_t kMaxFold = 8;
+constexpr double kFoldRatio = 0.5;
+
+// In order of how common they are in firmware trees: where readings tie (red and blue
+// swapped read just as smooth), the commoner wins.
+constexpr const char* kByteFormats[] = {"rgb565le", "rgb565be", "bgr565le", "bgr565be", "rgb24", "bgr24", "bgr0",
+                                        "bgra",     "rgb0",     "rgba",     "0rgb",     "argb",  "0bgr", "abgr",
+                                        "gray"};
+constexpr const char* kWordFormats[] = {"rgb565le", "bgr565le", "rgb565be", "bgr565be"};
+constexpr const char* kLongFormats[] = {"bgr0", "bgra", "rgb0", "rgba", "0rgb", "argb", "0bgr", "abgr"};
+
+constexpr std::uint32_t kNoPosition = 4;
+
+// The byte of a 4-byte pixel that holds no colour (alpha or padding).
+std::uint32_t SpareByte(const PixelFormat& f) {
+  if (f.blockBytes != 4 || f.kind != PixelKind::Rgb) return kNoPosition;
+  std::uint32_t colour = 0;
+  for (const Channel c : {f.red, f.green, f.blue}) {
+    const std::uint32_t byte = f.bigEndian ? 3u - c.shift / 8u : c.shift / 8u;
+    colour |= 1u << byte;
+  }
+  for (std::uint32_t p = 0; p < 4; ++p) {
+    if ((colour & (1u << p)) == 0) return p;
+  }
+  return kNoPosition;
+}
+
+// The one byte of every 4 that never changes, as padding or an opaque alpha does;
+// kNoPosition when none or several.
+std::uint32_t ConstantByte(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 8 || bytes.size() % 4 != 0) return kNoPosition;
+  std::uint32_t found = kNoPosition;
+  for (std::uint32_t p = 0; p < 4; ++p) {
+    bool constant = true;
+    for (std::size_t i = p + 4; i < bytes.size() && constant; i += 4) constant = bytes[i] == bytes[p];
+    if (!constant) continue;
+    if (found != kNoPosition) return kNoPosition;
+    found = p;
+  }
+  return found;
+}
+
+std::uint32_t Distance(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t sum = 0;
+  for (std::uint32_t shift = 0; shift < 32; shift += 8) {
+    const int da = static_cast<int>(a >> shift & 0xFFu);
+    const int db = static_cast<int>(b >> shift & 0xFFu);
+    sum += static_cast<std::uint32_t>(std::abs(da - db));
+  }
+  return sum;
+}
+
+// Mean distance of pixel i to pixel i - back, over a spread sample of i.
+double MeanDistance(const std::vector<std::uint32_t>& p, std::uint64_t back) {
+  if (p.size() <= back) return 1e9;
+  const std::uint64_t pairs = p.size() - back;
+  const std::uint64_t step = std::max<std::uint64_t>(1, pairs / kSamples);
+  std::uint64_t sum = 0;
+  std::uint64_t count = 0;
+  for (std::uint64_t i = back; i < p.size(); i += step, ++count) sum += Distance(p[i], p[i - back]);
+  return static_cast<double>(sum) / static_cast<double>(count);
+}
+
+// How a format's bytes are scored: in pixels, or for 1-bit formats in bytes (the share of
+// set bits of each, as dithered pictures are alike only in that), a byte being 8 pixels
+// of a row or, in pages, 8 rows of a column.
+struct Units {
+  std::uint32_t across = 1;  // pixels of a row per unit
+  std::uint32_t down = 1;    // rows per unit
+};
+
+Units UnitsOf(const PixelFormat& f) {
+  if (f.kind == PixelKind::Pages) return {1, 8};
+  if (f.bitsPerPixel == 1) return {8, 1};
+  return {};
+}
+
+bool Plausible(std::uint64_t width, std::uint64_t height) {
+  return width >= kMinSide && height >= kMinSide && width <= height * kMaxAspect && height <= width * kMaxAspect;
+}
+
+bool Plausible(std::uint64_t width, std::uint64_t height, Units u) {
+  return Plausible(width * u.across, height * u.down);
+}
+
+void Candidates(std::uint64_t pixels, std::uint32_t given, Units u, std::vector<std::uint32_t>& widths) {
+  widths.clear();
+  if (given != 0) {
+    widths.push_back(given);
+    return;
+  }
+  for (std::uint64_t w = 1; w * w <= pixels; ++w) {
+    if (pixels % w != 0) continue;
+    const std::uint64_t h = pixels / w;
+    if (Plausible(w, h, u)) widths.push_back(static_cast<std::uint32_t>(w));
+    if (h != w && Plausible(h, w, u) && h <= UINT32_MAX) widths.push_back(static_cast<std::uint32_t>(h));
+  }
+  if (!widths.empty()) return;
+  const auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels)));
+  for (std::uint64_t w = std::max<std::uint64_t>(kMinSide, side / kSpread); w <= side * kSpread && w <= pixels; ++w) {
+    if (pixels / w >= 1) widths.push_back(static_cast<std::uint32_t>(w));
+  }
+  if (widths.empty() && pixels > 0 && pixels <= UINT32_MAX) widths.push_back(static_cast<std::uint32_t>(pixels));
+}
+
+}  // namespace
+
+std::vector<PixelFormat> GuessFormats(std::uint32_t elementBytes) {
+  std::span<const char* const> names = kByteFormats;
+  if (elementBytes == 2) names = kWordFormats;
+  if (elementBytes == 4) names = kLongFormats;
+  std::vector<PixelFormat> formats;
+  for (const char* name : names) formats.push_back(*FindPixelFormat(name));
+  return formats;
+}
+
+// A width k times the true one reads k rows side by side; its rows are alike as rows k
+// apart are, which in dithered or textured pictures can beat the true width. Such a row's
+// parts are then as alike as neighbouring rows, where a true row's parts are no more alike
+// than any two pixels: the smallest such part is the width.
+std::uint32_t Guesser::Unfolded(std::uint32_t width, std::uint64_t pixels, const PixelFormat& f) const {
+  const Units u = UnitsOf(f);
+  const double unrelated = MeanDistance(line_.argb, pixels / 3 + 1);
+  for (std::uint32_t k = kMaxFold; k >= 2; --k) {
+    if (width % k != 0) continue;
+    const std::uint32_t part = width / k;
+    if (pixels % part != 0 || !Plausible(part, pixels / part, u)) continue;
+    if (MeanDistance(line_.argb, part) < kFoldRatio * unrelated) return part;
+  }
+  return width;
+}
+
+void Guesser::ShareOfSetBits(std::span<const std::uint8_t> bytes) {
+  line_.argb.resize(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto level = static_cast<std::uint32_t>(std::popcount(bytes[i])) * 31u;
+    line_.argb[i] = 0xFF000000u | level << 16 | level << 8 | level;
+  }
+}
+
+double Guesser::Horizontal() const { return MeanDistance(line_.argb, 1); }
+
+double Guesser::Score(std::uint32_t width, double horizontal) const {
+  return horizontal + MeanDistance(line_.argb, width);
+}
+
+std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes, std::span<const PixelFormat> formats,
+                                             std::uint32_t width) {
+  std::optional<GuessedReading> best;
+  const std::uint32_t constant = formats.size() > 1 ? ConstantByte(bytes) : kNoPosition;
+  for (const PixelFormat& format : formats) {
+    // A constant byte read as a colour makes a flat, smooth, wrong picture.
+    const std::uint32_t spare = SpareByte(format);
+    if (constant != kNoPosition && spare != kNoPosition && spare != constant) continue;
+    const Units u = UnitsOf(format);
+    const std::uint64_t bits = std::uint64_t{bytes.size()} * 8u;
+    const bool byBytes = u.across != 1 || u.down != 1;
+    // Units of the line: pixels, or bytes for the 1-bit formats.
+    const std::uint64_t pixels = byBytes ? bytes.size() : bits / format.bitsPerPixel;
+    const bool whole = bits % format.bitsPerPixel == 0;
+    if (pixels == 0 || bits / format.bitsPerPixel > kMaxForeignPixels || (!whole && formats.size() > 1)) continue;
+    if (byBytes) {
+      ShareOfSetBits(bytes);
+    } else {
+      Description line;
+      line.width = static_cast<std::uint32_t>(pixels);
+      line.height = 1;
+      DecodePixels(bytes, format, line, line_);
+    }
+    const double horizontal = Horizontal();
+    const std::uint32_t givenUnits = (width + u.across - 1) / u.across;
+    Candidates(pixels, givenUnits, u, widths_);
+    std::optional<std::uint32_t> chosen;
+    double chosenScore = 0;
+    for (const std::uint32_t w : widths_) {
+      const double score = Score(w, horizontal);
+      if (!chosen || score < chosenScore) {
+        chosen = w;
+        chosenScore = score;
+      }
+    }
+    if (!chosen) continue;
+    if (width == 0) {
+      chosen = Unfolded(*chosen, pixels, format);
+      chosenScore = Score(*chosen, horizontal);
+    }
+    if (!best || chosenScore < best->score) {
+      const std::uint64_t rows = std::max<std::uint64_t>(1, pixels / *chosen) * u.down;
+      const std::uint64_t across = width != 0 ? width : std::uint64_t{*chosen} * u.across;
+      best = GuessedReading{format, static_cast<std::uint32_t>(across),
+                            static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, UINT32_MAX)), chosenScore};
+    }
+  }
+  return best;
+}
+
+}  // namespace bq::foreign

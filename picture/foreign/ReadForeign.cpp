@@ -1,0 +1,400 @@
+#include "ReadForeign.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "CText.h"
+#include "Decompress.h"
+#include "Guess.h"
+#include "Layouts.h"
+#include "PixelFormats.h"
+
+namespace bq::foreign {
+
+namespace {
+
+// A value of a wide array that does not fit 16 bits.
+bool BeyondSixteenBits(const CArray& a) {
+  for (std::size_t i = 0; i < a.bytes.size(); ++i) {
+    if (i % a.elementBytes >= 2 && a.bytes[i] != 0) return true;
+  }
+  return false;
+}
+
+// An array that states nothing yet plainly holds no native picture: the native format is
+// an array of 16-bit words, never of bytes or a string, and xxd's length companion marks a
+// dump of some other file. Words written as `int` stay native unless a value needs more
+// than 16 bits; so does an array whose type is not written or not known.
+bool PlainlyForeign(const CFacts& facts, const CArray& a) {
+  if (a.fromString || facts.Scalar(a.name + "_len") != nullptr) return true;
+  if (ElementBytesOf(a.type) == 0) return false;
+  if (a.elementBytes == 1) return true;
+  return a.elementBytes > 2 && BeyondSixteenBits(a);
+}
+
+// ---- Texts ------------------------------------------------------------------------
+
+std::string_view LayoutTitle(Layout layout) {
+  switch (layout) {
+    case Layout::Raw: return "Rohdaten";
+    case Layout::LvglV8: return "LVGL 8";
+    case Layout::LvglV9: return "LVGL 9";
+    case Layout::GimpC: return "GIMP-C-Quelltext";
+    case Layout::GimpHeader: return "GIMP-C-Header";
+    case Layout::Xbm: return "XBM";
+    case Layout::Xpm: return "XPM";
+    case Layout::Image2cpp: return "image2cpp";
+    case Layout::Tft: return "16-Bit-Farbfeld";
+    case Layout::LcdImageConverter: return "lcd-image-converter";
+  }
+  return "Rohdaten";
+}
+
+std::string Size(const Description& d) { return std::to_string(d.width) + " x " + std::to_string(d.height); }
+
+std::string Summary(const Description& d, bool pixelsGiven) {
+  std::string text(LayoutTitle(d.layout));
+  if (d.pixelsGuessed) {
+    text += ", Format geraten: " + d.pixels;
+  } else {
+    const std::string& format = d.statedFormat.empty() || pixelsGiven ? d.pixels : d.statedFormat;
+    if (format != text) text += (d.layout == Layout::Raw ? " " : ", ") + format;
+  }
+  switch (d.size) {
+    case SizeSource::Stated: return text + ", " + Size(d) + " angegeben";
+    case SizeSource::Given: return text + ", " + Size(d) + " vorgegeben";
+    case SizeSource::Guessed: return text + ", Breite geraten: " + std::to_string(d.width);
+  }
+  return text;
+}
+
+std::uint32_t PixelBytes(const PixelFormat& f) { return std::max<std::uint32_t>(1, f.bitsPerPixel / 8u); }
+
+
+// GIMP's C header: four printable characters per pixel, 6 bits each plus 33, the 24 bits
+// R, G, B from the first character's high bits on.
+void DecodeGimpHeader(std::span<const std::uint8_t> bytes, const Description& d, DecodedPicture& out) {
+  const std::size_t count = std::size_t{d.width} * d.height;
+  out.argb.resize(count);
+  out.stored.resize(count);
+  out.storedDigits = 6;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t at = i * 4 + k;
+      const std::uint32_t c = at < bytes.size() ? bytes[at] : 33u;
+      value = value << 6 | ((c - 33u) & 63u);
+    }
+    out.stored[i] = value;
+    out.argb[i] = 0xFF000000u | value;
+  }
+}
+
+// An XPM picture: each pixel's colour line, by the characters of its row string.
+void DecodeXpm(const std::vector<std::uint32_t>& indexes, const Description& d, DecodedPicture& out) {
+  out.argb.resize(indexes.size());
+  out.stored.resize(indexes.size());
+  out.storedDigits = d.palette.size() > 0x100 ? 4 : 2;
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    const std::uint32_t index = indexes[i];
+    out.stored[i] = index == kXpmNoColour ? 0 : index;
+    out.argb[i] = index < d.palette.size() ? d.palette[index] : 0;
+  }
+}
+
+bool HasAlpha(const std::vector<std::uint32_t>& argb) {
+  return std::any_of(argb.begin(), argb.end(), [](std::uint32_t c) { return c >> 24 != 0xFFu; });
+}
+
+// LVGL's indexed formats compressed: the palette of 2^bits B, G, R, A entries leads the
+// decompressed bytes.
+std::span<const std::uint8_t> TakePalette(std::span<const std::uint8_t> data, const PixelFormat& f,
+                                          Description& d) {
+  if (f.kind != PixelKind::Indexed || !d.palette.empty()) return data;
+  const std::size_t entries = std::size_t{1} << std::min<std::uint32_t>(f.bitsPerPixel, 8);
+  for (std::size_t e = 0; e < entries; ++e) {
+    const std::size_t at = e * 4;
+    if (at + 4 > data.size()) break;
+    d.palette.push_back(std::uint32_t{data[at + 3]} << 24 | std::uint32_t{data[at + 2]} << 16 |
+                        std::uint32_t{data[at + 1]} << 8 | data[at]);
+  }
+  return data.subspan(std::min(data.size(), entries * 4));
+}
+
+}  // namespace
+
+struct ForeignReader::State {
+  CTextReader text;
+  CFacts facts;
+  std::vector<Description> described;
+  ForeignResult result;
+  std::vector<std::uint8_t> inflated;   // decompressed pixel data
+  std::vector<std::uint8_t> unblocked;  // blocks of bytes turned round
+  std::vector<std::uint32_t> indexes;   // an XPM picture's colour lines
+  Guesser guesser;
+};
+
+ForeignReader::ForeignReader() : state_(std::make_unique<State>()) {}
+ForeignReader::~ForeignReader() = default;
+
+const ForeignResult& ForeignReader::Result() const { return state_->result; }
+
+const ForeignResult& ForeignReader::Read(std::span<const std::byte> text, const ReadOptions& options) {
+  State& s = *state_;
+  s.result = ForeignResult{};
+  s.facts.Clear();
+  s.described.clear();
+  if (options.native) return s.result;
+  std::string error;
+  // A text the reader gives up on (too many elements) is left to the native reader.
+  if (!ReadCTextBytes(s.text, text, s.facts, error)) return s.result;
+  RecogniseLayouts(s.facts, s.described);
+  const bool rawAsked = !options.pixels.empty() || options.width != 0;
+  // In the file's order: what a layout claims as it describes it, the other arrays raw
+  // where they plainly are no native picture or a raw reading is asked for. Beside a
+  // layout's pictures the other arrays are its parts (a colour map, a mask), raw only
+  // when named.
+  const bool anyClaimed = !s.described.empty();
+  for (const CArray& a : s.facts.arrays) {
+    const auto claimed = std::find_if(s.described.begin(), s.described.end(),
+                                      [&a](const Description& d) { return d.arrayName == a.name; });
+    PictureInfo info;
+    info.bytes = a.bytes.size();
+    if (claimed != s.described.end()) {
+      info.description = *claimed;
+    } else {
+      if (a.bytes.empty() || a.ofStrings) continue;
+      if (anyClaimed && a.name != options.array) continue;
+      if (!anyClaimed && !rawAsked && !PlainlyForeign(s.facts, a)) continue;
+      info.description.layout = Layout::Raw;
+      info.description.arrayName = a.name;
+    }
+    s.result.pictures.push_back(std::move(info));
+  }
+  s.result.foreign = !s.result.pictures.empty();
+  if (s.result.foreign) Decode(options);
+  return s.result;
+}
+
+const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
+  State& s = *state_;
+  ForeignResult& r = s.result;
+  r.error.clear();
+  r.findings.clear();
+  r.summary.clear();
+  r.picture.width = r.picture.height = 0;
+  r.picture.argb.clear();
+  r.picture.stored.clear();
+  if (!r.foreign) return r;
+  r.chosen = 0;
+  if (!options.array.empty()) {
+    const auto named = std::find_if(r.pictures.begin(), r.pictures.end(),
+                                    [&](const PictureInfo& p) { return p.description.arrayName == options.array; });
+    if (named == r.pictures.end()) {
+      r.error = "Die Datei hat kein Bild im Array " + options.array;
+      return r;
+    }
+    r.chosen = static_cast<std::size_t>(named - r.pictures.begin());
+  }
+  Description d = r.pictures[r.chosen].description;
+  const CArray* array = s.facts.Array(d.arrayName);
+  if (array == nullptr) {
+    r.error = "Die Datei hat kein Array " + d.arrayName;
+    return r;
+  }
+  r.findings = d.findings;
+  if (d.layout == Layout::Raw) {
+    const std::int32_t index = s.facts.ArrayIndex(d.arrayName);
+    for (const TextFinding& f : s.facts.findings) {
+      if (f.array == index) r.findings.push_back(f.finding);
+    }
+  }
+  const std::span<const std::uint8_t> all(array->bytes);
+  std::span<const std::uint8_t> data = d.dataOffset < all.size() ? all.subspan(static_cast<std::size_t>(d.dataOffset))
+                                                                  : std::span<const std::uint8_t>{};
+  if (d.dataBytes >= 0 && static_cast<std::uint64_t>(d.dataBytes) < data.size()) {
+    data = data.first(static_cast<std::size_t>(d.dataBytes));
+  }
+  if (!options.pixels.empty()) {
+    if (!FindPixelFormat(options.pixels)) {
+      r.error = "Unbekanntes Pixelformat: " + options.pixels;
+      return r;
+    }
+    d.pixels = options.pixels;
+    d.pixelsGuessed = false;
+    d.refusal.clear();
+  }
+  if (options.width != 0) {
+    d.width = options.width;
+    d.height = options.height;
+    d.size = SizeSource::Given;
+    d.refusal.clear();
+  }
+  if (!d.refusal.empty()) {
+    r.error = d.refusal;
+    return r;
+  }
+  if (d.layout != Layout::Raw && d.pixels.empty()) {
+    r.error = "Unbekanntes Pixelformat: " + d.statedFormat;
+    return r;
+  }
+  if (d.pixels == "xpm" || d.pixels == "gimp-header") {
+    if (std::uint64_t{d.width} * d.height > kMaxForeignPixels || d.width == 0 || d.height == 0) {
+      r.error = "Das Bild ist zu groß: " + Size(d) + " Pixel (höchstens " + std::to_string(kMaxForeignPixels) + ")";
+      return r;
+    }
+    r.picture.width = d.width;
+    r.picture.height = d.height;
+    if (d.pixels == "xpm") {
+      const std::uint64_t missing = XpmIndexes(*array, d, s.indexes);
+      if (missing > 0) r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, missing, ""});
+      DecodeXpm(s.indexes, d, r.picture);
+    } else {
+      const std::uint64_t needed = std::uint64_t{d.width} * d.height * 4;
+      if (data.size() < needed) {
+        r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, needed - data.size(), ""});
+      } else if (data.size() > needed) {
+        r.findings.push_back(Finding{ForeignProblem::DataLong, array->line, data.size() - needed, ""});
+      }
+      DecodeGimpHeader(data, d, r.picture);
+    }
+    r.picture.hasAlpha = HasAlpha(r.picture.argb);
+    r.summary = Summary(d, false);
+    r.description = std::move(d);
+    return r;
+  }
+  if (d.pixels == "png") {
+    r.error = "Das Feld " + d.arrayName + " enthält eine PNG-Datei; sie wird hier nicht gelesen";
+    return r;
+  }
+  if (d.pixels.empty() || d.width == 0) {
+    std::vector<PixelFormat> formats;
+    if (d.pixels.empty()) {
+      formats = GuessFormats(array->fromString ? 1u : array->elementBytes);
+      d.pixelsGuessed = true;
+    } else {
+      formats.push_back(*FindPixelFormat(d.pixels));
+    }
+    const auto guess = s.guesser.Guess(data, formats, d.width);
+    if (!guess) {
+      r.error = "Das Array " + d.arrayName + " hat zu wenige Bytes für ein Bild";
+      return r;
+    }
+    d.pixels = std::string(guess->format.name);
+    if (d.width == 0) {
+      d.width = guess->width;
+      d.height = guess->height;
+      d.size = SizeSource::Guessed;
+    }
+  }
+  const std::optional<PixelFormat> stated = FindPixelFormat(d.pixels);
+  if (!stated) {
+    r.error = "Unbekanntes Pixelformat: " + d.pixels;
+    return r;
+  }
+  const PixelFormat format = Twin(*stated, options.swapBytes, options.swapRedBlue);
+  if (d.height == 0) {
+    const std::uint64_t rowBytes = RowBytes(format, d.width, d.stride, d.rowAlignBytes);
+    d.height = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(UINT32_MAX, std::max<std::uint64_t>(1, data.size() / std::max<std::uint64_t>(1, rowBytes))));
+  }
+  if (d.width == 0 || std::uint64_t{d.width} * d.height > kMaxForeignPixels) {
+    r.error = "Das Bild ist zu groß: " + Size(d) + " Pixel (höchstens " + std::to_string(kMaxForeignPixels) + ")";
+    return r;
+  }
+  std::uint64_t needed = PictureBytes(format, d);
+  if (d.compression == Compression::LvglRle || d.compression == Compression::LvglLz4) {
+    // The compressed data holds the palette of an indexed picture before its pixels.
+    const std::uint64_t palette = format.kind == PixelKind::Indexed && d.palette.empty()
+                                      ? (std::uint64_t{1} << std::min<std::uint32_t>(format.bitsPerPixel, 8)) * 4
+                                      : 0;
+    if (!InflateLvgl(data, PixelBytes(format), needed + palette, s.inflated)) {
+      r.findings.push_back(Finding{ForeignProblem::CompressedDamage, array->line, 1, ""});
+    }
+    data = TakePalette(s.inflated, format, d);
+  } else if (d.compression == Compression::GimpRle) {
+    if (!InflateGimpRle(data, PixelBytes(format), needed, s.inflated)) {
+      r.findings.push_back(Finding{ForeignProblem::CompressedDamage, array->line, 1, ""});
+    }
+    data = s.inflated;
+  }
+  if (d.blockBytes == 2 || d.blockBytes == 4) {
+    // The elements are numbers whose bits, most significant first, are the pixel stream.
+    s.unblocked.assign(data.begin(), data.end());
+    for (std::size_t at = 0; at + d.blockBytes <= s.unblocked.size(); at += d.blockBytes) {
+      std::reverse(s.unblocked.begin() + static_cast<std::ptrdiff_t>(at),
+                   s.unblocked.begin() + static_cast<std::ptrdiff_t>(at + d.blockBytes));
+    }
+    data = s.unblocked;
+  }
+  // Compressed data that does not decode to the picture is one finding, not two.
+  const bool damaged = !r.findings.empty() && r.findings.back().problem == ForeignProblem::CompressedDamage;
+  if (!damaged && data.size() < needed) {
+    r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, needed - data.size(), ""});
+  } else if (!damaged && data.size() > needed && d.size != SizeSource::Guessed &&
+             d.compression == Compression::None) {
+    r.findings.push_back(Finding{ForeignProblem::DataLong, array->line, data.size() - needed, ""});
+  }
+  d.pixels = std::string(format.name);
+  DecodePixels(data, format, d, r.picture);
+  r.summary = Summary(d, !options.pixels.empty());
+  r.description = std::move(d);
+  return r;
+}
+
+std::vector<std::string_view> PixelNames() {
+  std::vector<std::string_view> names;
+  for (const PixelFormat& f : RawPixelFormats()) names.push_back(f.name);
+  return names;
+}
+
+std::string_view FindingCode(ForeignProblem problem) {
+  switch (problem) {
+    case ForeignProblem::SizeMismatch: return "size-mismatch";
+    case ForeignProblem::BadString: return "bad-string";
+    case ForeignProblem::UnknownFormat: return "unknown-format";
+    case ForeignProblem::DataShort: return "data-short";
+    case ForeignProblem::DataLong: return "data-long";
+    case ForeignProblem::CompressedDamage: return "compressed-damage";
+  }
+  return "unknown-format";
+}
+
+std::string FindingMessage(const Finding& f) {
+  const std::string count = std::to_string(f.count);
+  const std::string detail = f.detail.empty() ? "" : " (" + f.detail + ")";
+  switch (f.problem) {
+    case ForeignProblem::SizeMismatch:
+      return "Die angegebene Datengröße passt nicht zu Breite, Höhe und Format" + detail;
+    case ForeignProblem::BadString:
+      return "Zeichenkette mit Zeichen oder Escape, die ein C-Compiler ablehnt" + detail;
+    case ForeignProblem::UnknownFormat:
+      return "Unbekanntes Pixelformat" + (f.detail.empty() ? std::string() : ": " + f.detail);
+    case ForeignProblem::DataShort:
+      return "Pixeldaten zu kurz: es fehlen " + count + " Bytes" + detail;
+    case ForeignProblem::DataLong:
+      return "Pixeldaten zu lang: " + count + " Bytes mehr, als das Bild braucht" + detail;
+    case ForeignProblem::CompressedDamage:
+      return "Komprimierte Daten ergeben nicht die angegebene Größe" + detail;
+  }
+  return "";
+}
+
+bool ParseSize(std::string_view text, std::uint32_t& width, std::uint32_t& height) {
+  const std::size_t x = text.find_first_of("xX");
+  const std::string_view w = text.substr(0, x);
+  const std::string_view h = x == std::string_view::npos ? std::string_view{} : text.substr(x + 1);
+  std::uint32_t pw = 0;
+  std::uint32_t ph = 0;
+  const auto rw = std::from_chars(w.data(), w.data() + w.size(), pw);
+  if (w.empty() || rw.ec != std::errc{} || rw.ptr != w.data() + w.size() || pw == 0) return false;
+  if (x != std::string_view::npos) {
+    const auto rh = std::from_chars(h.data(), h.data() + h.size(), ph);
+    if (h.empty() || rh.ec != std::errc{} || rh.ptr != h.data() + h.size() || ph == 0) return false;
+  }
+  width = pw;
+  height = ph;
+  return true;
+}
+
+}  // namespace bq::foreign
