@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "MessageBox.h"
+#include "ProblemSign.h"
 #include "SourceReader.h"
 
 namespace bq {
@@ -226,7 +227,8 @@ void TForm1::Load(const QString& fileName, Zoom zoom, FailureReport report) {
   TheImage->FillRect(TheImage->ClientRect());
 
   const FileStamp stamp = StampOf(fileName);
-  const ReadOutcome read = ReadSource(picture_, QFile::encodeName(fileName).toStdString());
+  // Read with the report: the reader records what it meets and reads exactly as without.
+  const ReadOutcome read = ReadSource(picture_, QFile::encodeName(fileName).toStdString(), &damage_);
   if (read.Status == ReadStatus::FileError) {
     // Nothing after the read runs: panels, caption and zoom keep the last picture's values.
     if (report == FailureReport::MessageBox) {
@@ -237,6 +239,7 @@ void TForm1::Load(const QString& fileName, Zoom zoom, FailureReport report) {
     return;
   }
   StaBar->SetPanelText(2, QString::fromStdString(read.Text));
+  ShowCheckFindings();
 
   PixListButton->setEnabled(true);
   StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(picture_.PicWidth).arg(picture_.PicHeight));
@@ -255,6 +258,12 @@ void TForm1::Load(const QString& fileName, Zoom zoom, FailureReport report) {
   if (!FitsDrawing(picture_)) tk::ShowErrorMessage(this, TooLargeText());
   DrawPicture();
   emit SourceLoaded(fileName);
+}
+
+void TForm1::ShowCheckFindings() {
+  CheckPixelData(picture_, damage_);
+  const QStringList lines = ProblemLines(damage_);
+  StaBar->SetSign(ProblemCountText(lines.size()), lines.join(QLatin1Char('\n')));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

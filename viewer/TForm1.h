@@ -15,6 +15,7 @@ class QFileSystemWatcher;
 class QTimer;
 
 #include "Convert.h"
+#include "Damage.h"
 #include "ImageControl.h"
 #include "OpenDialog.h"
 #include "PictureState.h"
@@ -112,6 +113,8 @@ class TForm1 : public QWidget {
   // How a failed read is reported: a message box, or panel 2 for a reload nobody asked for.
   enum class FailureReport { MessageBox, Panel };
   void Load(const QString& fileName, Zoom zoom, FailureReport report);
+  // The warning sign of the status bar: the check's findings in the file just read.
+  void ShowCheckFindings();
 
   // Watching the loaded file for the generator's rewrites.
   struct FileStamp {
@@ -138,6 +141,7 @@ class TForm1 : public QWidget {
   void DrawPaletteStrip();
 
   PictureState& picture_;
+  DamageReport damage_;  // filled by every read and the pixel check after it
   QImage PicBitmap_;
   tk::Rect viewRect_;
   QPoint MausRunter_{0, 0};  // where the last press on TheImage happened; X -1: no drag
