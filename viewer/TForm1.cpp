@@ -231,6 +231,7 @@ void TForm1::Load(const QString& fileName, Zoom zoom, FailureReport report) {
   const ReadOutcome read = ReadSource(picture_, QFile::encodeName(fileName).toStdString(), &damage_);
   if (read.Status == ReadStatus::FileError) {
     // Nothing after the read runs: panels, caption and zoom keep the last picture's values.
+    if (fileName == loadedFile_) KeepWatchingAfterFailedRead(stamp);
     if (report == FailureReport::MessageBox) {
       tk::ShowErrorMessage(this, QString::fromStdString(read.Text));
     } else {
@@ -283,15 +284,32 @@ TForm1::FileStamp TForm1::StampOf(const QString& fileName) {
   return FileStamp{true, info.size(), info.lastModified(), info.metadataChangeTime()};
 }
 
-// The file itself is watched for writes; while it is gone, its folder is watched for
-// its return.
+// The file itself is watched for writes; while it is gone, or unreadable, its folder is
+// watched for its return.
 void TForm1::WatchLoadedFile() {
   contentChanged_ = false;
   goneReported_ = false;
+  failedStamp_ = FileStamp{};
   ReloadTimer->stop();
   const QStringList watched = watcher_->files() + watcher_->directories();
   if (!watched.isEmpty()) watcher_->removePaths(watched);
   watcher_->addPath(loadedFile_);
+}
+
+void TForm1::Watch(const QString& path) {
+  if (watcher_->files().contains(path) || watcher_->directories().contains(path)) return;
+  if (QFileInfo::exists(path)) watcher_->addPath(path);
+}
+
+// Whatever stands under the loaded file's name now (a folder, a pipe, a file without
+// read permission) and the folder are watched, so that the file is read again once a
+// readable one is back. The picture stays the last one read.
+void TForm1::KeepWatchingAfterFailedRead(const FileStamp& stamp) {
+  contentChanged_ = false;
+  goneReported_ = false;
+  failedStamp_ = stamp;
+  Watch(loadedFile_);
+  Watch(QFileInfo(loadedFile_).absolutePath());
 }
 
 void TForm1::LoadedFileTouched(bool contentChanged) {
@@ -313,11 +331,11 @@ void TForm1::ReloadChangedFile() {
     if (!goneReported_) StaBar->SetPanelText(2, QStringLiteral("Datei entfernt oder umbenannt: ") + loadedFile_);
     goneReported_ = true;
     // A file replaced or removed is no longer watched; its folder tells of its return.
-    const QString folder = QFileInfo(loadedFile_).absolutePath();
-    if (!watcher_->directories().contains(folder)) watcher_->addPath(folder);
+    Watch(QFileInfo(loadedFile_).absolutePath());
     return;
   }
-  if (!contentChanged_ && now == loadedStamp_) return;  // another file of the folder changed
+  // Another file of the folder changed, or nothing changed since the read that failed.
+  if (!contentChanged_ && (now == loadedStamp_ || now == failedStamp_)) return;
   Load(loadedFile_, Zoom::KeepForSameSize, FailureReport::Panel);
 }
 

@@ -126,6 +126,8 @@ class TForm1 : public QWidget {
   };
   static FileStamp StampOf(const QString& fileName);
   void WatchLoadedFile();
+  void Watch(const QString& path);
+  void KeepWatchingAfterFailedRead(const FileStamp& stamp);
   void LoadedFileTouched(bool contentChanged);
   void ReloadChangedFile();
 
@@ -151,6 +153,7 @@ class TForm1 : public QWidget {
   QString loadedFile_;
   QFileSystemWatcher* watcher_ = nullptr;
   FileStamp loadedStamp_;     // the loaded file as it was read
+  FileStamp failedStamp_;     // what stood under its name when a read of it last failed
   bool contentChanged_ = false;  // the watcher saw the file itself change since the last read
   bool goneReported_ = false;    // panel 2 says the file is gone
   QElapsedTimer burstStart_;     // the first change notice of the present burst

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "viewer_fixture.h"
 #include "viewer_messages.h"
 
@@ -200,6 +202,45 @@ TEST_F(WaysInTest, ReloadThatCannotReadTheFileSaysSoInPanel2WithoutAMessageBox) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return Panel(2).startsWith(refused); }, 5000)) << Panel(2).toStdString();
   EXPECT_EQ(Panel(0), QStringLiteral("2 x 2"));
   EXPECT_EQ(form.windowTitle(), path);
+}
+
+// What may stand under the file's name for a while instead of a readable file.
+struct StandIn {
+  const char* what;
+  bool (*make)(const QString& path);
+  bool (*remove)(const QString& path);
+};
+
+bool MakeFolder(const QString& path) { return QDir().mkdir(path); }
+bool RemoveFolder(const QString& path) { return QDir().rmdir(path); }
+bool MakePipe(const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
+bool RemoveFile(const QString& path) { return QFile::remove(path); }
+
+TEST_F(WaysInTest, FileIsFollowedOnAfterAReloadFoundAFolderOrPipeInItsPlace) {
+  const StandIn standIns[] = {{"folder", MakeFolder, RemoveFolder}, {"pipe", MakePipe, RemoveFile}};
+  for (const StandIn& standIn : standIns) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bild.c"));
+    Rewrite(path.toStdString(), kBlue2x2);
+    LoadFile(path.toStdString());
+    form.ReloadTimer->setInterval(1000);  // removal and stand-in fall into one quiet wait
+
+    ASSERT_TRUE(QFile::remove(path)) << standIn.what;
+    ASSERT_TRUE(standIn.make(path)) << standIn.what;
+    const QString refused = QStringLiteral("Datei kann nicht geöffnet werden: ") + path;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Panel(2).startsWith(refused); }, 5000))
+        << standIn.what << ": " << Panel(2).toStdString();
+
+    // A readable file under the name again: loaded, and watched as before.
+    form.ReloadTimer->setInterval(50);
+    loads.clear();
+    ASSERT_TRUE(standIn.remove(path)) << standIn.what;
+    Rewrite(path.toStdString(), kRed2x2);
+    ASSERT_TRUE(loads.wait(5000)) << standIn.what << ": " << Panel(2).toStdString();
+    EXPECT_EQ(At(0, 0), kRed) << standIn.what;
+    Rewrite(path.toStdString(), kRed3x1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Panel(0) == QStringLiteral("3 x 1"); }, 5000)) << standIn.what;
+  }
 }
 
 TEST_F(WaysInTest, DialogStartsInTheFolderOfTheLastLoadedFileAlsoInTheNextRun) {
