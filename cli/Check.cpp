@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "ForeignLoad.h"
 #include "Output.h"
 
 namespace bq::cli {
@@ -41,11 +42,10 @@ void AppendFileFields(Output& out, const std::string& path, const Examination& e
 
 namespace {
 
-void AppendJsonLine(Output& out, const std::string& path, const Examination& e) {
-  AppendFileFields(out, path, e);
+void AppendProblems(Output& out, const std::vector<FoundProblem>& problems) {
   out.Append(",\"problems\":[");
   bool first = true;
-  for (const FoundProblem& p : e.problems) {
+  for (const FoundProblem& p : problems) {
     out.Append(first ? "{\"code\":\"" : ",{\"code\":\"");
     first = false;
     out.Append(p.code);
@@ -58,6 +58,11 @@ void AppendJsonLine(Output& out, const std::string& path, const Examination& e) 
     out.Append("}");
   }
   out.Append("]}\n");
+}
+
+void AppendJsonLine(Output& out, const std::string& path, const Examination& e) {
+  AppendFileFields(out, path, e);
+  AppendProblems(out, e.problems);
 }
 
 // "file:line: message", one line per problem, as compilers print theirs.
@@ -94,11 +99,50 @@ std::string_view StatusOf(const Examination& e) {
   return e.problems.empty() ? "ok" : "damaged";
 }
 
+namespace {
+
+// The foreign picture's findings as problems; a picture that cannot be decoded is one
+// problem of its own.
+std::vector<FoundProblem> ForeignProblems(const foreign::ForeignResult& r) {
+  std::vector<FoundProblem> problems;
+  for (const foreign::Finding& f : r.findings) {
+    problems.push_back({foreign::FindingCode(f.problem), f.line, f.count, foreign::FindingMessage(f)});
+  }
+  return problems;
+}
+
+// True when the foreign picture has a problem.
+bool CheckForeign(Output& out, const std::string& path, const foreign::ForeignResult& r, bool json) {
+  const std::vector<FoundProblem> problems = ForeignProblems(r);
+  if (json) {
+    AppendForeignFields(out, path, r);
+    AppendProblems(out, problems);
+  } else if (!r.error.empty()) {
+    out.Append(path);
+    out.Append(":0: ");
+    out.Append(r.error);
+    out.Append("\n");
+  } else {
+    Examination e;
+    e.problems = problems;
+    AppendTextLines(out, path, e);
+  }
+  return !r.error.empty() || !problems.empty();
+}
+
+}  // namespace
+
 int Check(const Arguments& args) {
   const bool json = args.Has("--json");
+  const ForeignOptions options = ForeignOptionsOf(args);
   Output out;
   bool anyProblem = false;
   for (const std::string& path : args.operands) {
+    if (const foreign::ForeignResult* r = ReadForeignFile(path, options.read)) {
+      anyProblem = CheckForeign(out, path, *r, json) || anyProblem;
+      out.Flush();
+      continue;
+    }
     const Examination e = Examine(path);
     if (json) {
       AppendJsonLine(out, path, e);

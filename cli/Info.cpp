@@ -1,13 +1,46 @@
 #include "Check.h"
 #include "Commands.h"
+#include "ForeignLoad.h"
 #include "Output.h"
 
 namespace bq::cli {
 
+namespace {
+
+// One line per picture the file holds; with --array only that one. False when a picture
+// could not be decoded.
+bool AppendForeignLines(Output& out, const std::string& path, const foreign::ForeignResult& first,
+                        const foreign::ReadOptions& options) {
+  bool readable = true;
+  if (!options.array.empty() || first.pictures.size() == 1) {
+    AppendForeignFields(out, path, first);
+    out.Append("}\n");
+    return first.error.empty();
+  }
+  const std::size_t count = first.pictures.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    foreign::ReadOptions one = options;
+    one.array = first.pictures[i].description.arrayName;
+    const foreign::ForeignResult& r = DecodeForeign(one);
+    AppendForeignFields(out, path, r);
+    out.Append("}\n");
+    readable = readable && r.error.empty();
+  }
+  return readable;
+}
+
+}  // namespace
+
 int Info(const Arguments& args) {
+  const ForeignOptions options = ForeignOptionsOf(args);
   Output out;
   int exitCode = kExitOk;
   for (const std::string& path : args.operands) {
+    if (const foreign::ForeignResult* r = ReadForeignFile(path, options.read)) {
+      if (!AppendForeignLines(out, path, *r, options.read)) exitCode = kExitFailure;
+      out.Flush();
+      continue;
+    }
     // A file that could not be read still gets its line, so that every file given has one.
     const Examination e = Examine(path);
     AppendFileFields(out, path, e);

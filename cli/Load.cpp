@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include "Commands.h"
+#include "ForeignLoad.h"
 #include "Output.h"
 
 namespace bq::cli {
@@ -12,8 +13,15 @@ PictureState g_state;
 PictureState& State() { return g_state; }
 
 bool Load(const std::string& path, ReadOutcome& outcome, DamageReport* damage) {
-  outcome = path == "-" ? ReadSourceFd(g_state, STDIN_FILENO, kStandardInputName, damage)
-                        : ReadSource(g_state, path, damage);
+  // Standard input already read for a foreign picture is read from its bytes.
+  const std::string* taken = path == "-" ? StandardInputBytes() : nullptr;
+  if (taken != nullptr) {
+    const auto* bytes = reinterpret_cast<const std::byte*>(taken->data());
+    outcome = ReadSourceBytes(g_state, std::span(bytes, taken->size()), damage);
+  } else {
+    outcome = path == "-" ? ReadSourceFd(g_state, STDIN_FILENO, kStandardInputName, damage)
+                          : ReadSource(g_state, path, damage);
+  }
   if (outcome.Status == ReadStatus::FileError) {
     Fail(outcome.Text);
     return false;

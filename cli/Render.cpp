@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "Commands.h"
+#include "ForeignLoad.h"
 #include "Output.h"
 #include "OutputFile.h"
 #include "PixelStream.h"
@@ -91,6 +92,36 @@ std::string Encode(const QImage& image, const ImageFormat& format) {
   return bytes.toStdString();
 }
 
+// A foreign picture in its stored colours, with its alpha where it has one (Qt's writer
+// then makes an RGBA PNG; the fast encoder writes RGB only).
+int RenderForeign(const foreign::ForeignResult& r, const std::string& output, const ImageFormat& format) {
+  if (!r.error.empty()) return Fail(r.error);
+  const foreign::DecodedPicture& p = r.picture;
+  const std::string size = std::to_string(p.width) + " x " + std::to_string(p.height);
+  if (p.width == 0 || p.height == 0) return Fail("Bild ohne Pixel: " + size);
+  const auto width = static_cast<int>(p.width);
+  const auto height = static_cast<int>(p.height);
+  QImage image(width, height, p.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (image.isNull()) return Fail("Bild kann nicht angelegt werden: " + size);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = p.argb.data() + static_cast<std::size_t>(y) * p.width;
+    std::copy(row, row + p.width, reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+  }
+  std::string bytes;
+  if (p.hasAlpha && &format == &kFormats[0]) {
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (writer.write(image)) bytes = encoded.toStdString();
+  } else {
+    bytes = Encode(image, format);
+  }
+  if (bytes.empty()) return Fail("Bild kann nicht umgewandelt werden: " + output);
+  const std::string error = WriteOutput(output, bytes);
+  return error.empty() ? kExitOk : Fail(error);
+}
+
 }  // namespace
 
 int Render(const Arguments& args) {
@@ -101,6 +132,9 @@ int Render(const Arguments& args) {
   const ImageFormat* format = FormatOf(output, args.Has("--lossy"), refusal);
   if (format == nullptr) return Fail(refusal);
 
+  if (const foreign::ForeignResult* r = ReadForeignFile(path, ForeignOptionsOf(args).read)) {
+    return RenderForeign(*r, output, *format);
+  }
   ReadOutcome outcome;
   if (!Load(path, outcome)) return kExitFailure;
   PictureState& s = State();

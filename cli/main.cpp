@@ -11,6 +11,7 @@
 
 #include "Arguments.h"
 #include "Commands.h"
+#include "ForeignLoad.h"
 #include "Output.h"
 
 namespace {
@@ -118,10 +119,13 @@ struct Command {
   int (*run)(const Arguments&);
 };
 
-constexpr OptionSpec kNoOptions[] = {{"", false}};  // never matches: "" is no option
-constexpr OptionSpec kRenderOptions[] = {{"--lossy", false}};
-constexpr OptionSpec kListOptions[] = {{"--csv", false}};
-constexpr OptionSpec kCheckOptions[] = {{"--json", false}};
+// What reads another tool's array: its pixel format, its size, which array, or the native reading.
+#define BQ_FOREIGN_OPTIONS {"--pixels", true}, {"--size", true}, {"--array", true}, {"--native", false}
+constexpr OptionSpec kInfoOptions[] = {BQ_FOREIGN_OPTIONS};
+constexpr OptionSpec kRenderOptions[] = {{"--lossy", false}, BQ_FOREIGN_OPTIONS};
+constexpr OptionSpec kListOptions[] = {{"--csv", false}, BQ_FOREIGN_OPTIONS};
+constexpr OptionSpec kCheckOptions[] = {{"--json", false}, BQ_FOREIGN_OPTIONS};
+#undef BQ_FOREIGN_OPTIONS
 constexpr OptionSpec kEncodeOptions[] = {
     {"--plain", false}, {"--coded", false},  {"--colors", true}, {"--dither", false}, {"--key", true},
     {"--name", true},   {"--line", true},    {"--verbose", false}, {"--force", false}, {"-o", true}};
@@ -129,7 +133,7 @@ constexpr OptionSpec kEncodeOptions[] = {
 constexpr int kEncodeMaxOperands = 1 << 20;
 
 const Command kCommands[] = {
-    {"info", kNoOptions, 1, kAnyNumber, bq::cli::Info},
+    {"info", kInfoOptions, 1, kAnyNumber, bq::cli::Info},
     {"render", kRenderOptions, 2, 2, bq::cli::Render},
     {"list", kListOptions, 1, 1, bq::cli::List},
     {"check", kCheckOptions, 1, kAnyNumber, bq::cli::Check},
@@ -151,6 +155,8 @@ int PrintAndFinish(const std::string& text) {
 int Run(const Command& command, std::span<const std::string> args) {
   const bq::cli::Parsed parsed = bq::cli::ParseArguments(args, command.options);
   if (!parsed.error.empty()) return WrongCall(parsed.error);
+  const std::string foreignError = bq::cli::ForeignOptionsOf(parsed.arguments).error;
+  if (!foreignError.empty()) return WrongCall(foreignError);
   const auto count = static_cast<int>(parsed.arguments.operands.size());
   if (count < command.minOperands) {
     return WrongCall(std::string("zu wenige Argumente für ") + command.name);

@@ -4,7 +4,7 @@
 # What building and running the two programs need; ./run installs only these.
 BQ_BUILD_PACKAGES=(
   build-essential cmake ninja-build
-  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n libspng-dev libpng-dev zlib1g-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n libspng-dev libpng-dev zlib1g-dev liblz4-dev
   fonts-dejavu-core fonts-liberation2
 )
 

@@ -1,0 +1,37 @@
+#pragma once
+// The foreign side of the commands: the options that ask for a raw reading, and the read
+// of a file that another tool wrote. A file of the native format is left to Load.
+#include <string>
+
+#include "Arguments.h"
+#include "ReadForeign.h"
+
+namespace bq::cli {
+
+class Output;
+
+// The foreign reading's options of a command, or the German reason why they are wrong.
+struct ForeignOptions {
+  foreign::ReadOptions read;
+  std::string error;
+};
+ForeignOptions ForeignOptionsOf(const Arguments& args);
+
+// Reads the file's text as a foreign picture. Null when the file is for the native reader
+// (also when it cannot be opened: Load then reports why). Standard input is read once;
+// Load takes its bytes from here afterwards.
+const foreign::ForeignResult* ReadForeignFile(const std::string& path, const foreign::ReadOptions& options);
+
+// Decodes another picture of the file last read.
+const foreign::ForeignResult& DecodeForeign(const foreign::ReadOptions& options);
+
+// The bytes of standard input when ReadForeignFile has read it, else null.
+const std::string* StandardInputBytes();
+
+// ",\"layout\":...,\"width\":...,\"report\":...,\"status\":..." of the chosen picture.
+void AppendForeignFields(Output& out, const std::string& path, const foreign::ForeignResult& r);
+
+// "ok" or "damaged" ("unreadable" when the chosen picture has an error).
+std::string_view ForeignStatus(const foreign::ForeignResult& r);
+
+}  // namespace bq::cli

@@ -1,0 +1,105 @@
+#include "Decompress.h"
+
+#include <lz4.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace bq::foreign {
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 12;
+constexpr std::uint32_t kMethodRle = 1;
+constexpr std::uint32_t kMethodLz4 = 2;
+
+std::uint32_t Word32(std::span<const std::uint8_t> data, std::size_t at) {
+  return std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8 | std::uint32_t{data[at + 2]} << 16 |
+         std::uint32_t{data[at + 3]} << 24;
+}
+
+// Appends `count` copies of the block at data[at..]; false when the block or the room runs out.
+bool Repeat(std::span<const std::uint8_t> data, std::size_t at, std::size_t blockBytes, std::size_t count,
+            std::size_t room, std::vector<std::uint8_t>& out) {
+  if (blockBytes > data.size() - at) return false;
+  if (count > (room - out.size()) / blockBytes) return false;
+  for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                                                     data.begin() + static_cast<std::ptrdiff_t>(at + blockBytes));
+  return true;
+}
+
+bool Literal(std::span<const std::uint8_t> data, std::size_t at, std::size_t bytes, std::size_t room,
+             std::vector<std::uint8_t>& out) {
+  if (bytes > data.size() - at || bytes > room - out.size()) return false;
+  out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+             data.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+  return true;
+}
+
+bool InflateLvglRle(std::span<const std::uint8_t> data, std::size_t blockBytes, std::size_t raw,
+                    std::vector<std::uint8_t>& out) {
+  std::size_t at = 0;
+  while (at < data.size() && out.size() < raw) {
+    const std::uint8_t control = data[at++];
+    if ((control & 0x80u) != 0) {
+      const std::size_t bytes = std::size_t{control & 0x7Fu} * blockBytes;
+      if (!Literal(data, at, bytes, raw, out)) return false;
+      at += bytes;
+    } else {
+      if (!Repeat(data, at, blockBytes, control, raw, out)) return false;
+      at += blockBytes;
+    }
+  }
+  return at == data.size() && out.size() == raw;
+}
+
+}  // namespace
+
+bool InflateLvgl(std::span<const std::uint8_t> data, std::uint32_t pixelBytes, std::uint64_t maxRaw,
+                 std::vector<std::uint8_t>& out) {
+  out.clear();
+  if (data.size() < kHeaderBytes) return false;
+  const std::uint32_t method = Word32(data, 0);
+  const std::uint32_t compressed = Word32(data, 4);
+  const std::uint32_t raw = Word32(data, 8);
+  if (raw > maxRaw) return false;
+  const std::span<const std::uint8_t> body = data.subspan(kHeaderBytes);
+  const bool lengthAgrees = compressed == body.size();
+  const std::span<const std::uint8_t> used = body.first(std::min<std::size_t>(compressed, body.size()));
+  if (method == kMethodRle) {
+    out.reserve(raw);
+    return InflateLvglRle(used, std::max<std::uint32_t>(1, pixelBytes), raw, out) && lengthAgrees;
+  }
+  if (method == kMethodLz4) {
+    if (used.size() > INT_MAX || raw > INT_MAX) return false;
+    out.resize(raw);
+    const int made = LZ4_decompress_safe(reinterpret_cast<const char*>(used.data()), reinterpret_cast<char*>(out.data()),
+                                         static_cast<int>(used.size()), static_cast<int>(raw));
+    out.resize(made < 0 ? 0 : static_cast<std::size_t>(made));
+    return made >= 0 && static_cast<std::uint32_t>(made) == raw && lengthAgrees;
+  }
+  return false;
+}
+
+bool InflateGimpRle(std::span<const std::uint8_t> data, std::uint32_t pixelBytes, std::uint64_t rawBytes,
+                    std::vector<std::uint8_t>& out) {
+  out.clear();
+  const std::size_t raw = static_cast<std::size_t>(rawBytes);
+  const std::size_t blockBytes = std::max<std::uint32_t>(1, pixelBytes);
+  out.reserve(raw);
+  std::size_t at = 0;
+  while (at < data.size() && out.size() < raw) {
+    const std::uint8_t control = data[at++];
+    if (control >= 128) {
+      if (!Repeat(data, at, blockBytes, control - 128u, raw, out)) return false;
+      at += blockBytes;
+    } else {
+      const std::size_t bytes = std::size_t{control} * blockBytes;
+      if (!Literal(data, at, bytes, raw, out)) return false;
+      at += bytes;
+    }
+  }
+  return at == data.size() && out.size() == raw;
+}
+
+}  // namespace bq::foreign

@@ -1,0 +1,27 @@
+#pragma once
+// Compressed pixel data of other tools, decoded into a reused buffer.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "Foreign.h"
+
+namespace bq::foreign {
+
+// LVGL's compressed data: three little-endian 32-bit words (method 1 = RLE, 2 = LZ4, the
+// compressed length, the raw length), then the data. RLE works on blocks of `pixelBytes`
+// bytes: a control byte with bit 7 set is followed by (control & 0x7f) literal blocks,
+// any other is followed by one block repeated `control` times.
+//
+// GIMP's run-length data: a control byte of 128 or more repeats the next pixel
+// (control - 128) times, below 128 it is followed by that many literal pixels; runs cross
+// row ends. It ends when `rawBytes` bytes are out.
+//
+// Both hand back false when the data does not decode to what it says (the buffer holds
+// what did decode); nothing longer than `maxRaw` bytes is ever produced.
+bool InflateLvgl(std::span<const std::uint8_t> data, std::uint32_t pixelBytes, std::uint64_t maxRaw,
+                 std::vector<std::uint8_t>& out);
+bool InflateGimpRle(std::span<const std::uint8_t> data, std::uint32_t pixelBytes, std::uint64_t rawBytes,
+                    std::vector<std::uint8_t>& out);
+
+}  // namespace bq::foreign

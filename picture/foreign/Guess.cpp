@@ -1,0 +1,112 @@
+#include "Guess.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace bq::foreign {
+
+namespace {
+
+// Pixel pairs compared per score: enough for a stable mean, few enough to try many widths.
+constexpr std::uint64_t kSamples = 16384;
+constexpr std::uint32_t kMinSide = 2;
+constexpr std::uint32_t kMaxAspect = 16;
+// Where the count has no divisor of a plausible shape, widths around the square are tried.
+constexpr std::uint32_t kSpread = 8;
+
+constexpr const char* kByteFormats[] = {"rgb565le", "rgb565be", "bgr565le", "bgr565be", "rgb24", "bgr24", "rgb0",
+                                        "bgr0",     "0rgb",     "0bgr",     "rgba",     "bgra",  "argb", "abgr",
+                                        "gray"};
+constexpr const char* kWordFormats[] = {"rgb565le", "bgr565le", "rgb565be", "bgr565be"};
+constexpr const char* kLongFormats[] = {"bgr0", "rgb0", "0rgb", "0bgr", "bgra", "rgba", "argb", "abgr"};
+
+std::uint32_t Distance(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t sum = 0;
+  for (std::uint32_t shift = 0; shift < 32; shift += 8) {
+    const int da = static_cast<int>(a >> shift & 0xFFu);
+    const int db = static_cast<int>(b >> shift & 0xFFu);
+    sum += static_cast<std::uint32_t>(std::abs(da - db));
+  }
+  return sum;
+}
+
+// Mean distance of pixel i to pixel i - back, over a spread sample of i.
+double MeanDistance(const std::vector<std::uint32_t>& p, std::uint64_t back) {
+  if (p.size() <= back) return 1e9;
+  const std::uint64_t pairs = p.size() - back;
+  const std::uint64_t step = std::max<std::uint64_t>(1, pairs / kSamples);
+  std::uint64_t sum = 0;
+  std::uint64_t count = 0;
+  for (std::uint64_t i = back; i < p.size(); i += step, ++count) sum += Distance(p[i], p[i - back]);
+  return static_cast<double>(sum) / static_cast<double>(count);
+}
+
+bool Plausible(std::uint64_t width, std::uint64_t height) {
+  return width >= kMinSide && height >= kMinSide && width <= height * kMaxAspect && height <= width * kMaxAspect;
+}
+
+void Candidates(std::uint64_t pixels, std::uint32_t given, std::vector<std::uint32_t>& widths) {
+  widths.clear();
+  if (given != 0) {
+    widths.push_back(given);
+    return;
+  }
+  for (std::uint64_t w = 1; w * w <= pixels; ++w) {
+    if (pixels % w != 0) continue;
+    const std::uint64_t h = pixels / w;
+    if (Plausible(w, h)) widths.push_back(static_cast<std::uint32_t>(w));
+    if (h != w && Plausible(h, w) && h <= UINT32_MAX) widths.push_back(static_cast<std::uint32_t>(h));
+  }
+  if (!widths.empty()) return;
+  const auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels)));
+  for (std::uint64_t w = std::max<std::uint64_t>(kMinSide, side / kSpread); w <= side * kSpread && w <= pixels; ++w) {
+    if (pixels / w >= 1) widths.push_back(static_cast<std::uint32_t>(w));
+  }
+  if (widths.empty() && pixels > 0 && pixels <= UINT32_MAX) widths.push_back(static_cast<std::uint32_t>(pixels));
+}
+
+}  // namespace
+
+std::vector<PixelFormat> GuessFormats(std::uint32_t elementBytes) {
+  std::span<const char* const> names = kByteFormats;
+  if (elementBytes == 2) names = kWordFormats;
+  if (elementBytes == 4) names = kLongFormats;
+  std::vector<PixelFormat> formats;
+  for (const char* name : names) formats.push_back(*FindPixelFormat(name));
+  return formats;
+}
+
+double Guesser::Horizontal() const { return MeanDistance(line_.argb, 1); }
+
+double Guesser::Score(std::uint32_t width, double horizontal) const {
+  return horizontal + MeanDistance(line_.argb, width);
+}
+
+std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes, std::span<const PixelFormat> formats,
+                                             std::uint32_t width) {
+  std::optional<GuessedReading> best;
+  for (const PixelFormat& format : formats) {
+    const std::uint64_t bits = std::uint64_t{bytes.size()} * 8u;
+    const std::uint64_t pixels = format.kind == PixelKind::Pages ? bits : bits / format.bitsPerPixel;
+    const bool whole = bits % format.bitsPerPixel == 0;
+    if (pixels == 0 || pixels > kMaxForeignPixels || (!whole && formats.size() > 1)) continue;
+    Description line;
+    line.width = static_cast<std::uint32_t>(pixels);
+    line.height = 1;
+    const PixelFormat asLine = format.kind == PixelKind::Pages ? *FindPixelFormat("monob-lsb") : format;
+    DecodePixels(bytes, asLine, line, line_);
+    const double horizontal = Horizontal();
+    Candidates(pixels, width, widths_);
+    for (const std::uint32_t w : widths_) {
+      const double score = Score(w, horizontal);
+      if (!best || score < best->score) {
+        const auto height = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, pixels / w));
+        best = GuessedReading{format, w, height, score};
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace bq::foreign

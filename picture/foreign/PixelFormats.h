@@ -1,0 +1,94 @@
+#pragma once
+// Every pixel format a foreign array can hold, as one row of a table, and the one loop
+// that reads any row into $AARRGGBB pixels.
+//
+// A row reads the bytes in blocks: blockBytes bytes make one value (little- or big-endian),
+// which holds one pixel or, below a byte, several (the first in the highest or the lowest
+// bits). A pixel's value holds its channels at bit positions. Rows of the picture are
+// padded to whole blocks. A byte swap or a swap of red and blue is another row (Twin).
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "Foreign.h"
+
+namespace bq::foreign {
+
+enum class PixelKind : std::uint8_t {
+  Rgb,        // red, green, blue (and alpha) channels
+  Gray,       // the red channel holds the level
+  Indexed,    // the value is an index into the description's palette
+  AlphaOnly,  // the red channel holds the alpha of a black pixel
+  Pages,      // one byte per column of an 8-row page, bit 0 on top (1 bit per pixel)
+};
+
+struct Channel {
+  std::uint8_t shift = 0;  // lowest bit in the pixel's value
+  std::uint8_t bits = 0;   // 0: the format has no such channel
+  friend bool operator==(Channel, Channel) = default;
+};
+
+struct PixelFormat {
+  std::string_view name;
+  PixelKind kind = PixelKind::Rgb;
+  std::uint8_t bitsPerPixel = 8;  // 1, 2, 4, 8, 16, 24, 32
+  std::uint8_t blockBytes = 1;    // bytes read as one value
+  bool bigEndian = false;         // the block's first byte is its most significant
+  bool msbFirst = true;           // several pixels per block: the first in the highest bits
+  bool inverted = false;          // the level counts down: 1 = black in a 1-bit format
+  Channel red, green, blue, alpha;
+
+  bool HasAlpha() const { return alpha.bits != 0 || kind == PixelKind::AlphaOnly; }
+  std::uint32_t PixelsPerBlock() const;
+  // Hexadecimal digits of a pixel's stored value.
+  std::uint32_t StoredDigits() const;
+  friend bool operator==(const PixelFormat&, const PixelFormat&) = default;
+};
+
+// The whole table, `--pixels` names first.
+std::span<const PixelFormat> PixelFormats();
+// The rows `--pixels` takes.
+std::span<const PixelFormat> RawPixelFormats();
+std::optional<PixelFormat> FindPixelFormat(std::string_view name);
+
+// The same format with the bytes of each block swapped, or red and blue swapped; the
+// table's name where the twin is a row of it, else the row's own name.
+PixelFormat Twin(const PixelFormat& format, bool swapBytes, bool swapRedBlue);
+
+// A channel of `bits` bits widened to 8: 5- and 6-bit channels shifted left (low bits 0,
+// as the native colour word is widened), fewer bits spread over 0..255 so that the
+// highest level is 255.
+constexpr std::uint32_t Widen(std::uint32_t value, std::uint32_t bits) {
+  if (bits >= 8) return value >> (bits - 8);
+  if (bits == 5 || bits == 6) return value << (8 - bits);
+  if (bits == 0) return 0;
+  const std::uint32_t top = (1u << bits) - 1;
+  return value * 255u / top;
+}
+
+// Bytes one row of `width` pixels takes: padded to whole blocks, then to whole units of
+// rowAlignBytes; or `stride` when it is not 0. 0 when the row would not fit 32 bits.
+std::uint64_t RowBytes(const PixelFormat& format, std::uint32_t width, std::uint32_t stride,
+                       std::uint32_t rowAlignBytes);
+
+// Bytes a whole picture takes (all planes): rows of pages for the page format, an alpha
+// plane of one byte per pixel after the colours when the description has one.
+std::uint64_t PictureBytes(const PixelFormat& format, const Description& d);
+
+// Bytes of one row of the alpha plane: the width, or the stride scaled down to one byte per
+// pixel.
+std::uint64_t AlphaRowBytes(const PixelFormat& format, const Description& d);
+
+// The most pixels a foreign picture may have; bigger ones are refused before anything is
+// allocated.
+inline constexpr std::uint64_t kMaxForeignPixels = 16777216;
+
+// Reads the pixels of `bytes` as `format` with the description's size, stride, palette and
+// alpha plane into `out` (its buffers reused). Bytes beyond the end read as 0. Pixel data
+// is taken as already decompressed.
+void DecodePixels(std::span<const std::uint8_t> bytes, const PixelFormat& format, const Description& d,
+                  DecodedPicture& out);
+
+}  // namespace bq::foreign

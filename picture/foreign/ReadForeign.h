@@ -1,0 +1,85 @@
+#pragma once
+// The top-level read of a C text written by another tool: which pictures the file holds,
+// the chosen one decoded, what was stated, given or guessed, and what the check finds.
+//
+// A file of the native format is left to the native reader: a foreign layout is taken
+// only where the file states it, or where the caller asks for a raw reading (pixels or
+// size given), or where an array that states nothing plainly is no native picture (8- or
+// 32-bit elements, a string, an xxd length companion). `native` forces the native reading.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foreign.h"
+
+namespace bq::foreign {
+
+struct ReadOptions {
+  std::string pixels;          // a name of the pixel format table; "": as stated, else guessed
+  std::uint32_t width = 0;     // 0 with height 0: as stated, else guessed
+  std::uint32_t height = 0;    // 0: from the width and the bytes there are
+  std::string array;           // the array to read; "": the first picture
+  bool native = false;         // read as the native format, whatever the file holds
+  bool swapBytes = false;      // swap the bytes of each pixel (e.g. rgb565le <-> rgb565be)
+  bool swapRedBlue = false;    // swap red and blue (e.g. rgba <-> bgra)
+};
+
+// One picture the file holds, as its layout describes it (before any option applies).
+struct PictureInfo {
+  Description description;
+  std::uint64_t bytes = 0;     // bytes of the array that holds the pixels
+};
+
+struct ForeignResult {
+  bool foreign = false;               // false: the file is for the native reader
+  std::string error;                  // German, when the chosen picture cannot be decoded
+  std::vector<PictureInfo> pictures;  // every picture the file holds, in the file's order
+  std::size_t chosen = 0;             // which of them is decoded
+  Description description;            // the chosen one as decoded: pixels and size filled in
+  DecodedPicture picture;             // its pixels
+  std::vector<Finding> findings;      // the layout's and the decoding's findings
+  std::string summary;                // one German line: "LVGL 9, RGB565, 64 x 48 angegeben"
+};
+
+// Reads and decodes; keeps its buffers between reads, so one long-lived reader serves a
+// window or a command. Not for use from two threads at once.
+class ForeignReader {
+ public:
+  ForeignReader();
+  ~ForeignReader();
+  ForeignReader(const ForeignReader&) = delete;
+  ForeignReader& operator=(const ForeignReader&) = delete;
+
+  // Reads the C text and decodes the chosen picture. Result().foreign says whether the file
+  // is foreign at all; when it is not, nothing else of the result is filled.
+  const ForeignResult& Read(std::span<const std::byte> text, const ReadOptions& options);
+
+  // Decodes the picture of the last Read again with other options (pixels, size, array,
+  // swaps), without reading the text again.
+  const ForeignResult& Decode(const ReadOptions& options);
+
+  const ForeignResult& Result() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The names `--pixels` takes, in the table's order.
+std::vector<std::string_view> PixelNames();
+
+// The name of a layout as `info` gives it: "raw", "lvgl-v9", "gimp-c", ...
+std::string_view LayoutName(Layout layout);
+
+// The fixed code of a finding ("data-short") and its German message.
+std::string_view FindingCode(ForeignProblem problem);
+std::string FindingMessage(const Finding& finding);
+
+// Parses "WxH" (also "W" alone: height from the data); false on anything else.
+bool ParseSize(std::string_view text, std::uint32_t& width, std::uint32_t& height);
+
+}  // namespace bq::foreign
