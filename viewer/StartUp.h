@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ReadForeign.h"
+
 namespace bq {
 
 class TForm1;
@@ -12,11 +14,13 @@ struct StartRequest {
   enum class Kind { Window, Help, Version, Wrong };
   Kind kind = Kind::Window;
   QString file;       // Window: the file to load at start, empty for none
+  foreign::ReadOptions options;  // Window: how every load reads another tool's file
   QString wrongText;  // Wrong: what is wrong, for the error output
 };
 
 // Reads the arguments that follow the program's name. "--" ends the options, so that a
-// file whose name begins with "-" can be named.
+// file whose name begins with "-" can be named. --pixels NAME, --size WxH, --array NAME
+// and --native choose how another tool's file is read, as for bildquelle-cli.
 StartRequest ParseArguments(const QStringList& args);
 
 // True when the arguments ask for help or the version; checked before the window
@@ -31,5 +35,8 @@ QString UsageText();
 // window is on screen by then, also for a message about a file that cannot be opened.
 // An empty name loads nothing.
 void LoadAtStart(TForm1& form, const QString& file);
+
+// The names --pixels takes, separated by spaces, for the messages.
+QString KnownPixelNames();
 
 }  // namespace bq
