@@ -29,6 +29,17 @@ struct CArray {
   std::uint64_t elementCount = 0;  // elements written (for a string: its bytes)
   std::int64_t declaredCount = -1; // the count in [] when it is a number, else -1
   std::int32_t line = 0;           // the line of the array's name
+  // One #if, #elif or #else block inside the initialiser (LVGL v8 writes one per colour
+  // depth): its condition as written and the stretch of `bytes` it holds.
+  struct Block {
+    std::string condition;  // "LV_COLOR_DEPTH == 16 && LV_COLOR_16_SWAP == 0"; "else" for #else
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    std::int32_t line = 0;
+  };
+  std::vector<Block> blocks;
+  std::vector<std::int64_t> dimensions;  // each [] as written, -1 where not a number: [256][3]
+  std::uint64_t unreadElements = 0;      // elements that were no number the reader knows (stored as 0)
 };
 
 // ---- Step 2: what a layout makes of the file ----------------------------------------

@@ -15,11 +15,44 @@ constexpr std::uint32_t kMaxAspect = 16;
 // Where the count has no divisor of a plausible shape, widths around the square are tried.
 constexpr std::uint32_t kSpread = 8;
 
-constexpr const char* kByteFormats[] = {"rgb565le", "rgb565be", "bgr565le", "bgr565be", "rgb24", "bgr24", "rgb0",
-                                        "bgr0",     "0rgb",     "0bgr",     "rgba",     "bgra",  "argb", "abgr",
+// In order of how common they are in firmware trees: where readings tie (red and blue
+// swapped read just as smooth), the commoner wins.
+constexpr const char* kByteFormats[] = {"rgb565le", "rgb565be", "bgr565le", "bgr565be", "rgb24", "bgr24", "bgr0",
+                                        "bgra",     "rgb0",     "rgba",     "0rgb",     "argb",  "0bgr", "abgr",
                                         "gray"};
 constexpr const char* kWordFormats[] = {"rgb565le", "bgr565le", "rgb565be", "bgr565be"};
-constexpr const char* kLongFormats[] = {"bgr0", "rgb0", "0rgb", "0bgr", "bgra", "rgba", "argb", "abgr"};
+constexpr const char* kLongFormats[] = {"bgr0", "bgra", "rgb0", "rgba", "0rgb", "argb", "0bgr", "abgr"};
+
+constexpr std::uint32_t kNoPosition = 4;
+
+// The byte of a 4-byte pixel that holds no colour (alpha or padding).
+std::uint32_t SpareByte(const PixelFormat& f) {
+  if (f.blockBytes != 4 || f.kind != PixelKind::Rgb) return kNoPosition;
+  std::uint32_t colour = 0;
+  for (const Channel c : {f.red, f.green, f.blue}) {
+    const std::uint32_t byte = f.bigEndian ? 3u - c.shift / 8u : c.shift / 8u;
+    colour |= 1u << byte;
+  }
+  for (std::uint32_t p = 0; p < 4; ++p) {
+    if ((colour & (1u << p)) == 0) return p;
+  }
+  return kNoPosition;
+}
+
+// The one byte of every 4 that never changes, as padding or an opaque alpha does;
+// kNoPosition when none or several.
+std::uint32_t ConstantByte(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 8 || bytes.size() % 4 != 0) return kNoPosition;
+  std::uint32_t found = kNoPosition;
+  for (std::uint32_t p = 0; p < 4; ++p) {
+    bool constant = true;
+    for (std::size_t i = p + 4; i < bytes.size() && constant; i += 4) constant = bytes[i] == bytes[p];
+    if (!constant) continue;
+    if (found != kNoPosition) return kNoPosition;
+    found = p;
+  }
+  return found;
+}
 
 std::uint32_t Distance(std::uint32_t a, std::uint32_t b) {
   std::uint32_t sum = 0;
@@ -86,7 +119,11 @@ double Guesser::Score(std::uint32_t width, double horizontal) const {
 std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes, std::span<const PixelFormat> formats,
                                              std::uint32_t width) {
   std::optional<GuessedReading> best;
+  const std::uint32_t constant = formats.size() > 1 ? ConstantByte(bytes) : kNoPosition;
   for (const PixelFormat& format : formats) {
+    // A constant byte read as a colour makes a flat, smooth, wrong picture.
+    const std::uint32_t spare = SpareByte(format);
+    if (constant != kNoPosition && spare != kNoPosition && spare != constant) continue;
     const std::uint64_t bits = std::uint64_t{bytes.size()} * 8u;
     const std::uint64_t pixels = format.kind == PixelKind::Pages ? bits : bits / format.bitsPerPixel;
     const bool whole = bits % format.bitsPerPixel == 0;

@@ -215,15 +215,39 @@ std::optional<PixelFormat> FindPixelFormat(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+bool ByteAligned(Channel c) { return c.bits == 0 || (c.bits == 8 && c.shift % 8 == 0); }
+
+// One form for rows that read alike: whole-byte channels of a little-endian block are
+// the same as the mirrored positions in a big-endian one.
+PixelFormat Canonical(PixelFormat f) {
+  f.name = {};
+  if (f.bigEndian || f.blockBytes < 2 || f.kind != PixelKind::Rgb ||
+      !(ByteAligned(f.red) && ByteAligned(f.green) && ByteAligned(f.blue) && ByteAligned(f.alpha))) {
+    return f;
+  }
+  const auto mirror = [&f](Channel& c) {
+    if (c.bits != 0) c.shift = static_cast<std::uint8_t>(8 * (f.blockBytes - 1) - c.shift);
+  };
+  mirror(f.red);
+  mirror(f.green);
+  mirror(f.blue);
+  mirror(f.alpha);
+  f.bigEndian = true;
+  return f;
+}
+
+}  // namespace
+
 PixelFormat Twin(const PixelFormat& format, bool swapBytes, bool swapRedBlue) {
   PixelFormat twin = format;
   if (swapBytes && twin.blockBytes > 1) twin.bigEndian = !twin.bigEndian;
   if (swapRedBlue && twin.kind == PixelKind::Rgb) std::swap(twin.red, twin.blue);
-  if (twin == format) return format;
+  const PixelFormat canonical = Canonical(twin);
+  if (canonical == Canonical(format)) return format;
   for (const PixelFormat& f : kTable) {
-    PixelFormat named = twin;
-    named.name = f.name;
-    if (named == f) return f;
+    if (Canonical(f) == canonical) return f;
   }
   return twin;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "CText.h"
 #include "Decompress.h"
 #include "Guess.h"
 #include "PixelFormats.h"
@@ -11,79 +12,21 @@ namespace bq::foreign {
 
 namespace {
 
-// ---- Until the C-text reader is in: the arrays of numbers of a file -----------------
-
-bool IsNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-std::uint32_t ElementBytes(std::string_view type) {
-  if (type.find("64") != std::string_view::npos || type.find("long long") != std::string_view::npos) return 8;
-  if (type.find("32") != std::string_view::npos || type.find("int") != std::string_view::npos ||
-      type.find("long") != std::string_view::npos) {
-    if (type.find("16") != std::string_view::npos || type.find("8_t") != std::string_view::npos) {
-      return type.find("16") != std::string_view::npos ? 2u : 1u;
-    }
-    return 4;
+// A value of a wide array that does not fit 16 bits.
+bool BeyondSixteenBits(const CArray& a) {
+  for (std::size_t i = 0; i < a.bytes.size(); ++i) {
+    if (i % a.elementBytes >= 2 && a.bytes[i] != 0) return true;
   }
-  if (type.find("16") != std::string_view::npos || type.find("short") != std::string_view::npos) return 2;
-  return 1;
+  return false;
 }
 
-std::vector<CArray> ReadNumberArrays(std::string_view text) {
-  std::vector<CArray> arrays;
-  std::size_t at = 0;
-  while ((at = text.find('[', at)) != std::string_view::npos) {
-    const std::size_t close = text.find(']', at);
-    const std::size_t eq = text.find('=', at);
-    const std::size_t brace = text.find('{', at);
-    if (close == std::string_view::npos || eq == std::string_view::npos || brace == std::string_view::npos ||
-        !(close < eq && eq < brace)) {
-      ++at;
-      continue;
-    }
-    const std::size_t lineStart = text.rfind('\n', at) == std::string_view::npos ? 0 : text.rfind('\n', at) + 1;
-    std::size_t nameEnd = at;
-    while (nameEnd > lineStart && text[nameEnd - 1] == ' ') --nameEnd;
-    std::size_t nameStart = nameEnd;
-    while (nameStart > lineStart && IsNameChar(text[nameStart - 1])) --nameStart;
-    CArray a;
-    a.name = std::string(text.substr(nameStart, nameEnd - nameStart));
-    a.type = std::string(text.substr(lineStart, nameStart - lineStart));
-    a.elementBytes = ElementBytes(a.type);
-    a.line = static_cast<std::int32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1);
-    const std::size_t end = text.find('}', brace);
-    std::size_t p = brace + 1;
-    const std::size_t stop = end == std::string_view::npos ? text.size() : end;
-    while (p < stop) {
-      if (text[p] >= '0' && text[p] <= '9') {
-        std::uint64_t value = 0;
-        const char* first = text.data() + p;
-        const bool hex = p + 1 < stop && text[p] == '0' && (text[p + 1] == 'x' || text[p + 1] == 'X');
-        if (hex) first += 2;
-        const auto r = std::from_chars(first, text.data() + stop, value, hex ? 16 : 10);
-        p = static_cast<std::size_t>(r.ptr - text.data());
-        while (p < stop && IsNameChar(text[p])) ++p;
-        for (std::uint32_t i = 0; i < a.elementBytes; ++i) a.bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-        ++a.elementCount;
-      } else if (text[p] == '/' && p + 1 < stop && text[p + 1] == '*') {
-        const std::size_t e = text.find("*/", p + 2);
-        p = e == std::string_view::npos ? stop : e + 2;
-      } else if (text[p] == '/' && p + 1 < stop && text[p + 1] == '/') {
-        const std::size_t e = text.find('\n', p);
-        p = e == std::string_view::npos ? stop : e;
-      } else {
-        ++p;
-      }
-    }
-    arrays.push_back(std::move(a));
-    at = stop;
-  }
-  return arrays;
-}
-
-bool HasLengthCompanion(std::string_view text, const std::string& name) {
-  return text.find(name + "_len") != std::string_view::npos;
+// An array that states nothing yet plainly holds no native picture: the native format is
+// an array of 16-bit words, never of bytes or a string, and xxd's length companion marks a
+// dump of some other file. Words written as `int` stay native unless a value needs more
+// than 16 bits.
+bool PlainlyForeign(const CFacts& facts, const CArray& a) {
+  if (a.fromString || a.elementBytes == 1 || facts.Scalar(a.name + "_len") != nullptr) return true;
+  return a.elementBytes > 2 && BeyondSixteenBits(a);
 }
 
 // ---- Texts ------------------------------------------------------------------------
@@ -127,18 +70,12 @@ std::uint32_t PixelBytes(const PixelFormat& f) { return std::max<std::uint32_t>(
 }  // namespace
 
 struct ForeignReader::State {
-  std::vector<CArray> arrays;
-  std::vector<std::size_t> arrayOf;  // per picture, its index in `arrays`
+  CTextReader text;
+  CFacts facts;
   ForeignResult result;
   std::vector<std::uint8_t> inflated;
   Guesser guesser;
 
-  const CArray* ArrayNamed(const std::string& name) const {
-    for (const CArray& a : arrays) {
-      if (a.name == name) return &a;
-    }
-    return nullptr;
-  }
 };
 
 ForeignReader::ForeignReader() : state_(std::make_unique<State>()) {}
@@ -149,23 +86,20 @@ const ForeignResult& ForeignReader::Result() const { return state_->result; }
 const ForeignResult& ForeignReader::Read(std::span<const std::byte> text, const ReadOptions& options) {
   State& s = *state_;
   s.result = ForeignResult{};
-  s.arrays.clear();
-  s.arrayOf.clear();
+  s.facts.Clear();
   if (options.native) return s.result;
-  const std::string_view view(reinterpret_cast<const char*>(text.data()), text.size());
-  s.arrays = ReadNumberArrays(view);
+  std::string error;
+  // A text the reader gives up on (too many elements) is left to the native reader.
+  if (!ReadCTextBytes(s.text, text, s.facts, error)) return s.result;
   const bool rawAsked = !options.pixels.empty() || options.width != 0;
-  for (std::size_t i = 0; i < s.arrays.size(); ++i) {
-    const CArray& a = s.arrays[i];
-    if (a.bytes.empty()) continue;
-    const bool plainlyForeign = a.elementBytes != 2 || a.fromString || HasLengthCompanion(view, a.name);
-    if (!rawAsked && !plainlyForeign) continue;
+  for (const CArray& a : s.facts.arrays) {
+    if (a.bytes.empty() || a.ofStrings) continue;
+    if (!rawAsked && !PlainlyForeign(s.facts, a)) continue;
     PictureInfo info;
     info.description.layout = Layout::Raw;
     info.description.arrayName = a.name;
     info.bytes = a.bytes.size();
     s.result.pictures.push_back(std::move(info));
-    s.arrayOf.push_back(i);
   }
   s.result.foreign = !s.result.pictures.empty();
   if (s.result.foreign) Decode(options);
@@ -191,12 +125,18 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
     r.chosen = static_cast<std::size_t>(named - r.pictures.begin());
   }
   Description d = r.pictures[r.chosen].description;
-  const CArray* array = s.ArrayNamed(d.arrayName);
+  const CArray* array = s.facts.Array(d.arrayName);
   if (array == nullptr) {
     r.error = "Die Datei hat kein Array " + d.arrayName;
     return r;
   }
   r.findings = d.findings;
+  if (d.layout == Layout::Raw) {
+    const std::int32_t index = s.facts.ArrayIndex(d.arrayName);
+    for (const TextFinding& f : s.facts.findings) {
+      if (f.array == index) r.findings.push_back(f.finding);
+    }
+  }
   const std::span<const std::uint8_t> all(array->bytes);
   std::span<const std::uint8_t> data = d.dataOffset < all.size() ? all.subspan(static_cast<std::size_t>(d.dataOffset))
                                                                   : std::span<const std::uint8_t>{};

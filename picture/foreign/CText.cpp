@@ -1,0 +1,1571 @@
+// The C-text reader: a lexer fed one byte at a time (so that windows of the byte source may
+// end anywhere, inside a number, an escape or a comment) hands tokens to a parser, a small
+// state machine over declarations and their initialisers. Both keep their buffers across
+// files. Every loop moves forward through the text, and every collection has a cap, so
+// no text can make the reader hang or grow without bound.
+#include "CText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <unordered_map>
+
+#include "FileHandle.h"
+#include "SourceReader.h"
+
+namespace bq::foreign {
+
+namespace {
+
+// Caps on what one token, one declaration or one value may hold: the generators write far
+// less, and a text beyond them is skipped, not stored.
+constexpr std::size_t kMaxTokenText = 4096;
+constexpr std::size_t kMaxDirectiveText = 64 * 1024;
+constexpr std::size_t kMaxCommentText = 4096;
+constexpr std::size_t kMaxCommentsBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxValueTokens = 256;
+constexpr std::size_t kMaxFacts = 1 << 16;  // defines, scalars, structs, fields, arrays, blocks each
+constexpr int kMaxNesting = 64;              // parentheses in a value, braces in an initialiser
+
+std::string TooLargeMessage() {
+  return "Die Felder der Datei sind zu groß: mehr als " + std::to_string(kMaxElementBytes / (1024 * 1024)) +
+         " MiB Daten";
+}
+
+bool IsIdentStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsIdentChar(unsigned char c) { return IsIdentStart(c) || IsDigit(c); }
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
+int HexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsSpace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+// ---- Tokens ---------------------------------------------------------------------------
+
+enum class TokenKind : std::uint8_t { Identifier, Number, Char, String, Punct, Comment, Directive };
+
+struct Token {
+  TokenKind kind = TokenKind::Punct;
+  std::string text;             // the token as written; for a string: empty (the bytes are apart)
+  std::int32_t line = 0;
+  std::uint64_t charValue = 0;  // a character literal's value
+  bool overlong = false;        // longer than kMaxTokenText: the text is cut
+  bool bad = false;             // a string or character literal a compiler would refuse
+};
+
+// The number of a C integer literal: 0x/0X hex, 0b binary, a leading 0 octal, else decimal,
+// with any u/l suffix. Wraps modulo 2^64. False for anything else (floats, stray letters).
+bool ParseInteger(std::string_view text, std::uint64_t& value) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == 'u' || text[end - 1] == 'U' || text[end - 1] == 'l' || text[end - 1] == 'L')) --end;
+  std::string_view digits = text.substr(0, end);
+  if (digits.empty() || end + 3 < text.size()) return false;
+  unsigned base = 10;
+  if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    digits.remove_prefix(2);
+  } else if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'b' || digits[1] == 'B')) {
+    base = 2;
+    digits.remove_prefix(2);
+  } else if (digits.size() > 1 && digits[0] == '0') {
+    base = 8;
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return false;
+  value = 0;
+  for (char c : digits) {
+    const int d = HexValue(static_cast<unsigned char>(c));
+    if (d < 0 || static_cast<unsigned>(d) >= base) return false;
+    value = value * base + static_cast<unsigned>(d);
+  }
+  return true;
+}
+
+// ---- The lexer --------------------------------------------------------------------------
+
+class TokenSink {
+ public:
+  virtual void OnToken(const Token& token, std::vector<std::uint8_t>& stringBytes) = 0;
+
+ protected:
+  ~TokenSink() = default;
+};
+
+class Lexer {
+ public:
+  explicit Lexer(TokenSink& sink) : sink_(sink) {}
+
+  // `stored` is what the facts already hold: a string may only grow to the limit with it.
+  void Reset(std::uint64_t* stored) {
+    state_ = State::LineStart;
+    line_ = 1;
+    stored_ = stored;
+    tooLarge_ = false;
+    token_.text.clear();
+    bytes_.clear();
+  }
+  void Feed(unsigned char c) {
+    // A character is handled by at most two states: one that ends a token on it and the
+    // one that takes it then.
+    if (!Step(c)) Step(c);
+    if (c == '\n') ++line_;
+  }
+  void Finish() {
+    Step('\n');  // ends whatever token or directive is open
+    if (state_ == State::String || state_ == State::StringEscape || state_ == State::BlockComment ||
+        state_ == State::BlockStar) {
+      state_ = State::LineStart;
+    }
+  }
+  std::int32_t Line() const { return line_; }
+  bool TooLarge() const { return tooLarge_; }
+
+ private:
+  enum class State : std::uint8_t {
+    LineStart, Normal, Identifier, Number, Slash, LineComment, BlockComment, BlockStar, Punct,
+    String, StringEscape, Directive, DirectiveSlash, DirectiveComment, DirectiveStar, DirectiveEscape,
+  };
+  enum class Escape : std::uint8_t { None, Octal, Hex };
+
+  void Begin(TokenKind kind) {
+    token_.kind = kind;
+    token_.text.clear();
+    token_.line = line_;
+    token_.overlong = false;
+    token_.bad = false;
+    token_.charValue = 0;
+  }
+  void Append(unsigned char c, std::size_t cap = kMaxTokenText) {
+    if (token_.text.size() < cap) {
+      token_.text.push_back(static_cast<char>(c));
+    } else {
+      token_.overlong = true;
+    }
+  }
+  void Emit() { sink_.OnToken(token_, bytes_); }
+
+  // False: the character was not taken and is handed to the state now set.
+  bool Step(unsigned char c) {
+    switch (state_) {
+      case State::LineStart:
+        if (c == '#') {
+          Begin(TokenKind::Directive);
+          state_ = State::Directive;
+          return true;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') return true;
+        state_ = State::Normal;
+        return false;
+      case State::Normal: return StepNormal(c);
+      case State::Identifier:
+        if (IsIdentChar(c)) {
+          Append(c);
+          return true;
+        }
+        Emit();
+        state_ = State::Normal;
+        return false;
+      case State::Number:
+        if (IsIdentChar(c) || c == '.') {
+          Append(c);
+          return true;
+        }
+        Emit();
+        state_ = State::Normal;
+        return false;
+      case State::Slash:
+        if (c == '/') {
+          Begin(TokenKind::Comment);
+          state_ = State::LineComment;
+          return true;
+        }
+        if (c == '*') {
+          Begin(TokenKind::Comment);
+          state_ = State::BlockComment;
+          return true;
+        }
+        Begin(TokenKind::Punct);
+        token_.line = line_;
+        Append('/');
+        Emit();
+        state_ = State::Normal;
+        return false;
+      case State::LineComment:
+        if (c == '\n') {
+          Emit();
+          state_ = State::LineStart;
+          return true;
+        }
+        Append(c, kMaxCommentText);
+        return true;
+      case State::BlockComment:
+        if (c == '*') {
+          state_ = State::BlockStar;
+        } else {
+          Append(c, kMaxCommentText);
+        }
+        return true;
+      case State::BlockStar:
+        if (c == '/') {
+          Emit();
+          state_ = State::Normal;
+          return true;
+        }
+        Append('*', kMaxCommentText);
+        if (c != '*') {
+          Append(c, kMaxCommentText);
+          state_ = State::BlockComment;
+        }
+        return true;
+      case State::Punct:
+        // Only the shifts need two characters: everything else the parser takes singly.
+        if ((token_.text == "<" && c == '<') || (token_.text == ">" && c == '>')) {
+          Append(c);
+          Emit();
+          state_ = State::Normal;
+          return true;
+        }
+        Emit();
+        state_ = State::Normal;
+        return false;
+      case State::String: return StepString(c);
+      case State::StringEscape: return StepEscape(c);
+      case State::Directive:
+        if (c == '\n') {
+          Emit();
+          state_ = State::LineStart;
+          return true;
+        }
+        if (c == '\\') {
+          state_ = State::DirectiveEscape;
+          return true;
+        }
+        if (c == '/') {
+          state_ = State::DirectiveSlash;
+          return true;
+        }
+        Append(c, kMaxDirectiveText);
+        return true;
+      case State::DirectiveEscape:
+        // A backslash before the line end continues the directive on the next line.
+        if (c == '\n') {
+          Append(' ', kMaxDirectiveText);
+          state_ = State::Directive;
+          return true;
+        }
+        if (c == '\r') return true;
+        Append('\\', kMaxDirectiveText);
+        state_ = State::Directive;
+        return false;
+      case State::DirectiveSlash:
+        if (c == '*') {
+          state_ = State::DirectiveComment;
+          return true;
+        }
+        if (c == '/') {
+          state_ = State::LineComment;  // the rest of the line is a comment: the directive ends here
+          Emit();
+          Begin(TokenKind::Comment);
+          return true;
+        }
+        Append('/', kMaxDirectiveText);
+        state_ = State::Directive;
+        return false;
+      case State::DirectiveComment:
+        if (c == '*') state_ = State::DirectiveStar;
+        return true;
+      case State::DirectiveStar:
+        if (c == '/') {
+          Append(' ', kMaxDirectiveText);
+          state_ = State::Directive;
+        } else if (c != '*') {
+          state_ = State::DirectiveComment;
+        }
+        return true;
+    }
+    return true;
+  }
+
+  bool StepNormal(unsigned char c) {
+    if (c == '\n') {
+      state_ = State::LineStart;
+      return true;
+    }
+    if (IsSpace(c)) return true;
+    if (IsIdentStart(c)) {
+      Begin(TokenKind::Identifier);
+      Append(c);
+      state_ = State::Identifier;
+      return true;
+    }
+    if (IsDigit(c)) {
+      Begin(TokenKind::Number);
+      Append(c);
+      state_ = State::Number;
+      return true;
+    }
+    if (c == '/') {
+      state_ = State::Slash;
+      return true;
+    }
+    if (c == '"' || c == '\'') {
+      Begin(c == '"' ? TokenKind::String : TokenKind::Char);
+      quote_ = c;
+      if (c == '"') bytes_.clear();
+      charCount_ = 0;
+      state_ = State::String;
+      return true;
+    }
+    Begin(TokenKind::Punct);
+    Append(c);
+    if (c == '<' || c == '>') {
+      state_ = State::Punct;
+    } else {
+      Emit();
+    }
+    return true;
+  }
+
+  void Put(std::uint64_t value) {
+    if (quote_ == '\'') {
+      token_.charValue = (token_.charValue << 8) | (value & 0xFFu);
+      ++charCount_;
+      return;
+    }
+    if (tooLarge_) return;
+    if (*stored_ + bytes_.size() >= kMaxElementBytes) {
+      tooLarge_ = true;
+      return;
+    }
+    bytes_.push_back(static_cast<std::uint8_t>(value));
+  }
+
+  bool StepString(unsigned char c) {
+    if (c == quote_) {
+      if (quote_ == '\'' && charCount_ == 0) token_.bad = true;  // '' is no character
+      Emit();
+      state_ = State::Normal;
+      return true;
+    }
+    if (c == '\n') {
+      // A literal may not run over the line end: a compiler refuses it.
+      token_.bad = true;
+      Emit();
+      state_ = State::LineStart;
+      return true;
+    }
+    if (c == '\\') {
+      escape_ = Escape::None;
+      escapeDigits_ = 0;
+      escapeValue_ = 0;
+      state_ = State::StringEscape;
+      return true;
+    }
+    Put(c);
+    return true;
+  }
+
+  void EndEscape() {
+    if (escapeValue_ > 0xFF) token_.bad = true;  // beyond what a char holds
+    Put(escapeValue_);
+    state_ = State::String;
+  }
+
+  bool StepEscape(unsigned char c) {
+    if (escape_ == Escape::Octal) {
+      if (c >= '0' && c <= '7' && escapeDigits_ < 3) {
+        escapeValue_ = escapeValue_ * 8 + (c - '0');
+        ++escapeDigits_;
+        return true;
+      }
+      EndEscape();
+      return false;
+    }
+    if (escape_ == Escape::Hex) {
+      const int d = HexValue(c);
+      if (d >= 0) {
+        if (escapeValue_ <= 0xFFFF) escapeValue_ = escapeValue_ * 16 + static_cast<unsigned>(d);
+        ++escapeDigits_;
+        return true;
+      }
+      if (escapeDigits_ == 0) token_.bad = true;  // \x without a digit
+      EndEscape();
+      return false;
+    }
+    switch (c) {
+      case '\n': state_ = State::String; return true;  // a backslash before the line end splices the lines
+      case '\r': return true;
+      case 'x':
+        escape_ = Escape::Hex;
+        return true;
+      case 'n': Put('\n'); break;
+      case 't': Put('\t'); break;
+      case 'r': Put('\r'); break;
+      case 'a': Put(7); break;
+      case 'b': Put(8); break;
+      case 'f': Put(12); break;
+      case 'v': Put(11); break;
+      case 'e': Put(27); break;  // the common extension for escape
+      case '\\': case '\'': case '"': case '?': Put(c); break;
+      default:
+        if (c >= '0' && c <= '7') {
+          escape_ = Escape::Octal;
+          escapeValue_ = c - '0';
+          escapeDigits_ = 1;
+          return true;
+        }
+        // An unknown escape: compilers take the character itself at best.
+        token_.bad = true;
+        Put(c);
+        break;
+    }
+    state_ = State::String;
+    return true;
+  }
+
+  TokenSink& sink_;
+  State state_ = State::LineStart;
+  Token token_;
+  std::vector<std::uint8_t> bytes_;  // the decoded bytes of the string literal being read
+  std::uint64_t* stored_ = nullptr;
+  std::int32_t line_ = 1;
+  unsigned char quote_ = '"';
+  Escape escape_ = Escape::None;
+  unsigned escapeDigits_ = 0;
+  std::uint64_t escapeValue_ = 0;
+  unsigned charCount_ = 0;
+  bool tooLarge_ = false;
+};
+
+// Collects tokens into a list; used for the values of #define lines.
+class TokenList final : public TokenSink {
+ public:
+  void OnToken(const Token& token, std::vector<std::uint8_t>&) override {
+    if (token.kind == TokenKind::Comment || count_ >= kMaxValueTokens) return;
+    if (count_ == tokens_.size()) tokens_.emplace_back();
+    tokens_[count_++] = token;
+  }
+  std::span<const Token> Tokens() const { return {tokens_.data(), count_}; }
+  void Clear() { count_ = 0; }
+
+ private:
+  std::vector<Token> tokens_;  // grows to the longest list and stays: no allocation per list
+  std::size_t count_ = 0;
+};
+
+bool IsPunct(const Token& t, std::string_view p) { return t.kind == TokenKind::Punct && t.text == p; }
+
+}  // namespace
+
+// ---- Type widths ------------------------------------------------------------------------
+
+std::uint32_t ElementBytesOf(std::string_view type) {
+  struct Named {
+    std::string_view name;
+    std::uint32_t bytes;
+  };
+  static constexpr std::array<Named, 34> kTypedefs{{
+      {"uint8_t", 1}, {"int8_t", 1}, {"guint8", 1}, {"gint8", 1}, {"guchar", 1}, {"gchar", 1},
+      {"uchar", 1}, {"byte", 1}, {"BYTE", 1}, {"u8", 1}, {"uint8", 1}, {"lv_uint8_t", 1},
+      {"uint16_t", 2}, {"int16_t", 2}, {"guint16", 2}, {"gint16", 2}, {"word", 2}, {"WORD", 2},
+      {"u16", 2}, {"uint16", 2}, {"ushort", 2},
+      {"uint32_t", 4}, {"int32_t", 4}, {"guint32", 4}, {"gint32", 4}, {"guint", 4}, {"gint", 4},
+      {"DWORD", 4}, {"u32", 4}, {"uint32", 4}, {"uint", 4},
+      {"uint64_t", 8}, {"int64_t", 8}, {"u64", 8},
+  }};
+  for (const Named& n : kTypedefs) {
+    if (type == n.name) return n.bytes;
+  }
+  // Combinations of the keywords: "unsigned char", "short int", "unsigned long long".
+  unsigned longs = 0;
+  bool isChar = false, isShort = false, isInt = false, isSigned = false, other = false;
+  std::size_t pos = 0;
+  while (pos < type.size()) {
+    const std::size_t next = std::min(type.find(' ', pos), type.size());
+    const std::string_view word = type.substr(pos, next - pos);
+    pos = next + 1;
+    if (word.empty()) continue;
+    if (word == "char") isChar = true;
+    else if (word == "short") isShort = true;
+    else if (word == "int") isInt = true;
+    else if (word == "long") ++longs;
+    else if (word == "unsigned" || word == "signed") isSigned = true;
+    else other = true;
+  }
+  if (other) return 0;
+  if (isChar) return 1;
+  if (isShort) return 2;
+  if (longs >= 2) return 8;
+  if (longs == 1 || isInt || isSigned) return 4;
+  return 0;
+}
+
+namespace {
+
+// Type words and qualifiers that are not the element type.
+bool IsQualifier(std::string_view w) {
+  return w == "const" || w == "static" || w == "volatile" || w == "extern" || w == "register" ||
+         w == "PROGMEM" || w == "inline" || w == "constexpr" || w == "__attribute__" || w == "typedef";
+}
+bool IsTypeKeyword(std::string_view w) {
+  return w == "unsigned" || w == "signed" || w == "char" || w == "short" || w == "int" || w == "long";
+}
+
+}  // namespace
+
+// ---- The parser ---------------------------------------------------------------------------
+
+class CTextParser final : public TokenSink {
+ public:
+  CTextParser() : lexer_(*this), defineLexer_(defineTokens_) {}
+
+  bool Read(ByteSource& source, CFacts& facts, std::string& error) {
+    Start(facts);
+    for (;;) {
+      const std::span<const unsigned char> window = source.NextWindow();
+      if (window.empty()) break;
+      for (unsigned char c : window) {
+        lexer_.Feed(c);
+        if (lexer_.TooLarge() || tooLarge_) break;
+      }
+      if (lexer_.TooLarge() || tooLarge_) {
+        error = TooLargeMessage();
+        facts.lines = lexer_.Line();
+        return false;
+      }
+    }
+    lexer_.Finish();
+    FinishOpenArray();
+    facts.lines = lexer_.Line();
+    if (lexer_.TooLarge() || tooLarge_) {
+      error = TooLargeMessage();
+      return false;
+    }
+    if (source.Error() != 0) {
+      error = "Datei kann nicht gelesen werden (" + ErrorReason(source.Error()) + ")";
+      return false;
+    }
+    return true;
+  }
+
+  void OnToken(const Token& token, std::vector<std::uint8_t>& stringBytes) override {
+    if (token.kind == TokenKind::Comment) return OnComment(token);
+    if (token.kind == TokenKind::Directive) return OnDirective(token);
+    if (token.kind == TokenKind::String && token.bad) NoteBadString(token);
+    switch (state_) {
+      case State::Declaration: return OnDeclarationToken(token);
+      case State::Members: return OnMemberToken(token);
+      case State::Skip: return OnSkipToken(token);
+      case State::InitStart: return OnInitStart(token, stringBytes);
+      case State::ArrayInit: return OnArrayToken(token, stringBytes);
+      case State::StringInit: return OnStringInitToken(token, stringBytes);
+      case State::StructInit: return OnStructToken(token, stringBytes);
+      case State::ScalarInit: return OnScalarToken(token);
+      case State::ToSemicolon:
+        if (IsPunct(token, ";")) ResetDeclaration();
+        return;
+    }
+  }
+
+ private:
+  enum class State : std::uint8_t { Declaration, Members, Skip, InitStart, ArrayInit, StringInit, StructInit, ScalarInit, ToSemicolon };
+
+  struct Member {
+    std::string name;
+    std::string type;
+    std::int64_t count = -1;
+  };
+  // One level of braces in a struct initialiser.
+  struct Level {
+    std::string prefix;  // "header." or "" at the top
+    std::uint32_t position = 0;
+  };
+
+  void Start(CFacts& facts) {
+    facts_ = &facts;
+    facts.Clear();
+    stored_ = 0;
+    storedBefore_ = 0;
+    stringsBytes_ = 0;
+    tooLarge_ = false;
+    lexer_.Reset(&stored_);
+    defineNames_.clear();
+    commentBytes_ = 0;
+    ResetDeclaration();
+    members_.clear();
+  }
+
+  // A text that ends inside an initialiser keeps what it gave.
+  void FinishOpenArray() {
+    if (state_ == State::ArrayInit && currentArray_ >= 0) EndElement();
+    FinishArray();
+  }
+
+  // ---- Declarations ----
+
+  void ResetDeclaration() {
+    state_ = State::Declaration;
+    declCount_ = 0;
+    declOverlong_ = false;
+    currentArray_ = -1;
+    pendingMembers_ = false;
+    members_.clear();
+  }
+
+  void PushDecl(const Token& token) {
+    if (declCount_ >= kMaxValueTokens) {
+      declOverlong_ = true;
+      return;
+    }
+    if (declCount_ == decl_.size()) decl_.emplace_back();
+    decl_[declCount_++] = token;
+  }
+
+  void OnDeclarationToken(const Token& token) {
+    if (IsPunct(token, ";")) {
+      ResetDeclaration();
+      return;
+    }
+    if (IsPunct(token, "}")) return;  // the end of an extern "C" block
+    if (IsPunct(token, "{")) {
+      const bool structBody = declCount_ > 0 && (TokenIs(declCount_ - 1, "struct") || TokenIs(declCount_ - 1, "union") ||
+                                                 (declCount_ > 1 && (TokenIs(declCount_ - 2, "struct") || TokenIs(declCount_ - 2, "union"))));
+      const bool block = declCount_ > 0 && (TokenIs(0, "extern") || TokenIs(0, "namespace"));
+      if (structBody) {
+        members_.clear();
+        memberCount_ = 0;
+        memberDepth_ = 1;
+        state_ = State::Members;
+        PushDecl(token);
+        return;
+      }
+      if (block && declCount_ <= 3) {  // extern "C" { or namespace x {: the declarations go on inside
+        ResetDeclaration();
+        return;
+      }
+      skipDepth_ = 1;
+      state_ = State::Skip;  // a function body, an enum
+      return;
+    }
+    if (IsPunct(token, "=")) {
+      BeginInitialiser();
+      return;
+    }
+    PushDecl(token);
+  }
+
+  bool TokenIs(std::size_t i, std::string_view text) const {
+    return i < declCount_ && decl_[i].kind == TokenKind::Identifier && decl_[i].text == text;
+  }
+
+  void OnSkipToken(const Token& token) {
+    if (IsPunct(token, "{")) {
+      ++skipDepth_;
+    } else if (IsPunct(token, "}")) {
+      if (--skipDepth_ == 0) ResetDeclaration();
+    }
+  }
+
+  // `struct { guint width; guint8 pixel_data[5 * 3 * 3 + 1]; }`: the members by name, for
+  // the values given by position.
+  void OnMemberToken(const Token& token) {
+    if (IsPunct(token, "{")) {
+      ++memberDepth_;
+      return;
+    }
+    if (IsPunct(token, "}")) {
+      if (--memberDepth_ == 0) {
+        state_ = State::Declaration;
+        pendingMembers_ = true;
+      }
+      return;
+    }
+    if (memberDepth_ != 1) return;
+    if (IsPunct(token, ";")) {
+      AddMember();
+      memberCount_ = 0;
+      return;
+    }
+    if (memberCount_ < kMaxValueTokens) {
+      if (memberCount_ == memberTokens_.size()) memberTokens_.emplace_back();
+      memberTokens_[memberCount_++] = token;
+    }
+  }
+
+  void AddMember() {
+    if (members_.size() >= 256) return;
+    const std::span<const Token> tokens(memberTokens_.data(), memberCount_);
+    std::size_t nameAt = tokens.size();
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      if (IsPunct(tokens[i], "[")) break;
+      if (tokens[i].kind == TokenKind::Identifier) nameAt = i;
+    }
+    if (nameAt == tokens.size()) return;
+    Member member;
+    member.name = tokens[nameAt].text;
+    member.type = TypeOf(tokens.first(nameAt));
+    std::int64_t count = 1;
+    bool any = false;
+    for (std::size_t i = nameAt + 1; i < tokens.size(); ++i) {
+      if (!IsPunct(tokens[i], "[")) continue;
+      std::size_t close = i + 1;
+      while (close < tokens.size() && !IsPunct(tokens[close], "]")) ++close;
+      std::uint64_t value = 0;
+      if (Evaluate(tokens.subspan(i + 1, close - i - 1), value)) {
+        count = count >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(count) * value) : -1;
+      } else {
+        count = -1;
+      }
+      any = true;
+      i = close;
+    }
+    member.count = any ? count : -1;
+    members_.push_back(std::move(member));
+  }
+
+  // The element type of a declaration's leading tokens: the run of C type words or known
+  // type names nearest the name; else the last word that is no qualifier (a typedef).
+  static std::string TypeOf(std::span<const Token> tokens) {
+    std::size_t end = tokens.size();
+    std::size_t begin = end;
+    for (std::size_t i = end; i-- > 0;) {
+      const Token& t = tokens[i];
+      if (t.kind != TokenKind::Identifier) {
+        if (begin != end) break;
+        continue;  // a * between type and name
+      }
+      if (IsTypeKeyword(t.text) || (begin == end && ElementBytesOf(t.text) != 0)) {
+        if (begin == end) end = i + 1;
+        begin = i;
+        continue;
+      }
+      if (begin != end) break;
+    }
+    std::string type;
+    if (begin == end) {
+      for (std::size_t i = tokens.size(); i-- > 0;) {
+        if (tokens[i].kind == TokenKind::Identifier && !IsQualifier(tokens[i].text)) return tokens[i].text;
+      }
+      return type;
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+      if (tokens[i].kind != TokenKind::Identifier) continue;
+      if (!type.empty()) type += ' ';
+      type += tokens[i].text;
+    }
+    return type;
+  }
+
+  // ---- After the `=` ----
+
+  void BeginInitialiser() {
+    const std::span<const Token> tokens(decl_.data(), declCount_);
+    nameAt_ = tokens.size();
+    bracketAt_ = tokens.size();
+    pointer_ = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      if (IsPunct(tokens[i], "[")) {
+        bracketAt_ = i;
+        break;
+      }
+      if (IsPunct(tokens[i], "(")) break;  // a function pointer or a macro call: not ours
+      if (tokens[i].kind == TokenKind::Identifier) nameAt_ = i;
+      if (IsPunct(tokens[i], "*")) pointer_ = true;
+    }
+    if (declOverlong_ || nameAt_ == tokens.size() || IsQualifier(tokens[nameAt_].text)) {
+      state_ = State::ToSemicolon;
+      return;
+    }
+    state_ = State::InitStart;
+    parenDepth_ = 0;
+    elementCount_ = 0;
+    elementOverlong_ = false;
+  }
+
+  std::string DeclaredName() const { return decl_[nameAt_].text; }
+  std::string DeclaredType() const {
+    if (pendingMembers_) return "struct";
+    return TypeOf(std::span<const Token>(decl_.data(), nameAt_));
+  }
+
+  bool DeclaresArray() const { return bracketAt_ < declCount_; }
+
+  void OnInitStart(const Token& token, std::vector<std::uint8_t>& stringBytes) {
+    if (IsPunct(token, "(") && parenDepth_ < kMaxNesting) {
+      ++parenDepth_;  // GIMP's macros form: = ("...");
+      return;
+    }
+    if (token.kind == TokenKind::String) {
+      if (!NewArray(false)) return;
+      CurrentArray().fromString = true;
+      state_ = State::StringInit;
+      AppendString(stringBytes);
+      return;
+    }
+    if (IsPunct(token, "{") && parenDepth_ == 0) {
+      if (DeclaresArray()) {
+        if (!NewArray(pointer_)) return;
+        depth_ = 1;
+        elementCount_ = 0;
+        state_ = State::ArrayInit;
+      } else {
+        BeginStruct();
+      }
+      return;
+    }
+    // A scalar: `= 5;`, `= (5);`
+    elementCount_ = 0;
+    state_ = State::ScalarInit;
+    for (int i = 0; i < parenDepth_; ++i) PushElement(Paren("("));
+    parenDepth_ = 0;
+    OnScalarToken(token);
+  }
+
+  static Token Paren(std::string_view p) {
+    Token t;
+    t.kind = TokenKind::Punct;
+    t.text = p;
+    return t;
+  }
+
+  bool NewArray(bool ofStrings) {
+    if (facts_->arrays.size() >= kMaxFacts) {
+      state_ = State::ToSemicolon;
+      return false;
+    }
+    CArray& array = facts_->AddArray();
+    array.name = DeclaredName();
+    array.type = DeclaredType();
+    array.elementBytes = ElementBytesOf(array.type);
+    if (array.elementBytes == 0) array.elementBytes = 1;
+    array.ofStrings = ofStrings;
+    array.line = decl_[nameAt_].line;
+    ReadDimensions(array);
+    if (ofStrings || pointer_) array.elementBytes = 1;
+    currentArray_ = static_cast<std::int32_t>(facts_->arrays.size() - 1);
+    return true;
+  }
+
+  void ReadDimensions(CArray& array) {
+    const std::span<const Token> tokens(decl_.data(), declCount_);
+    std::int64_t product = 1;
+    for (std::size_t i = bracketAt_; i < tokens.size(); ++i) {
+      if (!IsPunct(tokens[i], "[")) continue;
+      std::size_t close = i + 1;
+      while (close < tokens.size() && !IsPunct(tokens[close], "]")) ++close;
+      std::uint64_t value = 0;
+      const bool known = close > i + 1 && Evaluate(tokens.subspan(i + 1, close - i - 1), value) && value <= (1ull << 40);
+      array.dimensions.push_back(known ? static_cast<std::int64_t>(value) : -1);
+      if (!known || product < 0) {
+        product = -1;
+      } else {
+        product *= static_cast<std::int64_t>(value);
+        if (product > (1ll << 40)) product = -1;
+      }
+      i = close;
+    }
+    array.declaredCount = array.dimensions.empty() ? -1 : product;
+  }
+
+  CArray& CurrentArray() { return facts_->arrays[static_cast<std::size_t>(currentArray_)]; }
+
+  void AppendString(std::vector<std::uint8_t>& stringBytes) {
+    CArray& array = CurrentArray();
+    if (array.bytes.empty()) {
+      array.bytes.swap(stringBytes);  // the first literal moves, no copy
+    } else {
+      array.bytes.insert(array.bytes.end(), stringBytes.begin(), stringBytes.end());
+    }
+    stringBytes.clear();
+    stored_ = StoredBytes(array);
+    array.elementCount = array.bytes.size();
+  }
+
+  // What the facts hold: the arrays before the current one were counted when they ended.
+  std::uint64_t StoredBytes(const CArray& current) const { return storedBefore_ + current.bytes.size() + stringsBytes_; }
+
+  void OnStringInitToken(const Token& token, std::vector<std::uint8_t>& stringBytes) {
+    if (token.kind == TokenKind::String) {
+      AppendString(stringBytes);
+      return;
+    }
+    if (IsPunct(token, ")")) return;
+    FinishArray();
+    if (IsPunct(token, ";")) {
+      ResetDeclaration();
+    } else {
+      state_ = State::ToSemicolon;
+    }
+  }
+
+  void FinishArray() {
+    if (currentArray_ < 0) return;
+    CArray& array = CurrentArray();
+    if (array.ofStrings) {
+      array.elementCount = array.strings.size();
+    } else if (!array.fromString) {
+      array.elementCount = array.bytes.size() / array.elementBytes;
+    }
+    storedBefore_ += array.bytes.size();
+    stored_ = storedBefore_ + stringsBytes_;
+    if (!array.blocks.empty() && array.blocks.back().size == 0 && openBlock_) {
+      array.blocks.back().size = array.bytes.size() - array.blocks.back().offset;
+    }
+    openBlock_ = false;
+    blockDepth_ = 0;
+    currentArray_ = -1;
+  }
+
+  // ---- Array initialisers ----
+
+  void OnArrayToken(const Token& token, std::vector<std::uint8_t>& stringBytes) {
+    if (IsPunct(token, "{")) {
+      ++depth_;
+      return;
+    }
+    if (IsPunct(token, "}") || IsPunct(token, ",")) {
+      EndElement();
+      if (IsPunct(token, "}") && --depth_ == 0) {
+        FinishArray();
+        state_ = State::ToSemicolon;
+      }
+      return;
+    }
+    if (token.kind == TokenKind::String && elementCount_ == 0) {
+      CArray& array = CurrentArray();
+      if (array.ofStrings) {
+        if (!stringOpen_) {
+          if (array.strings.size() >= kMaxFacts * 16) return;
+          array.strings.emplace_back();
+          stringOpen_ = true;
+        }
+        stringsBytes_ += stringBytes.size();
+        stored_ = storedBefore_ + array.bytes.size() + stringsBytes_;
+        array.strings.back().append(stringBytes.begin(), stringBytes.end());
+        stringBytes.clear();
+      } else {
+        array.fromString = true;  // char x[] = { "..." }
+        AppendString(stringBytes);
+      }
+      return;
+    }
+    PushElement(token);
+  }
+
+  void PushElement(const Token& token) {
+    if (elementCount_ >= kMaxValueTokens) {
+      elementOverlong_ = true;
+      return;
+    }
+    if (elementCount_ == element_.size()) element_.emplace_back();
+    element_[elementCount_++] = token;
+  }
+
+  void EndElement() {
+    stringOpen_ = false;
+    if (elementCount_ == 0 && !elementOverlong_) return;
+    CArray& array = CurrentArray();
+    std::uint64_t value = 0;
+    const bool known = !elementOverlong_ && Evaluate({element_.data(), elementCount_}, value);
+    elementCount_ = 0;
+    elementOverlong_ = false;
+    if (array.ofStrings) return;  // a pointer among the strings (NULL): nothing to store
+    if (!known) {
+      ++array.unreadElements;
+      value = 0;
+    }
+    if (stored_ + array.elementBytes > kMaxElementBytes) {
+      tooLarge_ = true;
+      return;
+    }
+    for (std::uint32_t i = 0; i < array.elementBytes; ++i) {
+      array.bytes.push_back(static_cast<std::uint8_t>(i < 8 ? value >> (8 * i) : 0));
+    }
+    stored_ += array.elementBytes;
+  }
+
+  // ---- Struct initialisers ----
+
+  void BeginStruct() {
+    if (facts_->structs.size() >= kMaxFacts) {
+      state_ = State::ToSemicolon;
+      return;
+    }
+    CStruct& s = facts_->structs.emplace_back();
+    s.type = DeclaredType();
+    s.name = DeclaredName();
+    s.line = decl_[nameAt_].line;
+    levels_.clear();
+    levels_.push_back(Level{});
+    ResetItem();
+    state_ = State::StructInit;
+  }
+
+  void ResetItem() {
+    designator_.clear();
+    designated_ = false;
+    expectName_ = false;
+    elementCount_ = 0;
+    elementOverlong_ = false;
+    itemDone_ = false;
+    parenDepth_ = 0;
+    currentArray_ = -1;
+  }
+
+  // The path of the item being read: its designators, else its member or position.
+  std::string ItemPath() const {
+    const Level& level = levels_.back();
+    if (designated_) return level.prefix + designator_;
+    if (levels_.size() == 1 && level.position < members_.size()) return members_[level.position].name;
+    return level.prefix + "#" + std::to_string(level.position);
+  }
+
+  void OnStructToken(const Token& token, std::vector<std::uint8_t>& stringBytes) {
+    if (expectName_) {
+      expectName_ = false;
+      if (token.kind == TokenKind::Identifier) {
+        if (!designator_.empty()) designator_ += '.';
+        designator_ += token.text;
+        return;
+      }
+    }
+    const bool atItemStart = elementCount_ == 0 && currentArray_ < 0 && !itemDone_;
+    if (atItemStart && IsPunct(token, ".")) {
+      expectName_ = true;
+      return;
+    }
+    if (atItemStart && !designator_.empty() && IsPunct(token, "=")) {
+      designated_ = true;
+      return;
+    }
+    if (IsPunct(token, "(")) ++parenDepth_;
+    if (IsPunct(token, ")") && parenDepth_ > 0) --parenDepth_;
+    if (parenDepth_ > 0) {
+      PushElement(token);
+      return;
+    }
+    if (atItemStart && IsPunct(token, "{")) {
+      if (levels_.size() >= static_cast<std::size_t>(kMaxNesting)) return;
+      Level next;
+      next.prefix = ItemPath() + ".";
+      levels_.push_back(std::move(next));
+      ResetItem();
+      return;
+    }
+    if (IsPunct(token, ",") || IsPunct(token, "}")) {
+      EndItem();
+      if (IsPunct(token, ",")) {
+        ++levels_.back().position;
+        ResetItem();
+        return;
+      }
+      levels_.pop_back();
+      ResetItem();
+      if (levels_.empty()) {
+        state_ = State::ToSemicolon;
+        return;
+      }
+      itemDone_ = true;  // the braces were the value of the enclosing item
+      return;
+    }
+    if (token.kind == TokenKind::String && elementCount_ == 0) {
+      StructString(stringBytes);
+      return;
+    }
+    PushElement(token);
+  }
+
+  // A string among the values (GIMP's pixel data): an array of its own, named after the
+  // struct and the member.
+  void StructString(std::vector<std::uint8_t>& stringBytes) {
+    if (currentArray_ < 0) {
+      if (facts_->arrays.size() >= kMaxFacts) return;
+      const std::string path = ItemPath();
+      const CStruct& s = facts_->structs.back();
+      CArray& array = facts_->AddArray();
+      array.name = s.name + "." + path;
+      array.type = "char";
+      array.elementBytes = 1;
+      array.fromString = true;
+      array.line = lexer_.Line();
+      if (levels_.size() == 1 && !designated_ && levels_.back().position < members_.size()) {
+        const Member& member = members_[levels_.back().position];
+        if (!member.type.empty()) array.type = member.type;
+        array.declaredCount = member.count;
+        if (member.count >= 0) array.dimensions.push_back(member.count);
+      }
+      currentArray_ = static_cast<std::int32_t>(facts_->arrays.size() - 1);
+      CValue value;
+      value.text = array.name;
+      value.line = array.line;
+      AddField(path, std::move(value));
+    }
+    AppendString(stringBytes);
+  }
+
+  void AddField(const std::string& path, CValue value) {
+    CStruct& s = facts_->structs.back();
+    if (s.fields.size() >= kMaxFacts) return;
+    s.fields.push_back(CField{path, std::move(value)});
+  }
+
+  void EndItem() {
+    if (currentArray_ >= 0) {
+      FinishArray();
+      return;
+    }
+    if (elementCount_ == 0) return;
+    AddField(ItemPath(), MakeValue({element_.data(), elementCount_}));
+  }
+
+  // ---- Scalars ----
+
+  void OnScalarToken(const Token& token) {
+    if (IsPunct(token, "(")) ++parenDepth_;
+    if (IsPunct(token, ")") && parenDepth_ > 0) --parenDepth_;
+    if (parenDepth_ == 0 && (IsPunct(token, ";") || IsPunct(token, ","))) {
+      if (facts_->scalars.size() < kMaxFacts && elementCount_ > 0) {
+        facts_->scalars.push_back(CScalar{DeclaredType(), DeclaredName(), MakeValue({element_.data(), elementCount_})});
+      }
+      elementCount_ = 0;
+      if (IsPunct(token, ";")) {
+        ResetDeclaration();
+      } else {
+        state_ = State::ToSemicolon;
+      }
+      return;
+    }
+    PushElement(token);
+  }
+
+  CValue MakeValue(std::span<const Token> tokens) {
+    CValue value;
+    value.line = tokens.empty() ? lexer_.Line() : tokens.front().line;
+    for (const Token& t : tokens) {
+      if (!value.text.empty()) value.text += ' ';
+      if (t.kind == TokenKind::Char) {
+        value.text += '\'' + std::to_string(t.charValue) + '\'';
+      } else {
+        value.text += t.text;
+      }
+    }
+    std::uint64_t number = 0;
+    value.known = !elementOverlong_ && Evaluate(tokens, number);
+    value.number = static_cast<std::int64_t>(number);
+    return value;
+  }
+
+  // ---- Comments and directives ----
+
+  void OnComment(const Token& token) {
+    const std::string_view text = Trim(token.text);
+    if (text.empty() || facts_->comments.size() >= kMaxFacts || commentBytes_ + text.size() > kMaxCommentsBytes) return;
+    commentBytes_ += text.size();
+    CComment& comment = facts_->comments.emplace_back();
+    comment.text = text;
+    comment.line = token.line;
+    if (currentArray_ >= 0 && state_ == State::ArrayInit) {
+      comment.array = currentArray_;
+      comment.offset = CurrentArray().bytes.size();
+    }
+  }
+
+  void OnDirective(const Token& token) {
+    std::string_view text = Trim(token.text);
+    std::size_t wordEnd = 0;
+    while (wordEnd < text.size() && IsIdentChar(static_cast<unsigned char>(text[wordEnd]))) ++wordEnd;
+    const std::string_view word = text.substr(0, wordEnd);
+    const std::string_view rest = Trim(text.substr(wordEnd));
+    if (state_ == State::ArrayInit && currentArray_ >= 0) return OnArrayDirective(word, rest, token.line);
+    if (word == "define") OnDefine(rest, token.line);
+  }
+
+  // #if blocks inside an array: each block at the array's own level is a stretch of its own.
+  void OnArrayDirective(std::string_view word, std::string_view rest, std::int32_t line) {
+    // A directive stands on a line of its own: the element before it ends there.
+    EndElement();
+    CArray& array = CurrentArray();
+    const bool opens = word == "if" || word == "ifdef" || word == "ifndef";
+    const bool next = word == "elif" || word == "else";
+    if (opens && blockDepth_++ > 0) return;
+    if (word == "endif") {
+      if (blockDepth_ > 0 && --blockDepth_ == 0) CloseBlock(array);
+      return;
+    }
+    if (!(opens || (next && blockDepth_ == 1))) return;
+    if (next) CloseBlock(array);
+    if (array.blocks.size() >= kMaxFacts) return;
+    CArray::Block& block = array.blocks.emplace_back();
+    block.condition = word == "else" ? std::string("else") : std::string(rest);
+    block.offset = array.bytes.size();
+    block.line = line;
+    openBlock_ = true;
+  }
+
+  void CloseBlock(CArray& array) {
+    if (!openBlock_ || array.blocks.empty()) return;
+    array.blocks.back().size = array.bytes.size() - array.blocks.back().offset;
+    openBlock_ = false;
+  }
+
+  void OnDefine(std::string_view rest, std::int32_t line) {
+    std::size_t nameEnd = 0;
+    while (nameEnd < rest.size() && IsIdentChar(static_cast<unsigned char>(rest[nameEnd]))) ++nameEnd;
+    if (nameEnd == 0 || (nameEnd < rest.size() && rest[nameEnd] == '(')) return;  // a macro with parameters
+    if (facts_->defines.size() >= kMaxFacts) return;
+    const std::string_view valueText = Trim(rest.substr(nameEnd));
+    defineTokens_.Clear();
+    std::uint64_t none = 0;
+    defineLexer_.Reset(&none);
+    for (char c : valueText) defineLexer_.Feed(static_cast<unsigned char>(c));
+    defineLexer_.Finish();
+    CDefine& define = facts_->defines.emplace_back();
+    define.name = rest.substr(0, nameEnd);
+    elementOverlong_ = false;
+    define.value = MakeValue(defineTokens_.Tokens());
+    define.value.line = line;
+    defineNames_.emplace(define.name, facts_->defines.size() - 1);
+  }
+
+  void NoteBadString(const Token& token) {
+    if (facts_->findings.size() >= kMaxFacts) return;
+    if (!facts_->findings.empty() && facts_->findings.back().finding.line == token.line &&
+        facts_->findings.back().finding.problem == ForeignProblem::BadString) {
+      ++facts_->findings.back().finding.count;
+      return;
+    }
+    TextFinding& f = facts_->findings.emplace_back();
+    // A literal that opens an array is read before the array exists: it gets the next index.
+    const bool opening = state_ == State::InitStart || (state_ == State::StructInit && currentArray_ < 0);
+    f.array = opening ? static_cast<std::int32_t>(facts_->arrays.size()) : currentArray_;
+    f.finding.problem = ForeignProblem::BadString;
+    f.finding.line = token.line;
+    f.finding.detail = "Zeichenkette";
+  }
+
+  // ---- Values ----
+  //
+  // The value of a few tokens: numbers and characters, names #defined before, sizeof an
+  // array read before, casts (skipped), unary - + ~ !, and * / % + - << >> & ^ | with C's
+  // precedence. Arithmetic wraps modulo 2^64; a division by 0 makes the value unknown.
+
+  bool Evaluate(std::span<const Token> tokens, std::uint64_t& value) {
+    if (tokens.empty()) return false;
+    // The common case first: one number.
+    if (tokens.size() == 1 && tokens[0].kind == TokenKind::Number) return ParseInteger(tokens[0].text, value);
+    evalTokens_ = tokens;
+    evalAt_ = 0;
+    evalDepth_ = 0;
+    evalOk_ = true;
+    value = Binary(0);
+    return evalOk_ && evalAt_ == tokens.size();
+  }
+
+  const Token* Peek() const { return evalAt_ < evalTokens_.size() ? &evalTokens_[evalAt_] : nullptr; }
+  bool Accept(std::string_view p) {
+    const Token* t = Peek();
+    if (t == nullptr || !IsPunct(*t, p)) return false;
+    ++evalAt_;
+    return true;
+  }
+
+  static int Precedence(const Token& t) {
+    if (t.kind != TokenKind::Punct) return -1;
+    const std::string& p = t.text;
+    if (p == "|") return 1;
+    if (p == "^") return 2;
+    if (p == "&") return 3;
+    if (p == "<<" || p == ">>") return 4;
+    if (p == "+" || p == "-") return 5;
+    if (p == "*" || p == "/" || p == "%") return 6;
+    return -1;
+  }
+
+  std::uint64_t Binary(int minPrecedence) {
+    std::uint64_t left = Unary();
+    for (;;) {
+      const Token* op = Peek();
+      if (op == nullptr || !evalOk_) return left;
+      const int precedence = Precedence(*op);
+      if (precedence < 0 || precedence < minPrecedence) return left;
+      const std::string p = op->text;
+      ++evalAt_;
+      const std::uint64_t right = Binary(precedence + 1);
+      if (p == "|") left |= right;
+      else if (p == "^") left ^= right;
+      else if (p == "&") left &= right;
+      else if (p == "<<") left = right < 64 ? left << right : 0;
+      else if (p == ">>") left = right < 64 ? left >> right : 0;
+      else if (p == "+") left += right;
+      else if (p == "-") left -= right;
+      else if (p == "*") left *= right;
+      else if (right == 0) evalOk_ = false;
+      else if (p == "/") left = static_cast<std::uint64_t>(static_cast<std::int64_t>(left) / SignedDivisor(right));
+      else left = static_cast<std::uint64_t>(static_cast<std::int64_t>(left) % SignedDivisor(right));
+    }
+  }
+
+  // -1 would overflow INT64_MIN / -1: such a division is taken as unsigned.
+  std::int64_t SignedDivisor(std::uint64_t right) {
+    const auto d = static_cast<std::int64_t>(right);
+    if (d == -1) evalOk_ = false;
+    return d == -1 ? 1 : d;
+  }
+
+  std::uint64_t Unary() {
+    if (++evalDepth_ > kMaxNesting) {
+      evalOk_ = false;
+      return 0;
+    }
+    const std::uint64_t value = UnaryInner();
+    --evalDepth_;
+    return value;
+  }
+
+  std::uint64_t UnaryInner() {
+    if (Accept("-")) return 0 - Unary();
+    if (Accept("+")) return Unary();
+    if (Accept("~")) return ~Unary();
+    if (Accept("!")) return Unary() == 0 ? 1 : 0;
+    const Token* t = Peek();
+    if (t == nullptr) {
+      evalOk_ = false;
+      return 0;
+    }
+    if (IsPunct(*t, "(")) {
+      if (IsCast()) return Unary();
+      ++evalAt_;
+      const std::uint64_t inner = Binary(0);
+      if (!Accept(")")) evalOk_ = false;
+      return inner;
+    }
+    ++evalAt_;
+    std::uint64_t value = 0;
+    switch (t->kind) {
+      case TokenKind::Number:
+        if (!ParseInteger(t->text, value)) evalOk_ = false;
+        return value;
+      case TokenKind::Char: return t->charValue;
+      case TokenKind::Identifier: return Name(*t);
+      default: evalOk_ = false; return 0;
+    }
+  }
+
+  // `(uint8_t)`, `(const unsigned char)`: a parenthesis of type words, which is skipped.
+  bool IsCast() {
+    std::size_t i = evalAt_ + 1;
+    bool any = false;
+    while (i < evalTokens_.size() && (evalTokens_[i].kind == TokenKind::Identifier || IsPunct(evalTokens_[i], "*"))) {
+      const std::string& w = evalTokens_[i].text;
+      if (evalTokens_[i].kind == TokenKind::Identifier &&
+          !(IsTypeKeyword(w) || IsQualifier(w) || ElementBytesOf(w) != 0 || w.ends_with("_t"))) {
+        return false;
+      }
+      any = true;
+      ++i;
+    }
+    if (!any || i >= evalTokens_.size() || !IsPunct(evalTokens_[i], ")") || i + 1 >= evalTokens_.size()) return false;
+    evalAt_ = i + 1;
+    return true;
+  }
+
+  std::uint64_t Name(const Token& t) {
+    if (t.text == "sizeof") {
+      const bool paren = Accept("(");
+      const Token* name = Peek();
+      if (name == nullptr || name->kind != TokenKind::Identifier) {
+        evalOk_ = false;
+        return 0;
+      }
+      ++evalAt_;
+      if (paren && !Accept(")")) evalOk_ = false;
+      const CArray* array = facts_->Array(name->text);
+      if (array == nullptr || array->ofStrings) {
+        evalOk_ = false;
+        return 0;
+      }
+      // sizeof a string array counts its closing NUL.
+      return array->bytes.size() + (array->fromString ? 1 : 0);
+    }
+    const auto found = defineNames_.find(t.text);
+    if (found == defineNames_.end() || !facts_->defines[found->second].value.known) {
+      evalOk_ = false;
+      return 0;
+    }
+    return static_cast<std::uint64_t>(facts_->defines[found->second].value.number);
+  }
+
+  Lexer lexer_;
+  TokenList defineTokens_;
+  Lexer defineLexer_;
+  CFacts* facts_ = nullptr;
+  State state_ = State::Declaration;
+  std::uint64_t stored_ = 0;         // bytes the facts hold, with the string being read
+  std::uint64_t storedBefore_ = 0;   // bytes of the arrays already ended
+  std::uint64_t stringsBytes_ = 0;   // bytes of all arrays of strings
+  bool tooLarge_ = false;
+
+  std::vector<Token> decl_;
+  std::size_t declCount_ = 0;
+  bool declOverlong_ = false;
+  std::size_t nameAt_ = 0;
+  std::size_t bracketAt_ = 0;
+  bool pointer_ = false;
+  int skipDepth_ = 0;
+
+  std::vector<Member> members_;
+  std::vector<Token> memberTokens_;
+  std::size_t memberCount_ = 0;
+  int memberDepth_ = 0;
+  bool pendingMembers_ = false;
+
+  std::int32_t currentArray_ = -1;
+  int depth_ = 0;
+  int parenDepth_ = 0;
+  std::vector<Token> element_;
+  std::size_t elementCount_ = 0;
+  bool elementOverlong_ = false;
+  bool stringOpen_ = false;
+  int blockDepth_ = 0;
+  bool openBlock_ = false;
+
+  std::vector<Level> levels_;
+  std::string designator_;
+  bool designated_ = false;
+  bool expectName_ = false;
+  bool itemDone_ = false;
+
+  std::unordered_map<std::string, std::size_t> defineNames_;
+  std::size_t commentBytes_ = 0;
+
+  std::span<const Token> evalTokens_;
+  std::size_t evalAt_ = 0;
+  int evalDepth_ = 0;
+  bool evalOk_ = true;
+};
+
+// ---- Facts ------------------------------------------------------------------------------
+
+const CValue* CStruct::Field(std::string_view path) const {
+  for (const CField& f : fields) {
+    if (f.path == path) return &f.value;
+  }
+  return nullptr;
+}
+
+void CFacts::Clear() {
+  for (CArray& array : arrays) {
+    array.bytes.clear();
+    spareBytes_.push_back(std::move(array.bytes));
+  }
+  arrays.clear();
+  defines.clear();
+  scalars.clear();
+  structs.clear();
+  comments.clear();
+  findings.clear();
+  lines = 0;
+}
+
+CArray& CFacts::AddArray() {
+  CArray& array = arrays.emplace_back();
+  if (!spareBytes_.empty()) {
+    array.bytes = std::move(spareBytes_.back());
+    spareBytes_.pop_back();
+  }
+  return array;
+}
+
+const CArray* CFacts::Array(std::string_view name) const {
+  const std::int32_t i = ArrayIndex(name);
+  return i < 0 ? nullptr : &arrays[static_cast<std::size_t>(i)];
+}
+
+std::int32_t CFacts::ArrayIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < arrays.size(); ++i) {
+    if (arrays[i].name == name) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+const CDefine* CFacts::Define(std::string_view name) const {
+  for (const CDefine& d : defines) {
+    if (d.name == name) return &d;
+  }
+  return nullptr;
+}
+
+const CScalar* CFacts::Scalar(std::string_view name) const {
+  for (const CScalar& s : scalars) {
+    if (s.name == name) return &s;
+  }
+  return nullptr;
+}
+
+const CStruct* CFacts::Struct(std::string_view name) const {
+  for (const CStruct& s : structs) {
+    if (s.name == name) return &s;
+  }
+  return nullptr;
+}
+
+// ---- Entries ----------------------------------------------------------------------------
+
+CTextReader::CTextReader() : parser_(std::make_unique<CTextParser>()) {}
+CTextReader::~CTextReader() = default;
+
+bool CTextReader::Read(ByteSource& bytes, CFacts& facts, std::string& error) {
+  error.clear();
+  return parser_->Read(bytes, facts, error);
+}
+
+bool ReadCText(ByteSource& bytes, CFacts& facts, std::string& error) {
+  CTextReader reader;
+  return reader.Read(bytes, facts, error);
+}
+
+bool ReadCTextFile(CTextReader& reader, const std::string& path, CFacts& facts, std::string& error) {
+  facts.Clear();
+  const std::string cannotOpen = "Datei kann nicht geöffnet werden: " + path + " (";
+  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (file.get() < 0) {
+    error = cannotOpen + ErrorReason(errno) + ")";
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) {
+    error = cannotOpen + ErrorReason(errno) + ")";
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    error = cannotOpen + ErrorReason(EISDIR) + ")";
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = cannotOpen + "keine gewöhnliche Datei)";
+    return false;
+  }
+  DescriptorBytes bytes(file.get());
+  if (reader.Read(bytes, facts, error)) return true;
+  if (bytes.Error() != 0) error = "Datei kann nicht gelesen werden: " + path + " (" + ErrorReason(bytes.Error()) + ")";
+  return false;
+}
+
+bool ReadCTextBytes(CTextReader& reader, std::span<const std::byte> bytes, CFacts& facts, std::string& error) {
+  MemoryBytes memory(bytes);
+  return reader.Read(memory, facts, error);
+}
+
+}  // namespace bq::foreign

@@ -1,0 +1,101 @@
+// Compressed pixel data: LVGL's RLE and LZ4 as its converter writes them, GIMP's RLE, and
+// data that does not decode to what it says.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Decompress.h"
+
+namespace bq::foreign {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Written by LVGL's LVGLImage.py --compress RLE from the same picture.
+const Bytes kLvglRle = {
+    0x01, 0x00, 0x00, 0x00, 0x41, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0xa0, 0x00, 0xf8, 0x00, 0xf8, 0x00,
+    0xf8, 0x00, 0xf8, 0x00, 0xf8, 0x00, 0xf8, 0x00, 0x00, 0x20, 0x00, 0x21, 0x00, 0x41, 0x08, 0x1f, 0x00, 0x1f,
+    0x00, 0x1f, 0x00, 0x1f, 0x00, 0x1f, 0x00, 0x1f, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff,
+};
+// And with --compress LZ4.
+const Bytes kLvglLz4 = {0x02, 0x00, 0x00, 0x00, 0x1c, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x27, 0x00,
+                        0xf8, 0x02, 0x00, 0x96, 0x00, 0x20, 0x00, 0x21, 0x00, 0x41, 0x08, 0x1f, 0x00, 0x02,
+                        0x00, 0x1f, 0xff, 0x01, 0x00, 0x07, 0x50, 0xff, 0xff, 0xff, 0xff, 0xff};
+
+// The converter wrote the RLE data as one literal of all 32 pixels: the LZ4 data must
+// give the same bytes.
+TEST(Decompress, LvglRleAndLz4GiveTheSamePixels) {
+  const Bytes pixels(kLvglRle.begin() + 13, kLvglRle.end());
+  ASSERT_EQ(pixels.size(), 64u);
+  Bytes out;
+  EXPECT_TRUE(InflateLvgl(kLvglRle, 2, 64, out));
+  EXPECT_EQ(out, pixels);
+  EXPECT_TRUE(InflateLvgl(kLvglLz4, 2, 64, out));
+  EXPECT_EQ(out, pixels);
+}
+
+TEST(Decompress, LvglRunsRepeatTheNextBlock) {
+  // A run of 3 red pixels, then 1 literal blue one.
+  const Bytes data = {1, 0, 0, 0, 6, 0, 0, 0, 8, 0, 0, 0, 0x03, 0x00, 0xF8, 0x81, 0x1F, 0x00};
+  Bytes out;
+  EXPECT_TRUE(InflateLvgl(data, 2, 8, out));
+  EXPECT_EQ(out, (Bytes{0x00, 0xF8, 0x00, 0xF8, 0x00, 0xF8, 0x1F, 0x00}));
+}
+
+TEST(Decompress, DamagedLvglDataIsFound) {
+  struct Damage {
+    const char* what;
+    Bytes data;
+  };
+  Bytes cut = kLvglRle;
+  cut.resize(cut.size() - 5);
+  Bytes longer = kLvglRle;
+  longer[8] = 0x42;  // raw length 66: the data ends before
+  Bytes lz4Cut = kLvglLz4;
+  lz4Cut.resize(lz4Cut.size() - 3);
+  Bytes method = kLvglRle;
+  method[0] = 3;
+  Bytes extra = kLvglRle;
+  extra.push_back(0x81);
+  const Damage cases[] = {{"cut", cut},      {"raw length beyond the data", longer},
+                          {"lz4 cut", lz4Cut}, {"unknown method", method},
+                          {"header only", Bytes(kLvglRle.begin(), kLvglRle.begin() + 12)},
+                          {"no header", Bytes{1, 0, 0}}, {"more than the length says", extra}};
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes out;
+    EXPECT_FALSE(InflateLvgl(c.data, 2, 1 << 20, out));
+    EXPECT_LE(out.size(), 66u);
+  }
+}
+
+TEST(Decompress, LvglRawLengthBeyondTheLimitIsRefusedBeforeAllocating) {
+  const Bytes data = {2, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0x00};
+  Bytes out;
+  EXPECT_FALSE(InflateLvgl(data, 2, 1 << 20, out));
+  EXPECT_LT(out.capacity(), std::size_t{1} << 20);
+}
+
+TEST(Decompress, GimpRunsCrossRowEnds) {
+  // RGB pixels: a run of 3 red, then 2 literal pixels; a 5 x 1 or 1 x 5 picture alike.
+  const Bytes data = {0x83, 0xFF, 0, 0, 0x02, 0, 0xFF, 0, 0, 0, 0xFF};
+  Bytes out;
+  EXPECT_TRUE(InflateGimpRle(data, 3, 15, out));
+  EXPECT_EQ(out, (Bytes{0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF}));
+}
+
+TEST(Decompress, DamagedGimpDataIsFound) {
+  const Bytes ok = {0x83, 0xFF, 0, 0, 0x02, 0, 0xFF, 0, 0, 0, 0xFF};
+  Bytes out;
+  EXPECT_FALSE(InflateGimpRle(Bytes(ok.begin(), ok.end() - 1), 3, 15, out)) << "literal cut short";
+  EXPECT_FALSE(InflateGimpRle(ok, 3, 18, out)) << "ends before the picture is full";
+  EXPECT_FALSE(InflateGimpRle(ok, 3, 12, out)) << "a run beyond the picture";
+  EXPECT_FALSE(InflateGimpRle(Bytes{0x81}, 3, 3, out)) << "a run without its pixel";
+  EXPECT_LE(out.size(), 3u);
+}
+
+}  // namespace
+}  // namespace bq::foreign

@@ -1,0 +1,92 @@
+// The guess on natural pictures written raw by ffmpeg: width and format found from the
+// bytes alone, the width alone when the format is given.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Guess.h"
+
+namespace bq::foreign {
+namespace {
+
+struct Natural {
+  const char* file;
+  const char* pixels;
+  std::uint32_t width;
+  std::uint32_t height;
+};
+
+std::vector<std::uint8_t> ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(BQ_FOREIGN_FIXTURES) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint32_t> Decoded(const std::vector<std::uint8_t>& bytes, const PixelFormat& f, std::uint32_t width,
+                                   std::uint32_t height) {
+  Description d;
+  d.width = width;
+  d.height = height;
+  DecodedPicture p;
+  DecodePixels(bytes, f, d, p);
+  return p.argb;
+}
+
+constexpr Natural kPictures[] = {
+    {"rose.rgb24", "rgb24", 70, 46},        {"rose.rgb565be", "rgb565be", 70, 46},
+    {"logo.rgb565le", "rgb565le", 80, 60},  {"logo.gray", "gray", 80, 60},
+    {"wizard.bgra", "bgra", 48, 60},        {"wizard.bgr565le", "bgr565le", 48, 60},
+};
+
+TEST(Guess, FindsWidthAndFormatOfNaturalPictures) {
+  Guesser guesser;
+  for (const Natural& n : kPictures) {
+    SCOPED_TRACE(n.file);
+    const std::vector<std::uint8_t> bytes = ReadFixture(n.file);
+    ASSERT_FALSE(bytes.empty());
+    const std::vector<PixelFormat> formats = GuessFormats(1);
+    const auto guess = guesser.Guess(bytes, formats, 0);
+    ASSERT_TRUE(guess.has_value());
+    EXPECT_EQ(guess->width, n.width);
+    EXPECT_EQ(guess->height, n.height);
+    // A format that reads every pixel alike (bgra and bgr0 of an opaque picture) is right.
+    // Red and blue swapped read just as smooth: the order cannot be seen, and is allowed.
+    const PixelFormat truth = *FindPixelFormat(n.pixels);
+    const auto right = Decoded(bytes, truth, n.width, n.height);
+    const auto guessed = Decoded(bytes, guess->format, n.width, n.height);
+    const auto swapped = Decoded(bytes, Twin(guess->format, false, true), n.width, n.height);
+    EXPECT_TRUE(guessed == right || swapped == right) << "guessed " << guess->format.name;
+  }
+}
+
+TEST(Guess, FindsTheWidthOfAGivenFormat) {
+  Guesser guesser;
+  for (const Natural& n : kPictures) {
+    SCOPED_TRACE(n.file);
+    const std::vector<PixelFormat> formats = {*FindPixelFormat(n.pixels)};
+    const auto guess = guesser.Guess(ReadFixture(n.file), formats, 0);
+    ASSERT_TRUE(guess.has_value());
+    EXPECT_EQ(guess->width, n.width);
+  }
+}
+
+TEST(Guess, SixteenBitElementsTryTheFiveSixFiveOrders) {
+  Guesser guesser;
+  const auto guess = guesser.Guess(ReadFixture("rose.rgb565be"), GuessFormats(2), 0);
+  ASSERT_TRUE(guess.has_value());
+  EXPECT_EQ(guess->format.name, "rgb565be");
+  EXPECT_EQ(guess->width, 70u);
+}
+
+TEST(Guess, NothingFromTooFewBytes) {
+  Guesser guesser;
+  const std::vector<std::uint8_t> one = {7};
+  const std::vector<PixelFormat> formats = {*FindPixelFormat("rgb24")};
+  EXPECT_FALSE(guesser.Guess(one, formats, 0).has_value());
+  EXPECT_FALSE(guesser.Guess({}, GuessFormats(1), 0).has_value());
+}
+
+}  // namespace
+}  // namespace bq::foreign
