@@ -117,7 +117,7 @@ QString HelpText() {
   return UsageText() +
          QStringLiteral("Zeigt ein Bild, das als C-Quelltext gespeichert ist. Eine angegebene DATEI\n"
                         "wird beim Start geladen wie mit \"C Quelle laden\". Bilder anderer Werkzeuge\n"
-                        "werden wie von bildquelle-cli gelesen; die Optionen gelten für jedes Laden.\n"
+                        "werden wie von bildquelle-cli gelesen; die Optionen gelten für die DATEI.\n"
                         "\n"
                         "  --pixels NAME  das Pixelformat der Daten (etwa rgb565le, rgb565be, argb)\n"
                         "  --size BxH     Breite und Höhe (BxH oder nur die Breite)\n"
@@ -129,9 +129,10 @@ QString HelpText() {
 
 QString VersionText() { return QStringLiteral("bildquelle " BQ_VERSION "\n"); }
 
-void LoadAtStart(TForm1& form, const QString& file) {
+void LoadAtStart(TForm1& form, const QString& file, const foreign::ReadOptions& options) {
   if (file.isEmpty()) return;
   const QString fullPath = QFileInfo(file).absoluteFilePath();
+  form.SetReadOptions(options, fullPath);
   QTimer::singleShot(0, &form, [&form, fullPath] { form.LoadSourceFile(fullPath); });
 }
 

@@ -34,7 +34,8 @@ QString UsageText();
 // Loads the file once the event loop runs, as the load command loads a chosen file; the
 // window is on screen by then, also for a message about a file that cannot be opened.
 // An empty name loads nothing.
-void LoadAtStart(TForm1& form, const QString& file);
+// The options apply to that file, also when it is loaded again.
+void LoadAtStart(TForm1& form, const QString& file, const foreign::ReadOptions& options = {});
 
 // The names --pixels takes, separated by spaces, for the messages.
 QString KnownPixelNames();

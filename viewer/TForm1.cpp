@@ -246,7 +246,9 @@ void TForm1::Load(const QString& fileName, Zoom zoom, FailureReport report) {
   // A rewrite of the shown foreign file is read as the controls ask, so that a corrected
   // reading survives the generator's next run.
   const bool keepChoice = showsForeign_ && zoom == Zoom::KeepForSameSize && fileName == loadedFile_;
-  if (foreign_.ReadFile(path, keepChoice ? OptionsOf(Foreign->Choice()) : readOptions_)) {
+  const foreign::ReadOptions asked = ReadOptionsFor(fileName);
+  if (foreign_.ReadFile(path, keepChoice ? OptionsOf(Foreign->Choice()) : asked)) {
+    shownOptions_ = asked;
     PublishForeign(keepChoice && showsForeign_);
     showsForeign_ = true;
     Publish(fileName, stamp, zoom);
@@ -321,10 +323,10 @@ void TForm1::PresentForeignChoice() {
     names << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
   }
   ForeignChoice shown;
-  shown.pixels = QString::fromStdString(d.pixels.empty() ? readOptions_.pixels : d.pixels);
-  shown.pixelsChosen = !readOptions_.pixels.empty();
+  shown.pixels = QString::fromStdString(d.pixels.empty() ? shownOptions_.pixels : d.pixels);
+  shown.pixelsChosen = !shownOptions_.pixels.empty();
   shown.width = static_cast<int>(std::min<std::uint32_t>(d.width, 65535));
-  shown.widthChosen = readOptions_.width != 0;
+  shown.widthChosen = shownOptions_.width != 0;
   Foreign->Present(names, shown);
 }
 
@@ -336,7 +338,7 @@ void TForm1::ShowForeignTexts() {
 }
 
 foreign::ReadOptions TForm1::OptionsOf(const ForeignChoice& choice) const {
-  foreign::ReadOptions options = readOptions_;
+  foreign::ReadOptions options = shownOptions_;
   if (choice.pixelsChosen) options.pixels = choice.pixels.toStdString();
   if (choice.widthChosen) {
     options.width = static_cast<std::uint32_t>(std::max(choice.width, 1));

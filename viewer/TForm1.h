@@ -65,10 +65,16 @@ class TForm1 : public QWidget {
   // it and draws it. Every other way in (command line, drop, F5) takes the same steps.
   void LoadSourceFile(const QString& fileName);
 
-  // How every later load reads a file written by another tool (the command line's
-  // --pixels, --size, --array, --native).
-  void SetReadOptions(const foreign::ReadOptions& options) { readOptions_ = options; }
-  const foreign::ReadOptions& ReadOptions() const { return readOptions_; }
+  // How later loads of the file at that full path read it (the command line's --pixels,
+  // --size, --array, --native for the file it names); an empty path: of every file.
+  // Other files are read as the file states or as the guess finds.
+  void SetReadOptions(const foreign::ReadOptions& options, const QString& forFile = QString()) {
+    readOptions_ = options;
+    optionsFile_ = forFile;
+  }
+  foreign::ReadOptions ReadOptionsFor(const QString& fileName) const {
+    return optionsFile_.isEmpty() || fileName == optionsFile_ ? readOptions_ : foreign::ReadOptions{};
+  }
   // True while the loaded picture is another tool's.
   bool ShowsForeign() const { return showsForeign_; }
   const ForeignView& ForeignPicture() const { return foreign_; }
@@ -155,6 +161,7 @@ class TForm1 : public QWidget {
   // The controls changed: the same picture decoded anew, drawn at the same zoom.
   void ForeignChoiceChanged();
   foreign::ReadOptions OptionsOf(const ForeignChoice& choice) const;
+  foreign::ReadOptions shownOptions_;  // the options the shown foreign file was read with
   // Sets ViewRect and UrSize for the picture's size: from the top left at 1:1, or at the
   // present zoom factor.
   void SetZoomFor(QPoint size, Zoom zoom);
@@ -175,6 +182,7 @@ class TForm1 : public QWidget {
 
   PictureState& picture_;
   foreign::ReadOptions readOptions_;
+  QString optionsFile_;  // the file readOptions_ apply to; empty: every file
   ForeignView foreign_;
   bool showsForeign_ = false;
   // The listing of a foreign picture, kept as the native listing is, until the next one.

@@ -71,9 +71,8 @@ int main(int argc, char* argv[]) {
   }
   bq::tk::TrySetStyle(QStringLiteral("Cyan Night"), true);
   bq::TForm1 Form1(ThePicture);
-  Form1.SetReadOptions(request.options);
   Form1.FitIntoScreen(Form1.screen()->availableGeometry());
   Form1.show();
-  bq::LoadAtStart(Form1, request.file);
+  bq::LoadAtStart(Form1, request.file, request.options);
   return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QTest>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "ForeignView.h"
 #include "MouseInspection.h"
+#include "StartUp.h"
 #include "viewer_fixture.h"
 
 namespace bq {
@@ -267,6 +269,23 @@ TEST_F(ForeignTest, AGuessIsShownAsGuessedAndCorrectedThroughTheControls) {
   form.Foreign->Width->setValue(4);
   EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565le, 4 x 2 vorgegeben"));
   EXPECT_EQ(Row(1, 4), (std::vector<Rgb>{kBlack, kRed, kGreen, kBlue}));
+}
+
+TEST_F(ForeignTest, StartOptionsApplyToTheNamedFileAndItsReloadsOnly) {
+  const test::TempFile& named = *files_.emplace_back(std::make_unique<test::TempFile>(kRaw565));
+  const test::TempFile& other = *files_.emplace_back(std::make_unique<test::TempFile>(kRaw565));
+  foreign::ReadOptions options;
+  options.pixels = "rgb565le";
+  options.width = 4;
+  LoadAtStart(form, QString::fromStdString(named.path()), options);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565le, 4 x 2 vorgegeben"));
+  form.ReloadSourceFile();
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565le, 4 x 2 vorgegeben"));
+  LoadFile(other.path());
+  EXPECT_TRUE(Panel(2).startsWith(QStringLiteral("Rohdaten, Format geraten: "))) << Panel(2).toStdString();
+  LoadFile(named.path());
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565le, 4 x 2 vorgegeben"));
 }
 
 TEST_F(ForeignTest, NativeForcedReadsTheArrayAsTheNativeFormat) {
