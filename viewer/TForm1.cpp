@@ -339,7 +339,9 @@ void TForm1::ShowForeignTexts() {
 
 foreign::ReadOptions TForm1::OptionsOf(const ForeignChoice& choice) const {
   foreign::ReadOptions options = shownOptions_;
-  if (choice.pixelsChosen) options.pixels = choice.pixels.toStdString();
+  // A swap turns the shown format into its twin: from then on that format is asked for,
+  // not guessed again.
+  if (choice.pixelsChosen || choice.swapBytes || choice.swapRedBlue) options.pixels = choice.pixels.toStdString();
   if (choice.widthChosen) {
     options.width = static_cast<std::uint32_t>(std::max(choice.width, 1));
     options.height = 0;  // as many rows as the data has
