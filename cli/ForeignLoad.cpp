@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "Layouts.h"
 #include "Output.h"
 #include "PixelFormats.h"
 
@@ -19,6 +20,7 @@ constexpr std::size_t kMaxForeignText = 256u << 20;
 foreign::ForeignReader g_reader;
 std::string g_text;
 bool g_stdinRead = false;
+bool g_stdinTooLong = false;
 
 std::string KnownPixelNames() {
   std::string names;
@@ -29,7 +31,8 @@ std::string KnownPixelNames() {
   return names;
 }
 
-// The whole file, or false when it cannot be read or is too long.
+// The whole file, or false when it cannot be read or is too long (then `text` holds what
+// was read).
 bool ReadAll(int fd, std::string& text) {
   text.clear();
   char block[1 << 16];
@@ -38,17 +41,20 @@ bool ReadAll(int fd, std::string& text) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
-    if (text.size() + static_cast<std::size_t>(got) > kMaxForeignText) return false;
     text.append(block, static_cast<std::size_t>(got));
+    if (text.size() > kMaxForeignText) return false;
   }
 }
 
 bool ReadText(const std::string& path) {
   if (path == "-") {
     if (g_stdinRead) return false;
-    g_stdinRead = true;
-    ReadAll(STDIN_FILENO, g_text);
-    return true;
+    // What cannot be read (a directory) is left to Load, which names the reason; what is
+    // too long cannot be read again, and Load refuses it.
+    const bool read = ReadAll(STDIN_FILENO, g_text);
+    g_stdinRead = read || !g_text.empty();
+    g_stdinTooLong = !read && !g_text.empty();
+    return read;
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -95,6 +101,11 @@ const foreign::ForeignResult* ReadForeignFile(const std::string& path, const for
 const foreign::ForeignResult& DecodeForeign(const foreign::ReadOptions& options) { return g_reader.Decode(options); }
 
 const std::string* StandardInputBytes() { return g_stdinRead ? &g_text : nullptr; }
+
+std::string StandardInputRefusal() {
+  return g_stdinTooLong ? "Standardeingabe zu lang: mehr als " + std::to_string(kMaxForeignText >> 20) + " MiB"
+                        : std::string();
+}
 
 std::string_view ForeignStatus(const foreign::ForeignResult& r) {
   if (!r.error.empty()) return "unreadable";

@@ -25,8 +25,10 @@ const foreign::ForeignResult* ReadForeignFile(const std::string& path, const for
 // Decodes another picture of the file last read.
 const foreign::ForeignResult& DecodeForeign(const foreign::ReadOptions& options);
 
-// The bytes of standard input when ReadForeignFile has read it, else null.
+// The bytes of standard input when ReadForeignFile has read it, else null; and the German
+// reason when it was too long to be kept (it cannot be read again).
 const std::string* StandardInputBytes();
+std::string StandardInputRefusal();
 
 // ",\"layout\":...,\"width\":...,\"report\":...,\"status\":..." of the chosen picture.
 void AppendForeignFields(Output& out, const std::string& path, const foreign::ForeignResult& r);

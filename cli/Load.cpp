@@ -15,6 +15,10 @@ PictureState& State() { return g_state; }
 bool Load(const std::string& path, ReadOutcome& outcome, DamageReport* damage) {
   // Standard input already read for a foreign picture is read from its bytes.
   const std::string* taken = path == "-" ? StandardInputBytes() : nullptr;
+  if (taken != nullptr && !StandardInputRefusal().empty()) {
+    Fail(StandardInputRefusal());
+    return false;
+  }
   if (taken != nullptr) {
     const auto* bytes = reinterpret_cast<const std::byte*>(taken->data());
     outcome = ReadSourceBytes(g_state, std::span(bytes, taken->size()), damage);

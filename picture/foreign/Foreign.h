@@ -98,6 +98,16 @@ struct Description {
   Compression compression = Compression::None;
   std::int64_t statedDataSize = -1; // bytes the file says the data has, -1 when it says nothing
   std::vector<Finding> findings;    // what the layout found wrong while recognising
+  // The bytes from dataOffset that belong to the picture, -1 for all up to the array's end
+  // (LVGL v8 keeps one #if block per colour depth in one array).
+  std::int64_t dataBytes = -1;
+  // 2 or 4: the array's elements are blocks of this many bytes, numbers whose bits, most
+  // significant first, are the pixel stream (lcd-image-converter); the decoder reads each
+  // block's bytes from the last to the first. 0: the bytes are the stream as they are.
+  std::uint32_t blockBytes = 0;
+  // Not empty: the picture is not decoded, and this German sentence says why (a stated size
+  // beyond the limits, no pixels).
+  std::string refusal;
 };
 
 // ---- Step 3: the decoded picture ----------------------------------------------------

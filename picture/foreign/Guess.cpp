@@ -14,6 +14,10 @@ constexpr std::uint32_t kMinSide = 2;
 constexpr std::uint32_t kMaxAspect = 16;
 // Where the count has no divisor of a plausible shape, widths around the square are tried.
 constexpr std::uint32_t kSpread = 8;
+// A row folded this many times at most is unfolded, when its parts are this much more
+// alike than unrelated pixels.
+constexpr std::uint32_t kMaxFold = 8;
+constexpr double kFoldRatio = 0.5;
 
 // In order of how common they are in firmware trees: where readings tie (red and blue
 // swapped read just as smooth), the commoner wins.
@@ -110,6 +114,21 @@ std::vector<PixelFormat> GuessFormats(std::uint32_t elementBytes) {
   return formats;
 }
 
+// A width k times the true one reads k rows side by side; its rows are alike as rows k
+// apart are, which in dithered or textured pictures can beat the true width. Such a row's
+// parts are then as alike as neighbouring rows, where a true row's parts are no more alike
+// than any two pixels: the smallest such part is the width.
+std::uint32_t Guesser::Unfolded(std::uint32_t width, std::uint64_t pixels) const {
+  const double unrelated = MeanDistance(line_.argb, pixels / 3 + 1);
+  for (std::uint32_t k = kMaxFold; k >= 2; --k) {
+    if (width % k != 0) continue;
+    const std::uint32_t part = width / k;
+    if (pixels % part != 0 || !Plausible(part, pixels / part)) continue;
+    if (MeanDistance(line_.argb, part) < kFoldRatio * unrelated) return part;
+  }
+  return width;
+}
+
 double Guesser::Horizontal() const { return MeanDistance(line_.argb, 1); }
 
 double Guesser::Score(std::uint32_t width, double horizontal) const {
@@ -135,12 +154,23 @@ std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes
     DecodePixels(bytes, asLine, line, line_);
     const double horizontal = Horizontal();
     Candidates(pixels, width, widths_);
+    std::optional<std::uint32_t> chosen;
+    double chosenScore = 0;
     for (const std::uint32_t w : widths_) {
       const double score = Score(w, horizontal);
-      if (!best || score < best->score) {
-        const auto height = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, pixels / w));
-        best = GuessedReading{format, w, height, score};
+      if (!chosen || score < chosenScore) {
+        chosen = w;
+        chosenScore = score;
       }
+    }
+    if (!chosen) continue;
+    if (width == 0) {
+      chosen = Unfolded(*chosen, pixels);
+      chosenScore = Score(*chosen, horizontal);
+    }
+    if (!best || chosenScore < best->score) {
+      const auto height = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, pixels / *chosen));
+      best = GuessedReading{format, *chosen, height, chosenScore};
     }
   }
   return best;

@@ -32,6 +32,7 @@ class Guesser {
  private:
   double Score(std::uint32_t width, double horizontal) const;
   double Horizontal() const;
+  std::uint32_t Unfolded(std::uint32_t width, std::uint64_t pixels) const;
   std::vector<std::uint32_t> widths_;  // the candidates of one format
   DecodedPicture line_;                // the bytes read as one long row
 };

@@ -82,11 +82,11 @@ constexpr std::array kTable{
     Level("lvgl-a2", PixelKind::AlphaOnly, 2),
     Level("lvgl-a4", PixelKind::AlphaOnly, 4),
     Level("lvgl-a8", PixelKind::AlphaOnly, 8),
-    WithAlpha(Level("lvgl-al88", PixelKind::Gray, 8), 16, kLittle, {8, 8}),
+    WithAlpha(Level("ya8", PixelKind::Gray, 8), 16, kLittle, {8, 8}),
     Rgb("lvgl-argb8565", 24, kLittle, kR565, kG565, kB565, {16, 8}),
     Level("gray4", PixelKind::Gray, 4),
     Level("gray2", PixelKind::Gray, 2),
-    Level("index8", PixelKind::Indexed, 8),
+    Level("pal8", PixelKind::Indexed, 8),
 };
 static_assert(kTable[kRawCount - 1].name == "mono-pages");
 
@@ -275,9 +275,7 @@ void DecodePixels(std::span<const std::uint8_t> bytes, const PixelFormat& format
   const std::size_t count = std::size_t{d.width} * d.height;
   out.width = d.width;
   out.height = d.height;
-  out.hasAlpha = format.HasAlpha() || d.alphaPlane ||
-                 (format.kind == PixelKind::Indexed &&
-                  std::any_of(d.palette.begin(), d.palette.end(), [](std::uint32_t c) { return c >> 24 != 0xFFu; }));
+  out.hasAlpha = format.HasAlpha() || d.alphaPlane;
   out.storedDigits = format.StoredDigits() + (d.alphaPlane ? 2u : 0u);
   out.argb.resize(count);
   out.stored.resize(count);
@@ -287,6 +285,10 @@ void DecodePixels(std::span<const std::uint8_t> bytes, const PixelFormat& format
     DecodeBlocks(bytes, format, d, out);
   }
   if (d.alphaPlane) ApplyAlphaPlane(bytes, format, d, out);
+  // A palette's unused entries play no part: the picture has alpha where a pixel has.
+  if (format.kind == PixelKind::Indexed) {
+    out.hasAlpha = std::any_of(out.argb.begin(), out.argb.end(), [](std::uint32_t c) { return c >> 24 != 0xFFu; });
+  }
 }
 
 }  // namespace bq::foreign

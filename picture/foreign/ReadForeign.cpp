@@ -6,6 +6,7 @@
 #include "CText.h"
 #include "Decompress.h"
 #include "Guess.h"
+#include "Layouts.h"
 #include "PixelFormats.h"
 
 namespace bq::foreign {
@@ -23,9 +24,11 @@ bool BeyondSixteenBits(const CArray& a) {
 // An array that states nothing yet plainly holds no native picture: the native format is
 // an array of 16-bit words, never of bytes or a string, and xxd's length companion marks a
 // dump of some other file. Words written as `int` stay native unless a value needs more
-// than 16 bits.
+// than 16 bits; so does an array whose type is not written or not known.
 bool PlainlyForeign(const CFacts& facts, const CArray& a) {
-  if (a.fromString || a.elementBytes == 1 || facts.Scalar(a.name + "_len") != nullptr) return true;
+  if (a.fromString || facts.Scalar(a.name + "_len") != nullptr) return true;
+  if (ElementBytesOf(a.type) == 0) return false;
+  if (a.elementBytes == 1) return true;
   return a.elementBytes > 2 && BeyondSixteenBits(a);
 }
 
@@ -54,8 +57,8 @@ std::string Summary(const Description& d, bool pixelsGiven) {
   if (d.pixelsGuessed) {
     text += ", Format geraten: " + d.pixels;
   } else {
-    text += d.layout == Layout::Raw ? " " : ", ";
-    text += d.statedFormat.empty() || pixelsGiven ? d.pixels : d.statedFormat;
+    const std::string& format = d.statedFormat.empty() || pixelsGiven ? d.pixels : d.statedFormat;
+    if (format != text) text += (d.layout == Layout::Raw ? " " : ", ") + format;
   }
   switch (d.size) {
     case SizeSource::Stated: return text + ", " + Size(d) + " angegeben";
@@ -67,15 +70,68 @@ std::string Summary(const Description& d, bool pixelsGiven) {
 
 std::uint32_t PixelBytes(const PixelFormat& f) { return std::max<std::uint32_t>(1, f.bitsPerPixel / 8u); }
 
+
+// GIMP's C header: four printable characters per pixel, 6 bits each plus 33, the 24 bits
+// R, G, B from the first character's high bits on.
+void DecodeGimpHeader(std::span<const std::uint8_t> bytes, const Description& d, DecodedPicture& out) {
+  const std::size_t count = std::size_t{d.width} * d.height;
+  out.argb.resize(count);
+  out.stored.resize(count);
+  out.storedDigits = 6;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t at = i * 4 + k;
+      const std::uint32_t c = at < bytes.size() ? bytes[at] : 33u;
+      value = value << 6 | ((c - 33u) & 63u);
+    }
+    out.stored[i] = value;
+    out.argb[i] = 0xFF000000u | value;
+  }
+}
+
+// An XPM picture: each pixel's colour line, by the characters of its row string.
+void DecodeXpm(const std::vector<std::uint32_t>& indexes, const Description& d, DecodedPicture& out) {
+  out.argb.resize(indexes.size());
+  out.stored.resize(indexes.size());
+  out.storedDigits = d.palette.size() > 0x100 ? 4 : 2;
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    const std::uint32_t index = indexes[i];
+    out.stored[i] = index == kXpmNoColour ? 0 : index;
+    out.argb[i] = index < d.palette.size() ? d.palette[index] : 0;
+  }
+}
+
+bool HasAlpha(const std::vector<std::uint32_t>& argb) {
+  return std::any_of(argb.begin(), argb.end(), [](std::uint32_t c) { return c >> 24 != 0xFFu; });
+}
+
+// LVGL's indexed formats compressed: the palette of 2^bits B, G, R, A entries leads the
+// decompressed bytes.
+std::span<const std::uint8_t> TakePalette(std::span<const std::uint8_t> data, const PixelFormat& f,
+                                          Description& d) {
+  if (f.kind != PixelKind::Indexed || !d.palette.empty()) return data;
+  const std::size_t entries = std::size_t{1} << std::min<std::uint32_t>(f.bitsPerPixel, 8);
+  for (std::size_t e = 0; e < entries; ++e) {
+    const std::size_t at = e * 4;
+    if (at + 4 > data.size()) break;
+    d.palette.push_back(std::uint32_t{data[at + 3]} << 24 | std::uint32_t{data[at + 2]} << 16 |
+                        std::uint32_t{data[at + 1]} << 8 | data[at]);
+  }
+  return data.subspan(std::min(data.size(), entries * 4));
+}
+
 }  // namespace
 
 struct ForeignReader::State {
   CTextReader text;
   CFacts facts;
+  std::vector<Description> described;
   ForeignResult result;
-  std::vector<std::uint8_t> inflated;
+  std::vector<std::uint8_t> inflated;   // decompressed pixel data
+  std::vector<std::uint8_t> unblocked;  // blocks of bytes turned round
+  std::vector<std::uint32_t> indexes;   // an XPM picture's colour lines
   Guesser guesser;
-
 };
 
 ForeignReader::ForeignReader() : state_(std::make_unique<State>()) {}
@@ -87,18 +143,32 @@ const ForeignResult& ForeignReader::Read(std::span<const std::byte> text, const 
   State& s = *state_;
   s.result = ForeignResult{};
   s.facts.Clear();
+  s.described.clear();
   if (options.native) return s.result;
   std::string error;
   // A text the reader gives up on (too many elements) is left to the native reader.
   if (!ReadCTextBytes(s.text, text, s.facts, error)) return s.result;
+  RecogniseLayouts(s.facts, s.described);
   const bool rawAsked = !options.pixels.empty() || options.width != 0;
+  // In the file's order: what a layout claims as it describes it, the other arrays raw
+  // where they plainly are no native picture or a raw reading is asked for. Beside a
+  // layout's pictures the other arrays are its parts (a colour map, a mask), raw only
+  // when named.
+  const bool anyClaimed = !s.described.empty();
   for (const CArray& a : s.facts.arrays) {
-    if (a.bytes.empty() || a.ofStrings) continue;
-    if (!rawAsked && !PlainlyForeign(s.facts, a)) continue;
+    const auto claimed = std::find_if(s.described.begin(), s.described.end(),
+                                      [&a](const Description& d) { return d.arrayName == a.name; });
     PictureInfo info;
-    info.description.layout = Layout::Raw;
-    info.description.arrayName = a.name;
     info.bytes = a.bytes.size();
+    if (claimed != s.described.end()) {
+      info.description = *claimed;
+    } else {
+      if (a.bytes.empty() || a.ofStrings) continue;
+      if (anyClaimed && a.name != options.array) continue;
+      if (!anyClaimed && !rawAsked && !PlainlyForeign(s.facts, a)) continue;
+      info.description.layout = Layout::Raw;
+      info.description.arrayName = a.name;
+    }
     s.result.pictures.push_back(std::move(info));
   }
   s.result.foreign = !s.result.pictures.empty();
@@ -113,6 +183,8 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
   r.findings.clear();
   r.summary.clear();
   r.picture.width = r.picture.height = 0;
+  r.picture.argb.clear();
+  r.picture.stored.clear();
   if (!r.foreign) return r;
   r.chosen = 0;
   if (!options.array.empty()) {
@@ -140,6 +212,9 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
   const std::span<const std::uint8_t> all(array->bytes);
   std::span<const std::uint8_t> data = d.dataOffset < all.size() ? all.subspan(static_cast<std::size_t>(d.dataOffset))
                                                                   : std::span<const std::uint8_t>{};
+  if (d.dataBytes >= 0 && static_cast<std::uint64_t>(d.dataBytes) < data.size()) {
+    data = data.first(static_cast<std::size_t>(d.dataBytes));
+  }
   if (!options.pixels.empty()) {
     if (!FindPixelFormat(options.pixels)) {
       r.error = "Unbekanntes Pixelformat: " + options.pixels;
@@ -147,11 +222,50 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
     }
     d.pixels = options.pixels;
     d.pixelsGuessed = false;
+    d.refusal.clear();
   }
   if (options.width != 0) {
     d.width = options.width;
     d.height = options.height;
     d.size = SizeSource::Given;
+    d.refusal.clear();
+  }
+  if (!d.refusal.empty()) {
+    r.error = d.refusal;
+    return r;
+  }
+  if (d.layout != Layout::Raw && d.pixels.empty()) {
+    r.error = "Unbekanntes Pixelformat: " + d.statedFormat;
+    return r;
+  }
+  if (d.pixels == "xpm" || d.pixels == "gimp-header") {
+    if (std::uint64_t{d.width} * d.height > kMaxForeignPixels || d.width == 0 || d.height == 0) {
+      r.error = "Das Bild ist zu groß: " + Size(d) + " Pixel (höchstens " + std::to_string(kMaxForeignPixels) + ")";
+      return r;
+    }
+    r.picture.width = d.width;
+    r.picture.height = d.height;
+    if (d.pixels == "xpm") {
+      const std::uint64_t missing = XpmIndexes(*array, d, s.indexes);
+      if (missing > 0) r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, missing, ""});
+      DecodeXpm(s.indexes, d, r.picture);
+    } else {
+      const std::uint64_t needed = std::uint64_t{d.width} * d.height * 4;
+      if (data.size() < needed) {
+        r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, needed - data.size(), ""});
+      } else if (data.size() > needed) {
+        r.findings.push_back(Finding{ForeignProblem::DataLong, array->line, data.size() - needed, ""});
+      }
+      DecodeGimpHeader(data, d, r.picture);
+    }
+    r.picture.hasAlpha = HasAlpha(r.picture.argb);
+    r.summary = Summary(d, false);
+    r.description = std::move(d);
+    return r;
+  }
+  if (d.pixels == "png") {
+    r.error = "Das Feld " + d.arrayName + " enthält eine PNG-Datei; sie wird hier nicht gelesen";
+    return r;
   }
   if (d.pixels.empty() || d.width == 0) {
     std::vector<PixelFormat> formats;
@@ -181,27 +295,41 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
   const PixelFormat format = Twin(*stated, options.swapBytes, options.swapRedBlue);
   if (d.height == 0) {
     const std::uint64_t rowBytes = RowBytes(format, d.width, d.stride, d.rowAlignBytes);
-    d.height = static_cast<std::uint32_t>(std::min<std::uint64_t>(UINT32_MAX, std::max<std::uint64_t>(1, data.size() / std::max<std::uint64_t>(1, rowBytes))));
+    d.height = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(UINT32_MAX, std::max<std::uint64_t>(1, data.size() / std::max<std::uint64_t>(1, rowBytes))));
   }
   if (d.width == 0 || std::uint64_t{d.width} * d.height > kMaxForeignPixels) {
     r.error = "Das Bild ist zu groß: " + Size(d) + " Pixel (höchstens " + std::to_string(kMaxForeignPixels) + ")";
     return r;
   }
-  const std::uint64_t needed = PictureBytes(format, d);
+  std::uint64_t needed = PictureBytes(format, d);
   if (d.compression == Compression::LvglRle || d.compression == Compression::LvglLz4) {
-    if (!InflateLvgl(data, PixelBytes(format), needed, s.inflated)) {
-      r.findings.push_back(Finding{ForeignProblem::CompressedDamage, 0, 1, ""});
+    // The compressed data holds the palette of an indexed picture before its pixels.
+    const std::uint64_t palette = format.kind == PixelKind::Indexed && d.palette.empty()
+                                      ? (std::uint64_t{1} << std::min<std::uint32_t>(format.bitsPerPixel, 8)) * 4
+                                      : 0;
+    if (!InflateLvgl(data, PixelBytes(format), needed + palette, s.inflated)) {
+      r.findings.push_back(Finding{ForeignProblem::CompressedDamage, array->line, 1, ""});
     }
-    data = s.inflated;
+    data = TakePalette(s.inflated, format, d);
   } else if (d.compression == Compression::GimpRle) {
     if (!InflateGimpRle(data, PixelBytes(format), needed, s.inflated)) {
-      r.findings.push_back(Finding{ForeignProblem::CompressedDamage, 0, 1, ""});
+      r.findings.push_back(Finding{ForeignProblem::CompressedDamage, array->line, 1, ""});
     }
     data = s.inflated;
   }
+  if (d.blockBytes == 2 || d.blockBytes == 4) {
+    // The elements are numbers whose bits, most significant first, are the pixel stream.
+    s.unblocked.assign(data.begin(), data.end());
+    for (std::size_t at = 0; at + d.blockBytes <= s.unblocked.size(); at += d.blockBytes) {
+      std::reverse(s.unblocked.begin() + static_cast<std::ptrdiff_t>(at),
+                   s.unblocked.begin() + static_cast<std::ptrdiff_t>(at + d.blockBytes));
+    }
+    data = s.unblocked;
+  }
   if (data.size() < needed) {
     r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, needed - data.size(), ""});
-  } else if (data.size() > needed && d.size != SizeSource::Guessed) {
+  } else if (data.size() > needed && d.size != SizeSource::Guessed && d.compression == Compression::None) {
     r.findings.push_back(Finding{ForeignProblem::DataLong, array->line, data.size() - needed, ""});
   }
   d.pixels = std::string(format.name);
@@ -215,22 +343,6 @@ std::vector<std::string_view> PixelNames() {
   std::vector<std::string_view> names;
   for (const PixelFormat& f : RawPixelFormats()) names.push_back(f.name);
   return names;
-}
-
-std::string_view LayoutName(Layout layout) {
-  switch (layout) {
-    case Layout::Raw: return "raw";
-    case Layout::LvglV8: return "lvgl-v8";
-    case Layout::LvglV9: return "lvgl-v9";
-    case Layout::GimpC: return "gimp-c";
-    case Layout::GimpHeader: return "gimp-h";
-    case Layout::Xbm: return "xbm";
-    case Layout::Xpm: return "xpm";
-    case Layout::Image2cpp: return "image2cpp";
-    case Layout::Tft: return "tft";
-    case Layout::LcdImageConverter: return "lcd-image-converter";
-  }
-  return "raw";
 }
 
 std::string_view FindingCode(ForeignProblem problem) {

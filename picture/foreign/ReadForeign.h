@@ -72,9 +72,6 @@ class ForeignReader {
 // The names `--pixels` takes, in the table's order.
 std::vector<std::string_view> PixelNames();
 
-// The name of a layout as `info` gives it: "raw", "lvgl-v9", "gimp-c", ...
-std::string_view LayoutName(Layout layout);
-
 // The fixed code of a finding ("data-short") and its German message.
 std::string_view FindingCode(ForeignProblem problem);
 std::string FindingMessage(const Finding& finding);

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
              {kW, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kW, kK, kK, kW, kK}},
         Case{"lvgl-a4", 3, 1, {0xF8, 0x00}, {0xFF000000, 0x88000000, 0x00000000}},
         Case{"lvgl-a1", 3, 1, {0xA0}, {0xFF000000, 0x00000000, 0xFF000000}},
-        Case{"lvgl-al88", 1, 1, {0x40, 0x80}, {0x80404040}},
+        Case{"ya8", 1, 1, {0x40, 0x80}, {0x80404040}},
         Case{"lvgl-argb8565", 2, 1, {0x00, 0xF8, 0x80, 0x1F, 0x00, 0xFF}, {0x80F80000, 0xFF0000F8}},
         Case{"gray4", 3, 1, {0xF0, 0x80}, {kW, kK, 0xFF888888}}));
 
@@ -89,7 +89,12 @@ TEST(PixelFormats, IndexesReadThePaletteMostSignificantBitsFirst) {
   DecodePixels(std::vector<std::uint8_t>{0x1B, 0x40}, *FindPixelFormat("lvgl-i2"), d, p);
   EXPECT_EQ(p.argb, (std::vector<std::uint32_t>{0xFF000000, 0xFFFF0000, 0x8000FF00, 0xFF0000FF, 0xFFFF0000}));
   EXPECT_EQ(p.stored, (std::vector<std::uint32_t>{0, 1, 2, 3, 1}));
-  EXPECT_TRUE(p.hasAlpha);  // the palette has a translucent entry
+  EXPECT_TRUE(p.hasAlpha);  // a pixel of the translucent entry
+  d.width = 4;
+  d.palette[2] = 0xFF00FF00;  // the indexes 0, 1, 2, 0 leave the last entry unused
+  d.palette[3] = 0x00000000;
+  DecodePixels(std::vector<std::uint8_t>{0x18}, *FindPixelFormat("lvgl-i2"), d, p);
+  EXPECT_FALSE(p.hasAlpha) << "the transparent entry is not used";
 }
 
 TEST(PixelFormats, StrideAndRowAlignmentSkipTheRowsPadding) {

@@ -47,6 +47,7 @@ TEST(ReadForeign, WhatIsReadAsForeign) {
       {"16-bit words with --pixels", kWords, Options("rgb565le"), true},
       {"16-bit words with --size", kWords, Options("", 2, 3), true},
       {"32-bit values", "const uint32_t c[] = { 0xff0000ff, 0xff00ff00 };", {}, true},
+      {"no type written", "x[] = { 0,\n0,\n2,\n2,\n1, 2, 3,\n4, 5, 6,\n};\n", {}, false},
       {"words written as int", "const int pic[] = { 0, 0, 2, 1, 0x1F, 0xF800 };", {}, false},
       {"a string", "const char s[] = \"\\377\\000\\000\\377\";", {}, true},
       {"--native", kXxd, native, false},

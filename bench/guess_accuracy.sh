@@ -1,0 +1,64 @@
+#!/bin/sh
+# How often the guess of width and pixel format is right on natural pictures, in every
+# pixel format ffmpeg writes of the --pixels names. Each picture is written raw by ffmpeg,
+# dumped by `xxd -i` and read by bildquelle-cli without options (width and format guessed;
+# the 1-bit and 8-bit colour formats only with --pixels, as the guess does not try them).
+# A guess is right when its rendering equals the rendering with the true format and size
+# (as PPM: the pictures are opaque, and rgba and rgb0 of them are the same pixels).
+# Usage: bench/guess_accuracy.sh [path/to/bildquelle-cli]
+set -eu
+cli=$(realpath "${1:-build/cli/bildquelle-cli}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+pictures="rose:64x48 rose:70x46 rose:100x75 logo:128x96 logo:160x120 wizard:60x80 wizard:120x160 \
+granite:64x64 granite:128x128 netscape:216x144 netscape:100x67 logo:320x240"
+guessed="rgb565le rgb565be bgr565le bgr565be rgb24 bgr24 rgba bgra argb abgr rgb0 bgr0 0rgb 0bgr gray"
+given="monob monow rgb8 bgr8"
+
+twin() {  # the name with red and blue swapped
+  echo "$1" | sed -e 's/rgb/RGB/; s/bgr/rgb/; s/RGB/bgr/; s/^rgba$/bgra/' \
+    -e 's/argb/ABGR/; s/abgr/argb/; s/ABGR/abgr/'
+}
+
+total=0; width=0; exact=0; swapped=0
+for spec in $pictures; do
+  name=${spec%%:*}; size=${spec#*:}
+  convert "$name:" -resize "$size!" pic.png
+  for fmt in $guessed $given; do
+    ffmpeg -loglevel error -y -i pic.png -sws_flags neighbor -pix_fmt "$fmt" -f rawvideo pic.raw
+    xxd -i pic.raw > pic.c
+    opts=""
+    case " $given " in *" $fmt "*) opts="--pixels $fmt" ;; esac
+    # shellcheck disable=SC2086
+    line=$("$cli" info $opts pic.c)
+    w=$(echo "$line" | sed -n 's/.*"width":\([0-9]*\).*/\1/p')
+    h=$(echo "$line" | sed -n 's/.*"height":\([0-9]*\).*/\1/p')
+    p=$(echo "$line" | sed -n 's/.*"pixels":"\([^"]*\)".*/\1/p')
+    total=$((total + 1))
+    result="wrong"
+    if [ "${w}x${h}" = "$size" ]; then
+      width=$((width + 1))
+      "$cli" render --pixels "$fmt" --size "$size" pic.c truth.ppm
+      # shellcheck disable=SC2086
+      "$cli" render $opts pic.c guess.ppm
+      "$cli" render --pixels "$(twin "$p")" --size "$size" pic.c twin.ppm
+      if cmp -s truth.ppm guess.ppm; then
+        exact=$((exact + 1)); result="right"
+      elif cmp -s truth.ppm twin.ppm; then
+        swapped=$((swapped + 1)); result="red/blue"
+      else
+        result="format $p"
+      fi
+    else
+      result="size ${w}x${h}"
+    fi
+    printf '%-10s %-8s %-9s %s\n' "$name" "$size" "$fmt" "$result"
+  done
+done
+echo
+echo "readings: $total"
+echo "width right: $width ($((100 * width / total)) %)"
+echo "every pixel right: $exact ($((100 * exact / total)) %)"
+echo "right but red and blue swapped: $swapped ($((100 * swapped / total)) %)"

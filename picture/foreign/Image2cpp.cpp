@@ -1,0 +1,78 @@
+// image2cpp: `// 'name', 32x24px` before each array, which holds 1-bit rows (horizontal: MSB
+// first, 1 brighter than the threshold, rows padded to bytes), 1-bit pages (vertical: one
+// byte per column of 8 rows, bit 0 on top), 565 values (`uint16_t`, red in the high bits)
+// or 888 values (`unsigned long` 0x00RRGGBB). The comment gives no mode: the element type
+// and the data's length tell it.
+#include <charconv>
+
+#include "LayoutSupport.h"
+#include "Layouts.h"
+
+namespace bq::foreign {
+
+namespace {
+
+struct Stated {
+  std::uint32_t width = 0, height = 0;
+};
+
+// "'name', 32x24px"
+std::optional<Stated> ReadComment(std::string_view text) {
+  if (text.size() < 2 || text[0] != '\'') return std::nullopt;
+  const std::size_t close = text.find("', ", 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view size = text.substr(close + 3);
+  Stated s;
+  auto [x, ec] = std::from_chars(size.data(), size.data() + size.size(), s.width);
+  if (ec != std::errc() || x == size.data() + size.size() || *x != 'x') return std::nullopt;
+  const char* end = size.data() + size.size();
+  auto [px, ec2] = std::from_chars(x + 1, end, s.height);
+  if (ec2 != std::errc() || std::string_view(px, static_cast<std::size_t>(end - px)) != "px") return std::nullopt;
+  return s;
+}
+
+}  // namespace
+
+void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures) {
+  for (const CComment& comment : facts.comments) {
+    if (comment.array >= 0) continue;
+    const auto stated = ReadComment(comment.text);
+    if (!stated) continue;
+    // The comment stands before its array.
+    std::int32_t index = -1;
+    for (std::size_t i = 0; i < facts.arrays.size(); ++i) {
+      if (facts.arrays[i].line >= comment.line) {
+        index = static_cast<std::int32_t>(i);
+        break;
+      }
+    }
+    if (index < 0) continue;
+    const CArray& array = facts.arrays[static_cast<std::size_t>(index)];
+    if (array.ofStrings || array.fromString) continue;
+    const std::uint64_t pixels = std::uint64_t{stated->width} * stated->height;
+    const std::uint64_t horizontal = RowBytes(stated->width, 1) * stated->height;
+    const std::uint64_t vertical = RowBytes(stated->height, 1) * stated->width;
+    Description d = Describe(Layout::Image2cpp, facts, index, stated->width, stated->height);
+    if (array.elementBytes == 1 && array.elementCount == horizontal) {
+      d.pixels = "monob";
+      d.statedFormat = "1 Bit waagrecht";
+      // Both orders fill the same bytes when width and height are multiples of 8: the
+      // horizontal one is the tool's default, but the text does not say it.
+      d.pixelsGuessed = horizontal == vertical;
+    } else if (array.elementBytes == 1 && array.elementCount == vertical) {
+      d.pixels = "mono-pages";
+      d.statedFormat = "1 Bit senkrecht";
+    } else if (array.elementBytes == 2 && array.elementCount == pixels) {
+      d.pixels = "rgb565le";
+      d.statedFormat = "565";
+    } else if (array.elementBytes == 4 && array.elementCount == pixels) {
+      d.pixels = "bgr0";
+      d.statedFormat = "888";
+    } else {
+      continue;  // the data does not agree with the comment: not this layout's array
+    }
+    pictures.push_back(std::move(d));
+  }
+}
+
+}  // namespace bq::foreign

@@ -1,0 +1,137 @@
+// The layouts in their order of precedence, and what they share.
+#include "Layouts.h"
+
+#include <algorithm>
+
+#include "LayoutSupport.h"
+#include "PictureState.h"
+
+namespace bq::foreign {
+
+std::optional<std::uint32_t> StatedNumber(const CValue* value) {
+  if (value == nullptr || !value->known || value->number < 0 || value->number > 0xFFFFFFFFll) return std::nullopt;
+  return static_cast<std::uint32_t>(value->number);
+}
+
+std::optional<std::uint32_t> StatedNumber(const CFacts& facts, std::string_view name) {
+  if (const CDefine* d = facts.Define(name)) return StatedNumber(&d->value);
+  if (const CScalar* s = facts.Scalar(name)) return StatedNumber(&s->value);
+  return std::nullopt;
+}
+
+std::string SizeRefusal(std::uint32_t width, std::uint32_t height) {
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (width == 0 || height == 0) return "Bild ohne Pixel: " + size;
+  if (std::uint64_t{width} * height > kMaxDrawPixels) {
+    return "Bild zu groß: " + size + " Pixel, höchstens " + std::to_string(kMaxDrawPixels) + " Pixel werden gelesen";
+  }
+  return "";
+}
+
+void AddFinding(Description& d, ForeignProblem problem, std::int32_t line, std::string detail) {
+  Finding& f = d.findings.emplace_back();
+  f.problem = problem;
+  f.line = line;
+  f.detail = std::move(detail);
+}
+
+Description Describe(Layout layout, const CFacts& facts, std::int32_t arrayIndex, std::uint32_t width,
+                     std::uint32_t height) {
+  Description d;
+  d.layout = layout;
+  const CArray& array = facts.arrays[static_cast<std::size_t>(arrayIndex)];
+  d.arrayName = array.name;
+  d.width = width;
+  d.height = height;
+  d.size = SizeSource::Stated;
+  d.refusal = SizeRefusal(width, height);
+  for (const TextFinding& f : facts.findings) {
+    if (f.array == arrayIndex) d.findings.push_back(f.finding);
+  }
+  return d;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+bool EndsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
+
+std::string WithoutBlanks(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' && c != '\t') out.push_back(c);
+  }
+  return out;
+}
+
+std::optional<std::uint64_t> LeadingNumber(std::string_view text) {
+  std::uint64_t value = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && i < 18; ++i) {
+    value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  if (i == 0) return std::nullopt;
+  return value;
+}
+
+const char* LayoutName(Layout layout) {
+  switch (layout) {
+    case Layout::Raw: return "raw";
+    case Layout::LvglV8: return "lvgl-v8";
+    case Layout::LvglV9: return "lvgl-v9";
+    case Layout::GimpC: return "gimp-c";
+    case Layout::GimpHeader: return "gimp-header";
+    case Layout::Xbm: return "xbm";
+    case Layout::Xpm: return "xpm";
+    case Layout::Image2cpp: return "image2cpp";
+    case Layout::Tft: return "tft";
+    case Layout::LcdImageConverter: return "lcd-image-converter";
+  }
+  return "raw";
+}
+
+namespace {
+
+// An array of the native format: its end-of-palette line is the format's own mark. No
+// layout may take it, whatever else the file says.
+bool IsNative(const CFacts& facts, std::string_view arrayName) {
+  const std::int32_t index = facts.ArrayIndex(arrayName);
+  for (const CComment& c : facts.comments) {
+    if (c.array == index && c.text.find("Palettenende") != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void RecogniseLayouts(const CFacts& facts, std::vector<Description>& pictures) {
+  pictures.clear();
+  std::vector<Description> found;
+  // The layouts whose text states most come first: a descriptor struct before defines and
+  // comments.
+  RecogniseLvglV9(facts, found);
+  RecogniseLvglV8(facts, found);
+  RecogniseGimpC(facts, found);
+  RecogniseGimpHeader(facts, found);
+  RecogniseLcdImageConverter(facts, found);
+  RecogniseXbm(facts, found);
+  RecogniseXpm(facts, found);
+  RecogniseImage2cpp(facts, found);
+  RecogniseTft(facts, found);
+  // In the order of the file's arrays, each array once.
+  for (const CArray& array : facts.arrays) {
+    if (IsNative(facts, array.name)) continue;
+    const auto first = std::find_if(found.begin(), found.end(), [&](const Description& d) { return d.arrayName == array.name; });
+    if (first == found.end()) continue;
+    const bool taken = std::any_of(pictures.begin(), pictures.end(), [&](const Description& d) { return d.arrayName == array.name; });
+    if (!taken) pictures.push_back(std::move(*first));
+  }
+}
+
+}  // namespace bq::foreign

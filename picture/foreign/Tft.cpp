@@ -1,0 +1,82 @@
+// UTFT's converter and TFT_eSPI's examples: an array of 16-bit RGB565 values (red in the
+// high bits) whose size the file states beside it: `const uint16_t logoWidth = 32;` and
+// `logoHeight`, `#define LOGO_WIDTH 32`, or a header comment `// Dimensions : 17x20 pixels`.
+// Taken only when the array holds exactly width x height values.
+#include <charconv>
+
+#include "LayoutSupport.h"
+#include "Layouts.h"
+
+namespace bq::foreign {
+
+namespace {
+
+struct Stated {
+  std::uint32_t width = 0, height = 0;
+};
+
+// A define or scalar whose name in lower case is `lowerName`.
+std::optional<std::uint32_t> NumberNamed(const CFacts& facts, std::string_view lowerName) {
+  for (const CDefine& d : facts.defines) {
+    if (Lower(d.name) == lowerName) return StatedNumber(&d.value);
+  }
+  for (const CScalar& s : facts.scalars) {
+    if (Lower(s.name) == lowerName) return StatedNumber(&s.value);
+  }
+  return std::nullopt;
+}
+
+// `logoWidth`, `logo_width`, `LOGO_WIDTH`, and height alike.
+std::optional<Stated> SizeByName(const CFacts& facts, const std::string& arrayName) {
+  const std::string lower = Lower(arrayName);
+  for (const char* joint : {"", "_"}) {
+    const auto w = NumberNamed(facts, lower + joint + "width");
+    const auto h = NumberNamed(facts, lower + joint + "height");
+    if (w && h) return Stated{*w, *h};
+  }
+  return std::nullopt;
+}
+
+// "Dimensions    : 17x20 pixels"
+std::optional<Stated> SizeInComment(const CFacts& facts) {
+  for (const CComment& c : facts.comments) {
+    const std::size_t at = c.text.find("Dimensions");
+    if (at == std::string::npos) continue;
+    const std::size_t colon = c.text.find(':', at);
+    if (colon == std::string::npos) continue;
+    std::string_view rest = std::string_view(c.text).substr(colon + 1);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    Stated s;
+    const char* end = rest.data() + rest.size();
+    auto [x, ec] = std::from_chars(rest.data(), end, s.width);
+    if (ec != std::errc() || x == end || *x != 'x') continue;
+    auto [after, ec2] = std::from_chars(x + 1, end, s.height);
+    if (ec2 != std::errc() || !std::string_view(after, static_cast<std::size_t>(end - after)).starts_with(" pixels")) continue;
+    return s;
+  }
+  return std::nullopt;
+}
+
+bool IsValueArray(const CArray& a) { return a.elementBytes == 2 && !a.fromString && !a.ofStrings && a.unreadElements == 0; }
+
+}  // namespace
+
+void RecogniseTft(const CFacts& facts, std::vector<Description>& pictures) {
+  std::size_t valueArrays = 0;
+  for (const CArray& a : facts.arrays) valueArrays += IsValueArray(a) ? 1u : 0u;
+  for (std::size_t i = 0; i < facts.arrays.size(); ++i) {
+    const CArray& array = facts.arrays[i];
+    if (!IsValueArray(array)) continue;
+    auto stated = SizeByName(facts, array.name);
+    // A comment speaks for the file, so only for its one array.
+    if (!stated && valueArrays == 1) stated = SizeInComment(facts);
+    if (!stated || array.elementCount != std::uint64_t{stated->width} * stated->height) continue;
+    Description d = Describe(Layout::Tft, facts, static_cast<std::int32_t>(i), stated->width, stated->height);
+    d.pixels = "rgb565le";
+    d.statedFormat = "RGB565";
+    if (array.declaredCount >= 0) d.statedDataSize = array.declaredCount * 2;
+    pictures.push_back(std::move(d));
+  }
+}
+
+}  // namespace bq::foreign

@@ -1,0 +1,246 @@
+// bildquelle-cli on arrays other tools write: raw arrays read with the options or the
+// guess, every command's foreign output, and the options' refusals.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RunCli.h"
+#include "TempFile.h"
+
+namespace {
+
+using bq::test::Result;
+using bq::test::RunCli;
+using bq::test::TempFile;
+
+std::string Fixture(const std::string& name) { return std::string(BQ_FIXTURES_DIR) + "/" + name; }
+
+// Red, green, blue and white in rgb565le, as `xxd -i` writes a raw file.
+constexpr const char* kFourPixels =
+    "unsigned char four_raw[] = {\n"
+    "  0x00, 0xf8, 0xe0, 0x07, 0x1f, 0x00, 0xff, 0xff\n"
+    "};\n"
+    "unsigned int four_raw_len = 8;\n";
+
+TEST(CliForeign, InfoSaysWhatWasStatedGivenOrGuessed) {
+  // `ffmpeg -i rose.png -pix_fmt rgb565be -f rawvideo rose.rgb565be; xxd -i rose.rgb565be`
+  const std::string rose = Fixture("foreign_rose_rgb565be.c");
+  struct Case {
+    std::vector<std::string> options;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{},
+       "\"layout\":\"raw\",\"array\":\"rose_rgb565be\",\"pixels\":\"rgb565be\",\"size\":\"guessed\",\"width\":70,"
+       "\"height\":46,\"alpha\":false,\"report\":\"Rohdaten, Format geraten: rgb565be, Breite geraten: 70\","
+       "\"status\":\"ok\"}\n"},
+      {{"--pixels", "rgb565le"},
+       "\"pixels\":\"rgb565le\",\"size\":\"guessed\",\"width\":70,\"height\":46,\"alpha\":false,"
+       "\"report\":\"Rohdaten rgb565le, Breite geraten: 70\",\"status\":\"ok\"}\n"},
+      {{"--size", "35x92"},
+       "\"size\":\"given\",\"width\":35,\"height\":92,\"alpha\":false,"},
+      {{"--pixels", "gray", "--size", "140"},
+       "\"pixels\":\"gray\",\"size\":\"given\",\"width\":140,\"height\":46,\"alpha\":false,"
+       "\"report\":\"Rohdaten gray, 140 x 46 vorgegeben\",\"status\":\"ok\"}\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"info"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(rose);
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{\"file\":\"" + rose + "\",\"layout\":\"raw\"", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+  }
+}
+
+// Real outputs of the other generators, rendered, against the picture they were made
+// from: within the levels the format keeps (565 truncates to 7 below, LVGL's palette
+// converter rounds by 2), alpha compared where the format has it.
+TEST(CliForeign, RealOutputsRenderAsTheirSourcePictures) {
+  struct Sample {
+    const char* file;
+    const char* source;
+    int colourLevels;
+    bool alpha;
+  };
+  const Sample samples[] = {
+      {"gimp-c/t5x3_default.c", "t5x3", 0, false},       {"gimp-c/t5x3_565.c", "t5x3", 7, false},
+      {"gimp-c/t5x3a_default.c", "t5x3a", 0, true},      {"gimp-c/r16x2_rle.c", "r16x2", 0, false},
+      {"gimp-c/r16x2_rle_macros.c", "r16x2", 0, false},  {"gimp-h/t5x3.h", "t5x3", 0, false},
+      {"gimp-h/t5x3_indexed.h", "t5x3", 0, false},       {"image2cpp/m10x3_horizontal.c", "m10x3", 0, false},
+      {"image2cpp/m10x3_vertical.c", "m10x3", 0, false}, {"image2cpp/t5x3_888.c", "t5x3", 0, false},
+      {"lcd-image-converter/t5x3_565.c", "t5x3", 7, false},
+      {"lcd-image-converter/t5x3_565_16le.c", "t5x3", 7, false},
+      {"lcd-image-converter/t5x3a_argb.c", "t5x3a", 0, true},
+      {"lvgl-v8/m10x3_i1.c", "m10x3", 0, false},         {"lvgl-v8/t5x3.c", "t5x3", 7, false},
+      {"lvgl-v8/t5x3_i4.c", "t5x3", 2, false},           {"lvgl-v8/t5x3a_565a8.c", "t5x3a", 7, true},
+      {"lvgl-v8/t5x3a_tca.c", "t5x3a", 7, true},         {"lvgl-v9/m10x3_I1.c", "m10x3", 0, false},
+      {"lvgl-v9/r16x2_RGB565_LZ4.c", "r16x2", 8, false}, {"lvgl-v9/r16x2_RGB565_RLE.c", "r16x2", 8, false},
+      {"lvgl-v9/t5x3_I4.c", "t5x3", 0, false},           {"lvgl-v9/t5x3_RGB565_SWAPPED.c", "t5x3", 8, false},
+      {"lvgl-v9/t5x3_RGB565_align8.c", "t5x3", 8, false}, {"lvgl-v9/t5x3_RGB888.c", "t5x3", 1, false},
+      {"lvgl-v9/t5x3_XRGB8888.c", "t5x3", 1, false},     {"lvgl-v9/t5x3a_ARGB8565.c", "t5x3a", 7, true},
+      {"lvgl-v9/t5x3a_ARGB8888.c", "t5x3a", 0, true},    {"lvgl-v9/t5x3a_RGB565A8.c", "t5x3a", 7, true},
+      {"tft/t5x3_utft.c", "t5x3", 7, false},             {"xbm/m10x3.xbm", "m10x3", 0, false},
+      {"xpm/t5x3.xpm", "t5x3", 3, false},
+  };
+  for (const Sample& s : samples) {
+    SCOPED_TRACE(s.file);
+    const TempFile png("", ".png");
+    const Result r = RunCli({"render", Fixture(std::string("foreign/") + s.file), png.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QImage rendered;
+    QImage source;
+    ASSERT_TRUE(rendered.load(QString::fromStdString(png.path()), "PNG"));
+    ASSERT_TRUE(source.load(QString(BQ_FOREIGN_SOURCES "/") + s.source + ".png"));
+    ASSERT_EQ(rendered.size(), source.size());
+    EXPECT_EQ(rendered.hasAlphaChannel(), s.alpha);
+    for (int y = 0; y < source.height(); ++y) {
+      for (int x = 0; x < source.width(); ++x) {
+        const QRgb got = rendered.pixel(x, y);
+        const QRgb want = source.pixel(x, y);
+        if (s.alpha) {
+          EXPECT_EQ(qAlpha(got), qAlpha(want)) << x << ":" << y;
+          if (qAlpha(want) == 0) continue;
+        }
+        const int worst = std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                                    std::abs(qBlue(got) - qBlue(want))});
+        EXPECT_LE(worst, s.colourLevels) << x << ":" << y;
+      }
+    }
+  }
+}
+
+TEST(CliForeign, RenderWritesTheStoredColours) {
+  const TempFile source(kFourPixels);
+  const TempFile png("", ".png");
+  const Result r = RunCli({"render", "--pixels", "rgb565le", "--size", "2x2", source.path(), png.path()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png.path()), "PNG"));
+  ASSERT_EQ(image.size(), QSize(2, 2));
+  EXPECT_FALSE(image.hasAlphaChannel());
+  EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(248, 0, 0));
+  EXPECT_EQ(QColor(image.pixel(1, 0)), QColor(0, 252, 0));
+  EXPECT_EQ(QColor(image.pixel(0, 1)), QColor(0, 0, 248));
+  EXPECT_EQ(QColor(image.pixel(1, 1)), QColor(248, 252, 248));
+}
+
+TEST(CliForeign, RenderKeepsAlphaInAnRgbaPng) {
+  const TempFile source("const uint8_t px[] = { 0xff, 0x00, 0x00, 0x80, 0x00, 0x00, 0xff, 0xff };\n");
+  const TempFile png("", ".png");
+  const Result r = RunCli({"render", "--pixels", "rgba", "--size", "2x1", source.path(), png.path()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png.path()), "PNG"));
+  ASSERT_TRUE(image.hasAlphaChannel());
+  EXPECT_EQ(image.pixel(0, 0), qRgba(255, 0, 0, 0x80));
+  EXPECT_EQ(image.pixel(1, 0), qRgba(0, 0, 255, 255));
+}
+
+TEST(CliForeign, ListShowsTheStoredValues) {
+  const TempFile source(kFourPixels);
+  const Result text = RunCli({"list", "--pixels", "rgb565le", "--size", "2x2", source.path()});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out, "0:0 = 0xF800\n1:0 = 0x07E0\n0:1 = 0x001F\n1:1 = 0xFFFF\n");
+  const Result csv = RunCli({"list", "--csv", "--pixels", "rgb24", "--size", "2x1", source.path()});
+  EXPECT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_EQ(csv.out, "x,y,color,palIndex,flags\n0,0,0x00F8E0,0,0\n1,0,0x071F00,0,0\n");
+}
+
+TEST(CliForeign, CheckFindsDataShortAndLongAgainstTheGivenSize) {
+  const TempFile source(kFourPixels);
+  struct Case {
+    const char* size;
+    int exitCode;
+    std::string text;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"2x2", 0, "", "\"status\":\"ok\",\"problems\":[]}\n"},
+      {"3x2", 1, ":1: Pixeldaten zu kurz: es fehlen 4 Bytes\n",
+       "\"status\":\"damaged\",\"problems\":[{\"code\":\"data-short\",\"line\":1,\"count\":4,"},
+      {"1x2", 1, ":1: Pixeldaten zu lang: 4 Bytes mehr, als das Bild braucht\n",
+       "\"problems\":[{\"code\":\"data-long\",\"line\":1,\"count\":4,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const Result text = RunCli({"check", "--pixels", "rgb565le", "--size", c.size, source.path()});
+    EXPECT_EQ(text.exitCode, c.exitCode);
+    EXPECT_EQ(text.out, c.text.empty() ? "" : source.path() + c.text);
+    const Result json = RunCli({"check", "--json", "--pixels", "rgb565le", "--size", c.size, source.path()});
+    EXPECT_EQ(json.exitCode, c.exitCode);
+    EXPECT_NE(json.out.find(c.json), std::string::npos) << json.out;
+  }
+}
+
+TEST(CliForeign, InfoListsEveryArrayOthersTakeTheFirstOrTheNamedOne) {
+  const TempFile source(std::string(kFourPixels) + "const uint8_t second[] = { 1, 2, 3, 4, 5, 6 };\n");
+  const Result info = RunCli({"info", "--pixels", "gray", "--size", "2x3", source.path()});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  std::istringstream lines(info.out);
+  std::string first;
+  std::string second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_NE(first.find("\"array\":\"four_raw\""), std::string::npos) << first;
+  EXPECT_NE(first.find("\"status\":\"damaged\""), std::string::npos) << first;  // 8 bytes for 6 pixels
+  EXPECT_NE(second.find("\"array\":\"second\""), std::string::npos) << second;
+  EXPECT_NE(second.find("\"status\":\"ok\""), std::string::npos) << second;
+  const Result list = RunCli({"list", "--array", "second", "--pixels", "gray", "--size", "2x3", source.path()});
+  EXPECT_EQ(list.out.substr(0, 26), "0:0 = 0x01\n1:0 = 0x02\n0:1 ");
+  const Result missing = RunCli({"list", "--array", "third", "--pixels", "gray", source.path()});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "Die Datei hat kein Bild im Array third\n");
+}
+
+TEST(CliForeign, NativeFilesReadAsBeforeUnlessARawReadingIsAsked) {
+  const std::string plain = Fixture("cli_plain.c");
+  const Result native = RunCli({"info", plain});
+  EXPECT_EQ(RunCli({"info", "--native", plain}).out, native.out);
+  EXPECT_EQ(native.out.find("\"layout\""), std::string::npos);
+  const Result raw = RunCli({"info", "--pixels", "rgb565le", "--size", "2x2", plain});
+  EXPECT_NE(raw.out.find("\"layout\":\"raw\",\"array\":\"pic\""), std::string::npos) << raw.out;
+  // --native reads a foreign file as the native format: whatever that makes of it.
+  const Result forced = RunCli({"info", "--native", Fixture("foreign_rose_rgb565be.c")});
+  EXPECT_EQ(forced.out.find("\"layout\""), std::string::npos) << forced.out;
+}
+
+TEST(CliForeign, WrongOptionsAreRefusedAsAWrongCall) {
+  const std::string rose = Fixture("foreign_rose_rgb565be.c");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"info", "--pixels", "yuv420p", rose}, "unbekanntes Pixelformat: yuv420p (bekannt: rgb565le rgb565be"},
+      {{"render", "--pixels", "lvgl-i4", rose, "x.png"}, "unbekanntes Pixelformat: lvgl-i4"},
+      {{"list", "--size", "0x4", rose}, "falsche Größe: 0x4 (erwartet BREITExHÖHE, etwa 128x64)"},
+      {{"check", "--size", "12x", rose}, "falsche Größe: 12x"},
+      {{"info", "--native", "--pixels", "gray", rose}, "--native schließt --pixels, --size und --array aus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Result r = RunCli(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nAufruf:"), std::string::npos);
+  }
+}
+
+TEST(CliForeign, StandardInputIsReadOnceForBothReaders) {
+  const std::string text = kFourPixels;
+  const Result r = RunCli({"list", "--pixels", "rgb565le", "--size", "2x2", "-"}, {.pipeText = &text});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "0:0 = 0xF800\n1:0 = 0x07E0\n0:1 = 0x001F\n1:1 = 0xFFFF\n");
+}
+
+}  // namespace
