@@ -2,6 +2,7 @@
 // format word, header, palette section, pixel data, and the report of the read.
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <string_view>
 
 #include "Convert.h"
@@ -32,29 +33,48 @@ std::uint16_t ReadFormatWord(LineSource& in, DamageReport* damage) {
   return item.Value();
 }
 
-// Reads the whole current line; true when it holds "Palettenende".
+constexpr std::string_view kPaletteEndMark = "Palettenende";
+
+// One step of the search for the mark; true when c completes it. "P" stands only at the
+// start of the mark, so a mismatch restarts at 0 or at 1.
+bool MarkStep(std::size_t& matched, int c) {
+  if (c == kPaletteEndMark[matched]) return ++matched == kPaletteEndMark.size();
+  matched = c == kPaletteEndMark[0] ? 1 : 0;
+  return false;
+}
+
+// The search for the mark over [p, end); between one "P" and the next the bytes are
+// passed over at once.
+bool MarkIn(std::size_t& matched, const unsigned char* p, const unsigned char* end) {
+  while (p != end) {
+    if (matched == 0) {
+      p = static_cast<const unsigned char*>(std::memchr(p, kPaletteEndMark[0], static_cast<std::size_t>(end - p)));
+      if (p == nullptr) return false;
+    }
+    if (MarkStep(matched, *p++)) return true;
+  }
+  return false;
+}
+
+// Reads the whole current line; true when it holds "Palettenende". The quote takes the
+// line's first bytes; the rest, however long, is searched a block of bytes at a time.
 bool LineHoldsPaletteEnd(LineSource& in, LineQuote& quote) {
-  static constexpr std::string_view kMark = "Palettenende";
   std::size_t matched = 0;
   bool found = false;
-  for (int c = in.Peek(); c != kEndOfLine; c = in.Peek()) {
+  for (int c = in.Peek(); c != kEndOfLine && !quote.Full(); c = in.Peek()) {
     in.Advance();
     quote.Add(c);
-    if (found) {
-      if (quote.Full() && in.Peek() != kEndOfLine) {
-        quote.Add(in.Peek());  // marks the quote as cut
-        in.SkipToLineEnd();
-      }
-      continue;
-    }
-    // "P" stands only at the start of the mark, so a mismatch restarts at 0 or at 1.
-    if (c == kMark[matched]) {
-      found = ++matched == kMark.size();
-    } else {
-      matched = c == kMark[0] ? 1 : 0;
-    }
+    if (!found) found = MarkStep(matched, c);
   }
-  return found;
+  for (;;) {
+    const std::span<const unsigned char> bytes = in.Window();
+    const unsigned char* end = bytes.data() + bytes.size();
+    const unsigned char* lineEnd = FindLineEnd(bytes.data(), end);
+    if (lineEnd != bytes.data()) quote.Add(*bytes.data());  // the line goes on: the quote is cut
+    if (!found) found = MarkIn(matched, bytes.data(), lineEnd);
+    in.Skip(static_cast<std::size_t>(lineEnd - bytes.data()));
+    if (lineEnd != end || bytes.empty()) return found;
+  }
 }
 
 // Plain pixel data brings its own palette: the distinct colour words in the order of

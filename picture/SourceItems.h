@@ -51,6 +51,32 @@ class PixelItems {
   bool ended_ = false;
 };
 
+// At a "/": skips the comment it opens, or consumes the lone slash, which belongs to an
+// item.
+enum class Comment : std::uint8_t { None, Line, Block };
+inline Comment SkipCommentAfterSlash(LineSource& in) {
+  in.Advance();
+  const int next = in.Peek();
+  if (next == '/') {
+    in.SkipToLineEnd();
+    return Comment::Line;
+  }
+  if (next == '*') {
+    in.Advance();
+    return Comment::Block;
+  }
+  return Comment::None;
+}
+
+// A pixel data item other than the usual number (see ReadPlainNumber), read to its end,
+// and whether a block comment opened at its end. Out of line, and given no pointer to the
+// items, so that the store loop stays small and keeps the items in registers.
+struct OtherItem {
+  std::uint16_t word = 0;
+  bool blockCommentOpened = false;
+};
+OtherItem ReadOtherItem(LineSource& in, DamageReport* damage, bool startsWithSlash);
+
 // Reads the rest of the pixel data and returns how many words it holds: what the damage
 // check counts past the words the reader stores. Takes a copy, so that the items of the
 // store loop stay in registers.
@@ -100,40 +126,18 @@ inline void PixelItems::SkipInBlockComment(int c) {
 // At a "/": skips the comment it opens and returns true, or consumes the lone slash,
 // which belongs to an item, and returns false.
 inline bool PixelItems::SkipComment() {
-  in_.Advance();
-  const int next = in_.Peek();
-  if (next == '/') {
-    in_.SkipToLineEnd();
-    return true;
-  }
-  if (next == '*') {
-    in_.Advance();
-    inBlockComment_ = true;
-    return true;
-  }
-  return false;
+  const Comment comment = SkipCommentAfterSlash(in_);
+  if (comment == Comment::Block) inBlockComment_ = true;
+  return comment != Comment::None;
 }
 
 // An item runs to the next comma, blank, line end, comment or brace.
 inline std::uint16_t PixelItems::ReadItem(bool startsWithSlash) {
   std::uint16_t word = 0;
   if (!startsWithSlash && ReadPlainNumber(word)) return word;
-  ItemNumber number;
-  if (startsWithSlash) number.Feed('/');
-  for (;;) {
-    const std::span<const unsigned char> bytes = in_.Window();
-    std::size_t n = 0;
-    while (n < bytes.size() && !kEndsItem[bytes[n]]) number.Feed(static_cast<char>(bytes[n++]));
-    in_.Skip(n);
-    if (n == bytes.size()) {
-      if (bytes.empty()) break;  // the end of the file
-      continue;
-    }
-    if (bytes[n] != '/' || SkipComment()) break;
-    number.Feed('/');  // a lone slash belongs to the item
-  }
-  NoteItem(damage_, number, in_.LineNo());
-  return number.Value();
+  const OtherItem item = ReadOtherItem(in_, damage_, startsWithSlash);
+  if (item.blockCommentOpened) inBlockComment_ = true;
+  return item.word;
 }
 
 // The usual items, "0x" with up to 8 hex digits or up to 9 decimal digits, ended

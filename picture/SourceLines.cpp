@@ -24,14 +24,14 @@ const unsigned char* FindLineEnd(const unsigned char* p, const unsigned char* en
 
 namespace {
 
-bool IsLineEnd(unsigned char c) { return c == '\n' || c == '\r'; }
-
 // The last LF or CR in [p, end), or nullptr.
 const unsigned char* FindLastLineEnd(const unsigned char* p, const unsigned char* end) {
-  while (end != p) {
-    if (IsLineEnd(*--end)) return end;
-  }
-  return nullptr;
+  const auto n = static_cast<std::size_t>(end - p);
+  const auto* lf = static_cast<const unsigned char*>(::memrchr(p, '\n', n));
+  // A CR after the last LF, if any: the search for it stops at that LF.
+  const unsigned char* from = lf != nullptr ? lf + 1 : p;
+  const auto* cr = static_cast<const unsigned char*>(::memrchr(from, '\r', static_cast<std::size_t>(end - from)));
+  return cr != nullptr ? cr : lf;
 }
 
 // The number of line ends in [p, end): every LF and every CR, a CR LF pair counting once.
@@ -46,9 +46,7 @@ std::uint64_t LineEndsIn(const unsigned char* p, const unsigned char* end) {
   return ends;
 }
 
-void FeedItem(LineItem& item, const unsigned char* p, const unsigned char* end) {
-  while (p != end && item.Feed(*p)) ++p;
-}
+void FeedItem(LineItem& item, const unsigned char* p, const unsigned char* end) { item.Feed(p, end); }
 
 }  // namespace
 

@@ -36,6 +36,37 @@ inline constexpr std::array<bool, 256> kEndsItem = [] {
 // White space before an item: blank, tab, vertical tab, form feed.
 constexpr bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
+// A set of characters, for passing over a stretch of them at once.
+using CharSet = std::array<bool, 256>;
+
+template <typename Holds>
+constexpr CharSet MakeCharSet(Holds holds) {
+  CharSet set{};
+  for (int c = 0; c < 256; ++c) set[static_cast<std::size_t>(c)] = holds(c);
+  return set;
+}
+
+inline constexpr CharSet kNoChars{};
+inline constexpr CharSet kBlanks = MakeCharSet([](int c) { return IsBlank(c); });
+inline constexpr CharSet kInsideItem = MakeCharSet([](int c) { return !kEndsItem[static_cast<std::size_t>(c)]; });
+inline constexpr CharSet kZeros = MakeCharSet([](int c) { return c == '0'; });
+inline constexpr CharSet kDecimalDigits =
+    MakeCharSet([](int c) { return kNumberChar[static_cast<std::size_t>(c)] < 10; });
+inline constexpr CharSet kHexDigits = MakeCharSet([](int c) { return kNumberChar[static_cast<std::size_t>(c)] < 16; });
+inline constexpr CharSet kSuffixLetters =
+    MakeCharSet([](int c) { return c == 'u' || c == 'U' || c == 'l' || c == 'L'; });
+
+// The first byte in [p, end) that is not in the set, or end. Eight bytes a step while
+// all of them are in it: long stretches of one kind pass at several bytes a cycle.
+inline const unsigned char* SkipCharsOf(const CharSet& set, const unsigned char* p, const unsigned char* end) {
+  while (end - p >= 8 && (set[p[0]] & set[p[1]] & set[p[2]] & set[p[3]] & set[p[4]] & set[p[5]] & set[p[6]] &
+                          set[p[7]])) {
+    p += 8;
+  }
+  while (p != end && set[*p]) ++p;
+  return p;
+}
+
 // The value of one item, fed a character at a time. The number text is the run of
 // characters 0-9, A-F and X (either case) at the item's start; an X starts the number
 // over as hexadecimal, so "0x1F" is 31 and "1x2" is 2. Decimal text stops at the first
@@ -63,6 +94,20 @@ class ItemNumber {
       Convert(digit);
     }
   }
+  // Feeds the characters from p on up to the first that ends an item, or until nothing
+  // more can change the number (Settled). Returns the first character not fed. A stretch
+  // of characters that leave the number as it is (SteadyChars) passes at once, so that an
+  // item of any length costs little more than its first few characters.
+  const unsigned char* FeedText(const unsigned char* p, const unsigned char* end) {
+    while (p != end && !kEndsItem[*p] && !Settled()) {
+      Feed(static_cast<char>(*p++));
+      p = SkipCharsOf(SteadyChars(), p, end);
+    }
+    return p;
+  }
+  // No character fed from now on can change the value, the form or the size: the number
+  // text has ended and the item is no number.
+  bool Settled() const { return !collecting_ && form_ == Form::Invalid; }
   std::uint16_t Value() const { return static_cast<std::uint16_t>(value_ & 0xFFFFu); }
   // The item as a whole is a number in C syntax.
   bool IsNumber() const { return form_ == Form::Zero || form_ == Form::Decimal || form_ == Form::Hex || form_ == Form::Suffix; }
@@ -88,6 +133,22 @@ class ItemNumber {
       case Form::Invalid: return Form::Invalid;
     }
     return Form::Invalid;
+  }
+
+  // The characters that, fed now, leave everything as it is.
+  const CharSet& SteadyChars() const {
+    if (!collecting_) return form_ == Form::Suffix ? kSuffixLetters : kNoChars;
+    // Converting, a zero adds nothing to a value of zero; only a decimal or hexadecimal
+    // number or the text after an X keeps its form with it.
+    if (converting_) {
+      const bool keepsForm = form_ == Form::Decimal || form_ == Form::Hex || form_ == Form::Invalid;
+      return value_ == 0 && keepsForm ? kZeros : kNoChars;
+    }
+    // Past the end of the conversion, digits keep a decimal number decimal, and hexadecimal
+    // digits keep a hexadecimal number or a text that is no number as they are.
+    if (form_ == Form::Decimal) return kDecimalDigits;
+    if (form_ == Form::Hex || form_ == Form::Invalid) return kHexDigits;
+    return kNoChars;
   }
 
   // The conversion stops, keeping its value, where the next digit could overflow the
@@ -124,19 +185,18 @@ class ItemNumber {
 // time: blanks before it are skipped, and the item ends where kEndsItem says.
 class LineItem {
  public:
-  // False once the item has ended: that byte and the ones after it are not the item's.
-  bool Feed(unsigned char c) {
-    if (ended_) return false;
+  // Feeds [p, end) as far as the bytes can still change the item and returns the first
+  // byte not fed: end, or where the item ended or was settled (no byte after it matters).
+  const unsigned char* Feed(const unsigned char* p, const unsigned char* end) {
+    if (ended_) return p;
     if (!started_) {
-      if (IsBlank(c)) return true;
+      p = SkipCharsOf(kBlanks, p, end);
+      if (p == end) return p;
       started_ = true;
     }
-    if (kEndsItem[c]) {
-      ended_ = true;
-      return false;
-    }
-    number_.Feed(static_cast<char>(c));
-    return true;
+    p = number_.FeedText(p, end);
+    ended_ = p != end;
+    return p;
   }
   const ItemNumber& Number() const { return number_; }
 

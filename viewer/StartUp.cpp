@@ -1,7 +1,10 @@
 #include "StartUp.h"
 
-#include <QFileInfo>
+#include <QDir>
+#include <QStringList>
 #include <QTimer>
+#include <filesystem>
+#include <system_error>
 
 #include "TForm1.h"
 
@@ -9,10 +12,10 @@ namespace bq {
 
 namespace {
 
-bool IsHelp(const QString& arg) { return arg == QLatin1String("--help") || arg == QLatin1String("-h"); }
-bool IsVersion(const QString& arg) { return arg == QLatin1String("--version"); }
-bool IsEndOfOptions(const QString& arg) { return arg == QLatin1String("--"); }
-bool LooksLikeOption(const QString& arg) { return arg.size() > 1 && arg.startsWith(QLatin1Char('-')); }
+bool IsHelp(const QByteArray& arg) { return arg == "--help" || arg == "-h"; }
+bool IsVersion(const QByteArray& arg) { return arg == "--version"; }
+bool IsEndOfOptions(const QByteArray& arg) { return arg == "--"; }
+bool LooksLikeOption(const QByteArray& arg) { return arg.size() > 1 && arg.startsWith('-'); }
 
 StartRequest Wrong(const QString& text) {
   StartRequest request;
@@ -27,25 +30,24 @@ StartRequest Only(StartRequest::Kind kind) {
   return request;
 }
 
-bool TakesValue(const QString& arg) {
-  return arg == QLatin1String("--pixels") || arg == QLatin1String("--size") || arg == QLatin1String("--array");
-}
+bool TakesValue(const QByteArray& arg) { return arg == "--pixels" || arg == "--size" || arg == "--array"; }
 
-bool IsPixelName(const QString& name) {
+bool IsPixelName(const QByteArray& name) {
   for (const std::string_view known : foreign::PixelNames()) {
-    if (name == QLatin1String(known.data(), static_cast<qsizetype>(known.size()))) return true;
+    if (name == QByteArray(known.data(), static_cast<qsizetype>(known.size()))) return true;
   }
   return false;
 }
 
 // Takes one of the reading options with its value; the reason when it is wrong, else empty.
-QString TakeReadOption(const QString& option, const QString& value, foreign::ReadOptions& options) {
-  if (option == QLatin1String("--pixels")) {
-    if (!IsPixelName(value)) return QStringLiteral("unbekanntes Pixelformat: %1 (bekannt: %2)").arg(value, KnownPixelNames());
+QString TakeReadOption(const QByteArray& option, const QByteArray& value, foreign::ReadOptions& options) {
+  const QString shown = QString::fromLocal8Bit(value);
+  if (option == "--pixels") {
+    if (!IsPixelName(value)) return QStringLiteral("unbekanntes Pixelformat: %1 (bekannt: %2)").arg(shown, KnownPixelNames());
     options.pixels = value.toStdString();
-  } else if (option == QLatin1String("--size")) {
+  } else if (option == "--size") {
     if (!foreign::ParseSize(value.toStdString(), options.width, options.height)) {
-      return QStringLiteral("falsche Größe: %1 (erwartet BREITExHÖHE, etwa 128x64)").arg(value);
+      return QStringLiteral("falsche Größe: %1 (erwartet BREITExHÖHE, etwa 128x64)").arg(shown);
     }
   } else {
     options.array = value.toStdString();
@@ -53,32 +55,46 @@ QString TakeReadOption(const QString& option, const QString& value, foreign::Rea
   return QString();
 }
 
+// The name made absolute against the working folder and cleaned of "." and ".." steps,
+// byte for byte: the cleaning looks only at "/" and ".", and no byte of a longer UTF-8
+// character is either, so reading the bytes as Latin-1 for it loses nothing.
+QByteArray FullPath(const QByteArray& file) {
+  QByteArray joined = file;
+  if (!file.startsWith('/')) {
+    std::error_code noWorkingFolder;
+    const std::filesystem::path workingFolder = std::filesystem::current_path(noWorkingFolder);
+    if (noWorkingFolder) return file;
+    joined = QByteArray::fromStdString(workingFolder.native()) + '/' + file;
+  }
+  return QDir::cleanPath(QString::fromLatin1(joined)).toLatin1();
+}
+
 }  // namespace
 
-StartRequest ParseArguments(const QStringList& args) {
+StartRequest ParseArguments(const QByteArrayList& args) {
   StartRequest request;
-  QStringList given;
+  QByteArrayList given;
   bool options = true;
   for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& arg = args[i];
+    const QByteArray& arg = args[i];
     if (options && IsEndOfOptions(arg)) {
       options = false;
     } else if (options && IsHelp(arg)) {
       return Only(StartRequest::Kind::Help);
     } else if (options && IsVersion(arg)) {
       return Only(StartRequest::Kind::Version);
-    } else if (options && (TakesValue(arg) || arg == QLatin1String("--native"))) {
-      if (given.contains(arg)) return Wrong(QStringLiteral("Option doppelt angegeben: %1").arg(arg));
+    } else if (options && (TakesValue(arg) || arg == "--native")) {
+      if (given.contains(arg)) return Wrong(QStringLiteral("Option doppelt angegeben: %1").arg(QString::fromLatin1(arg)));
       given << arg;
-      if (arg == QLatin1String("--native")) {
+      if (arg == "--native") {
         request.options.native = true;
         continue;
       }
-      if (i + 1 == args.size()) return Wrong(QStringLiteral("es fehlt der Wert der Option %1").arg(arg));
+      if (i + 1 == args.size()) return Wrong(QStringLiteral("es fehlt der Wert der Option %1").arg(QString::fromLatin1(arg)));
       const QString wrong = TakeReadOption(arg, args[++i], request.options);
       if (!wrong.isEmpty()) return Wrong(wrong);
     } else if (options && LooksLikeOption(arg)) {
-      return Wrong(QStringLiteral("unbekannte Option: %1").arg(arg));
+      return Wrong(QStringLiteral("unbekannte Option: %1").arg(QString::fromLocal8Bit(arg)));
     } else if (!request.file.isEmpty()) {
       return Wrong(QStringLiteral("nur eine Datei kann geladen werden"));
     } else if (arg.isEmpty()) {
@@ -101,8 +117,8 @@ QString KnownPixelNames() {
   return names.join(QLatin1Char(' '));
 }
 
-bool AsksForInformation(const QStringList& args) {
-  for (const QString& arg : args) {
+bool AsksForInformation(const QByteArrayList& args) {
+  for (const QByteArray& arg : args) {
     if (IsEndOfOptions(arg)) return false;
     if (IsHelp(arg) || IsVersion(arg)) return true;
   }
@@ -129,11 +145,11 @@ QString HelpText() {
 
 QString VersionText() { return QStringLiteral("bildquelle " BQ_VERSION "\n"); }
 
-void LoadAtStart(TForm1& form, const QString& file, const foreign::ReadOptions& options) {
+void LoadAtStart(TForm1& form, const QByteArray& file, const foreign::ReadOptions& options) {
   if (file.isEmpty()) return;
-  const QString fullPath = QFileInfo(file).absoluteFilePath();
+  const QByteArray fullPath = FullPath(file);
   form.SetReadOptions(options, fullPath);
-  QTimer::singleShot(0, &form, [&form, fullPath] { form.LoadSourceFile(fullPath); });
+  QTimer::singleShot(0, &form, [&form, fullPath] { form.LoadSourcePath(fullPath); });
 }
 
 }  // namespace bq

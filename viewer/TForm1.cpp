@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include "MessageBox.h"
 #include "MouseInspection.h"
 #include "ProblemSign.h"
@@ -67,6 +69,13 @@ QString DroppedFile(const QMimeData* data) {
   const QList<QUrl> urls = data->urls();
   if (urls.size() != 1 || !urls.front().isLocalFile()) return QString();
   return QFileInfo(urls.front().toLocalFile()).absoluteFilePath();
+}
+
+// The folder part of a file's name; "." for a name without one.
+QByteArray FolderOf(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash < 0) return QByteArrayLiteral(".");
+  return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
 QRect Inside(const QRect& outer, const QMargins& frame) {
@@ -228,37 +237,38 @@ void TForm1::LadeButtonClick() {
   LoadSourceFile(OpenDialog->FileName());
 }
 
-void TForm1::LoadSourceFile(const QString& fileName) { Load(fileName, Zoom::Reset, FailureReport::MessageBox); }
+void TForm1::LoadSourceFile(const QString& fileName) { LoadSourcePath(QFile::encodeName(fileName)); }
+
+void TForm1::LoadSourcePath(const QByteArray& path) { Load(path, Zoom::Reset, FailureReport::MessageBox); }
 
 void TForm1::ReloadSourceFile() {
-  if (!loadedFile_.isEmpty()) LoadSourceFile(loadedFile_);
+  if (!loadedPath_.isEmpty()) LoadSourcePath(loadedPath_);
 }
 
-void TForm1::Load(const QString& fileName, Zoom zoom, FailureReport report) {
+void TForm1::Load(const QByteArray& path, Zoom zoom, FailureReport report) {
   picture_.Palette.fill(kLoadGrey);
   TheImage->SetBrushColor(kActiveBorderColor);
   TheImage->FillRect(TheImage->ClientRect());
 
-  const FileStamp stamp = StampOf(fileName);
-  const std::string path = QFile::encodeName(fileName).toStdString();
+  const FileStamp stamp = StampOf(path);
   // Another tool's picture first, as the command-line companion reads it; whatever is not
   // one (also a file that cannot be read) goes to the native reader as before.
   // A rewrite of the shown foreign file is read as the controls ask, so that a corrected
   // reading survives the generator's next run.
-  const bool keepChoice = showsForeign_ && zoom == Zoom::KeepForSameSize && fileName == loadedFile_;
-  const foreign::ReadOptions asked = ReadOptionsFor(fileName);
-  if (foreign_.ReadFile(path, keepChoice ? OptionsOf(Foreign->Choice()) : asked)) {
+  const bool keepChoice = showsForeign_ && zoom == Zoom::KeepForSameSize && path == loadedPath_;
+  const foreign::ReadOptions asked = ReadOptionsFor(path);
+  if (foreign_.ReadFile(path.toStdString(), keepChoice ? OptionsOf(Foreign->Choice()) : asked)) {
     shownOptions_ = asked;
-    PublishForeign(keepChoice && showsForeign_);
+    PublishForeign(keepChoice);
     showsForeign_ = true;
-    Publish(fileName, stamp, zoom);
+    Publish(path, stamp, zoom);
     return;
   }
   // Read with the report: the reader records what it meets and reads exactly as without.
-  const ReadOutcome read = ReadSource(picture_, path, &damage_);
+  const ReadOutcome read = ReadSource(picture_, path.toStdString(), &damage_);
   if (read.Status == ReadStatus::FileError) {
     // Nothing after the read runs: panels, caption and zoom keep the last picture's values.
-    if (fileName == loadedFile_) KeepWatchingAfterFailedRead(stamp);
+    if (path == loadedPath_) KeepWatchingAfterFailedRead(stamp);
     if (report == FailureReport::MessageBox) {
       tk::ShowErrorMessage(this, QString::fromStdString(read.Text));
     } else {
@@ -270,10 +280,10 @@ void TForm1::Load(const QString& fileName, Zoom zoom, FailureReport report) {
   Foreign->hide();
   StaBar->SetPanelText(2, QString::fromStdString(read.Text));
   ShowCheckFindings();
-  Publish(fileName, stamp, zoom);
+  Publish(path, stamp, zoom);
 }
 
-void TForm1::Publish(const QString& fileName, const FileStamp& stamp, Zoom zoom) {
+void TForm1::Publish(const QByteArray& path, const FileStamp& stamp, Zoom zoom) {
   PixListButton->setEnabled(true);
   const QPoint size = showsForeign_ ? QPoint(static_cast<int>(foreign_.Picture().width),
                                              static_cast<int>(foreign_.Picture().height))
@@ -281,9 +291,10 @@ void TForm1::Publish(const QString& fileName, const FileStamp& stamp, Zoom zoom)
   StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(size.x()).arg(size.y()));
   StaBar->SetPanelText(1, QStringLiteral("%1 Colors").arg(showsForeign_ ? foreign_.ColorCount()
                                                                          : std::int64_t{picture_.ColorCount}));
+  const QString fileName = QFile::decodeName(path);
   setWindowTitle(fileName);
   SetZoomFor(size, zoom);
-  loadedFile_ = fileName;
+  loadedPath_ = path;
   loadedStamp_ = stamp;
   WatchLoadedFile();
   RememberFolderOf(fileName);
@@ -380,14 +391,15 @@ void TForm1::dropEvent(QDropEvent* event) {
   LoadSourceFile(file);
 }
 
-TForm1::FileStamp TForm1::StampOf(const QString& fileName) {
-  const QFileInfo info(fileName);
-  if (!info.exists()) return FileStamp{};
-  return FileStamp{true, info.size(), info.lastModified(), info.metadataChangeTime()};
+TForm1::FileStamp TForm1::StampOf(const QByteArray& path) {
+  struct stat info {};
+  if (::stat(path.constData(), &info) != 0) return FileStamp{};
+  return FileStamp{true, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec,
+                   info.st_ctim.tv_nsec};
 }
 
 // The file itself is watched for writes; while it is gone, or unreadable, its folder is
-// watched for its return.
+// watched for its return. So is the folder of a file that cannot be watched itself.
 void TForm1::WatchLoadedFile() {
   contentChanged_ = false;
   goneReported_ = false;
@@ -395,12 +407,17 @@ void TForm1::WatchLoadedFile() {
   ReloadTimer->stop();
   const QStringList watched = watcher_->files() + watcher_->directories();
   if (!watched.isEmpty()) watcher_->removePaths(watched);
-  watcher_->addPath(loadedFile_);
+  if (!Watch(loadedPath_)) Watch(FolderOf(loadedPath_));
 }
 
-void TForm1::Watch(const QString& path) {
-  if (watcher_->files().contains(path) || watcher_->directories().contains(path)) return;
-  if (QFileInfo::exists(path)) watcher_->addPath(path);
+// Qt's watcher takes names as text and spells them with QFile::encodeName: a name whose
+// bytes do not come back from that (one that is not UTF-8) cannot be watched. True when
+// the path is watched now.
+bool TForm1::Watch(const QByteArray& path) {
+  const QString name = QFile::decodeName(path);
+  if (QFile::encodeName(name) != path) return false;
+  if (watcher_->files().contains(name) || watcher_->directories().contains(name)) return true;
+  return QFileInfo::exists(name) && watcher_->addPath(name);
 }
 
 // Whatever stands under the loaded file's name now (a folder, a pipe, a file without
@@ -410,8 +427,8 @@ void TForm1::KeepWatchingAfterFailedRead(const FileStamp& stamp) {
   contentChanged_ = false;
   goneReported_ = false;
   failedStamp_ = stamp;
-  Watch(loadedFile_);
-  Watch(QFileInfo(loadedFile_).absolutePath());
+  Watch(loadedPath_);
+  Watch(FolderOf(loadedPath_));
 }
 
 void TForm1::LoadedFileTouched(bool contentChanged) {
@@ -427,18 +444,20 @@ void TForm1::LoadedFileTouched(bool contentChanged) {
 // After a burst of change notices: the file again if it changed, keeping the zoom; a
 // note in panel 2 if it is gone, leaving the picture as it is.
 void TForm1::ReloadChangedFile() {
-  if (loadedFile_.isEmpty()) return;
-  const FileStamp now = StampOf(loadedFile_);
+  if (loadedPath_.isEmpty()) return;
+  const FileStamp now = StampOf(loadedPath_);
   if (!now.exists) {
-    if (!goneReported_) StaBar->SetPanelText(2, QStringLiteral("Datei entfernt oder umbenannt: ") + loadedFile_);
+    if (!goneReported_) {
+      StaBar->SetPanelText(2, QStringLiteral("Datei entfernt oder umbenannt: ") + QFile::decodeName(loadedPath_));
+    }
     goneReported_ = true;
     // A file replaced or removed is no longer watched; its folder tells of its return.
-    Watch(QFileInfo(loadedFile_).absolutePath());
+    Watch(FolderOf(loadedPath_));
     return;
   }
   // Another file of the folder changed, or nothing changed since the read that failed.
   if (!contentChanged_ && (now == loadedStamp_ || now == failedStamp_)) return;
-  Load(loadedFile_, Zoom::KeepForSameSize, FailureReport::Panel);
+  Load(loadedPath_, Zoom::KeepForSameSize, FailureReport::Panel);
 }
 
 QString TForm1::RememberedFolder() {

@@ -1,8 +1,8 @@
 #pragma once
 // The main window: picture area, palette strip, pixel list, buttons and status bar,
 // and the load command that fills them.
+#include <QByteArray>
 #include <QCheckBox>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
@@ -64,16 +64,19 @@ class TForm1 : public QWidget {
   // The load command's steps after the dialog: reads the file at that full path, publishes
   // it and draws it. Every other way in (command line, drop, F5) takes the same steps.
   void LoadSourceFile(const QString& fileName);
+  // The same for a name given as the system's bytes, as the command line gives it: a name
+  // that is not UTF-8 keeps its bytes up to the reader.
+  void LoadSourcePath(const QByteArray& path);
 
   // How later loads of the file at that full path read it (the command line's --pixels,
   // --size, --array, --native for the file it names); an empty path: of every file.
   // Other files are read as the file states or as the guess finds.
-  void SetReadOptions(const foreign::ReadOptions& options, const QString& forFile = QString()) {
+  void SetReadOptions(const foreign::ReadOptions& options, const QByteArray& forPath = QByteArray()) {
     readOptions_ = options;
-    optionsFile_ = forFile;
+    optionsPath_ = forPath;
   }
-  foreign::ReadOptions ReadOptionsFor(const QString& fileName) const {
-    return optionsFile_.isEmpty() || fileName == optionsFile_ ? readOptions_ : foreign::ReadOptions{};
+  foreign::ReadOptions ReadOptionsFor(const QByteArray& path) const {
+    return optionsPath_.isEmpty() || path == optionsPath_ ? readOptions_ : foreign::ReadOptions{};
   }
   // True while the loaded picture is another tool's.
   bool ShowsForeign() const { return showsForeign_; }
@@ -133,7 +136,7 @@ class TForm1 : public QWidget {
   enum class Zoom { Reset, KeepForSameSize, KeepFactor };
   // How a failed read is reported: a message box, or panel 2 for a reload nobody asked for.
   enum class FailureReport { MessageBox, Panel };
-  void Load(const QString& fileName, Zoom zoom, FailureReport report);
+  void Load(const QByteArray& path, Zoom zoom, FailureReport report);
   // The warning sign of the status bar: the check's findings in the file just read.
   void ShowCheckFindings();
 
@@ -141,19 +144,19 @@ class TForm1 : public QWidget {
   struct FileStamp {
     bool exists = false;
     qint64 size = 0;
-    QDateTime modified;
-    QDateTime changed;
+    qint64 modifiedSeconds = 0, modifiedNanoseconds = 0;
+    qint64 changedSeconds = 0, changedNanoseconds = 0;
     bool operator==(const FileStamp&) const = default;
   };
-  static FileStamp StampOf(const QString& fileName);
+  static FileStamp StampOf(const QByteArray& path);
   void WatchLoadedFile();
-  void Watch(const QString& path);
+  bool Watch(const QByteArray& path);
   void KeepWatchingAfterFailedRead(const FileStamp& stamp);
   void LoadedFileTouched(bool contentChanged);
   void ReloadChangedFile();
 
   // The steps of a load after a read that gave a picture, native or foreign.
-  void Publish(const QString& fileName, const FileStamp& stamp, Zoom zoom);
+  void Publish(const QByteArray& path, const FileStamp& stamp, Zoom zoom);
   // A foreign picture: the controls set to it (or kept as they are), panels and sign.
   void PublishForeign(bool keepChoice);
   void PresentForeignChoice();
@@ -182,7 +185,7 @@ class TForm1 : public QWidget {
 
   PictureState& picture_;
   foreign::ReadOptions readOptions_;
-  QString optionsFile_;  // the file readOptions_ apply to; empty: every file
+  QByteArray optionsPath_;  // the file readOptions_ apply to; empty: every file
   ForeignView foreign_;
   bool showsForeign_ = false;
   // The listing of a foreign picture, kept as the native listing is, until the next one.
@@ -197,7 +200,7 @@ class TForm1 : public QWidget {
   QPoint UrSize_{0, 0};      // the picture's size at the last load, the zoom's reference
   float BildFaktor_ = 0.0f;  // the zoom factor: 1.0 after every load
 
-  QString loadedFile_;
+  QByteArray loadedPath_;  // the loaded file's name as the system spells it
   QFileSystemWatcher* watcher_ = nullptr;
   FileStamp loadedStamp_;     // the loaded file as it was read
   FileStamp failedStamp_;     // what stood under its name when a read of it last failed

@@ -15,9 +15,10 @@ namespace {
 // The one picture of the run, zero at start; far too large for the stack.
 bq::PictureState ThePicture;
 
-QStringList ArgumentsAfterProgram(int argc, char* argv[]) {
-  QStringList args;
-  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+// The arguments as the bytes the system handed over: a file's name need not be UTF-8.
+QByteArrayList ArgumentsAfterProgram(int argc, char* argv[]) {
+  QByteArrayList args;
+  for (int i = 1; i < argc; ++i) args << QByteArray(argv[i]);
   return args;
 }
 
@@ -51,15 +52,15 @@ int Answer(const bq::StartRequest& request) {
 
 int main(int argc, char* argv[]) {
   // Help and version need no display: answered before the window system is opened.
-  const QStringList given = ArgumentsAfterProgram(argc, argv);
+  const QByteArrayList given = ArgumentsAfterProgram(argc, argv);
   if (bq::AsksForInformation(given)) return Answer(bq::ParseArguments(given));
 
   QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Bildquelle"));
   QApplication::setApplicationName(QStringLiteral("bildquelle"));
   QApplication::setDesktopFileName(QStringLiteral("bildquelle"));
-  // Qt has taken its own options (-platform, -display ...) out of the arguments by now.
-  const bq::StartRequest request = bq::ParseArguments(QApplication::arguments().mid(1));
+  // Qt has taken its own options (-platform, -display ...) out of argc and argv by now.
+  const bq::StartRequest request = bq::ParseArguments(ArgumentsAfterProgram(argc, argv));
   if (request.kind != bq::StartRequest::Kind::Window) return Answer(request);
 
   // Every text is German, also the file dialog's and the message boxes' own, whatever

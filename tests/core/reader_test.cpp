@@ -221,6 +221,35 @@ TEST_F(Reader, LongLinesAreReadWholeAndQuotedShort) {
   EXPECT_EQ(Read(PalettedExample(std::string(5000, 'P') + "Palettenende")).Status, ReadStatus::Complete);
 }
 
+TEST_F(Reader, FilesWithoutAPictureReadToTheirEnd) {
+  const std::string nul(200'000, '\0');
+  ReadOutcome r = Read(nul);
+  EXPECT_EQ(r.Status, ReadStatus::Complete);
+  EXPECT_EQ(r.Text, "gelesene Zeilen: 4 Palette: 0 Einträge");
+  EXPECT_EQ(s->Format, 0);
+
+  // One endless line, no brace: the format word is the first item of that last line.
+  EXPECT_EQ(Read("a\n" + std::string(150'000, ' ') + "0x" + std::string(150'000, '0') + "3B").Status,
+            ReadStatus::PaletteEndMissing);
+  EXPECT_EQ(s->Format, 0x3B);
+
+  // A format word after the brace that runs on: its digits past the conversion change nothing.
+  Read("{ 0x040" + std::string(100'000, '2') + "\n0,\n1,\n1,\n//\n0,\n// Palettenende\n5\n};\n");
+  EXPECT_EQ(s->Format, 0x2222);
+
+  // The mark where the palette ends may stand anywhere in an endless line, also across the
+  // reader's blocks of 64 KB.
+  const std::string before = PalettedExample("@").substr(0, PalettedExample("@").find('@'));
+  const std::string across =
+      std::string(65'536 - 5 - before.size(), '\0') + "Palettenende" + std::string(70'000, '\0');
+  r = Read(PalettedExample(across));
+  EXPECT_EQ(r.Status, ReadStatus::Complete);
+  EXPECT_EQ(StoredWords(), (std::vector<std::uint16_t>{0x1021, 0x0003}));
+  r = Read(PalettedExample(std::string(300'000, '\0')));
+  EXPECT_EQ(r.Status, ReadStatus::PaletteEndMissing);
+  EXPECT_EQ(r.Text, "es fehlt Palettenende: Zeile 10 lautet :" + std::string(255, '\0'));
+}
+
 TEST_F(Reader, QuotedLineIsUtf8OrWindows1252) {
   EXPECT_EQ(Read(PalettedExample("// Ende \xC3\xA4")).Text, "es fehlt Palettenende: Zeile 10 lautet :// Ende ä");
   EXPECT_EQ(Read(PalettedExample("// Ende \xE4\x80")).Text, "es fehlt Palettenende: Zeile 10 lautet :// Ende ä€");
@@ -258,6 +287,37 @@ TEST(ItemNumber, ConvertsLikeTheCNumbersItReads) {
       {"4294967297", 39321}, {"21474836485", 5}, {"0x123456789", 0x5678}, {"0x800000001", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseItem(c.item), c.value) << c.item;
+}
+
+// Items of any length: fed as a whole text they give what they give a character at a time.
+TEST(ItemNumber, LongItemsReadAsCharacterByCharacter) {
+  const auto repeat = [](const std::string& part, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += part;
+    return text;
+  };
+  const std::string cases[] = {
+      repeat("0", 5000),          repeat("0", 5000) + "12",      "0x" + repeat("0", 5000) + "1F",
+      "7" + repeat("0", 5000),    repeat("9", 5000) + "x12",     "0x1" + repeat("0", 5000) + "x3",
+      repeat("deadbeef", 900),    repeat("12", 900) + "AB" + repeat("34", 900) + "x5",
+      "x" + repeat("0", 5000),    "12" + repeat("u", 5000),      "12" + repeat("uL", 900) + "7",
+      repeat(std::string(1, '\0'), 5000), "1" + repeat("-", 5000),  repeat("F", 5000) + "x" + repeat("f", 9),
+      "0x" + repeat("0", 3000) + "U", "12,34",                     "0x12 ff",
+  };
+  for (const std::string& text : cases) {
+    ItemNumber each;
+    std::size_t end = 0;
+    while (end < text.size() && !kEndsItem[static_cast<unsigned char>(text[end])]) each.Feed(text[end++]);
+    ItemNumber whole;
+    const auto* first = reinterpret_cast<const unsigned char*>(text.data());
+    const auto stop = static_cast<std::size_t>(whole.FeedText(first, first + text.size()) - first);
+    const std::string name = text.substr(0, 20) + "... (" + std::to_string(text.size()) + ")";
+    EXPECT_EQ(whole.Value(), each.Value()) << name;
+    EXPECT_EQ(whole.IsNumber(), each.IsNumber()) << name;
+    EXPECT_EQ(whole.Exceeds16Bits(), each.Exceeds16Bits()) << name;
+    // It stops at the item's end, or before it once nothing can change the number.
+    EXPECT_TRUE(stop == end || (stop < end && whole.Settled())) << name;
+  }
 }
 
 TEST(QuotedLine, CutsAtCharactersNotBytes) {

@@ -69,6 +69,17 @@ const SourceCase kCases[] = {
     {"MixedLineEnds", "a\rb\r\n\n\rc\n{ 0,\r0,\r\n3,\n1,\r1,2,\r\n3}"},
     {"PixelDataWithComments", "{ 0,\n0,\n4,\n1,\n1, /* 7,\n 8 */ 2,/**/3 // x\n,4\n};\n"},
     {"NulAndCtrlZ", "{ 0,\n0,\n3,\n1,\n0x001F,\0\0,0x07E0\x1a, 5\n"s},
+    // Long stretches of one kind, read in blocks of any size as from memory.
+    {"NulBytesOnly", std::string(70'000, '\0')},
+    {"EndlessLastLine",
+     "x\n" + std::string(70'000, ' ') + "0x" + std::string(70'000, '0') + "12" + std::string(9, 'f')},
+    {"EndlessFormatWord", "{ 0x" + std::string(70'000, '0') + "402" + std::string(70'000, 'e') + "\n0\n1\n1\n//\n0\n"
+                          "Palettenende\n7\n}"},
+    {"EndlessPaletteEndLine", "{ 0x0401,\n0,\n1,\n1,\n//\n0,\n" + std::string(70'000, '\0') + "PPalettenende" +
+                                  std::string(70'000, 'P') + "\n1\n}"},
+    {"EndlessPixelItem", "{ 0,\n0,\n2,\n1,\n1" + std::string(70'000, '0') + "u" + std::string(70'000, 'L') + ",\0" +
+                             std::string(70'000, '\0') + "\n5}"},
+    {"LongLinesWithLoneCr", ManyLines(std::string(20'000, '0') + "7\r", 8) + "{ 0\r0\r1\r1\r3\r}"},
 };
 
 class Entries : public ::testing::TestWithParam<SourceCase> {

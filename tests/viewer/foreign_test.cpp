@@ -277,7 +277,7 @@ TEST_F(ForeignTest, StartOptionsApplyToTheNamedFileAndItsReloadsOnly) {
   foreign::ReadOptions options;
   options.pixels = "rgb565le";
   options.width = 4;
-  LoadAtStart(form, QString::fromStdString(named.path()), options);
+  LoadAtStart(form, QByteArray::fromStdString(named.path()), options);
   QCoreApplication::processEvents();
   EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565le, 4 x 2 vorgegeben"));
   form.ReloadSourceFile();

@@ -4,8 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <fstream>
+#include <string_view>
 
 #include "StartUp.h"
 #include "viewer_fixture.h"
@@ -17,9 +23,9 @@ namespace {
 using Kind = StartRequest::Kind;
 
 struct ArgumentsCase {
-  QStringList args;
+  QByteArrayList args;
   Kind kind;
-  QString file;
+  QByteArray file;
 };
 
 TEST(ParseArguments, KnowsHelpVersionOneFileAndRefusesTheRest) {
@@ -32,6 +38,7 @@ TEST(ParseArguments, KnowsHelpVersionOneFileAndRefusesTheRest) {
       {{"--", "-bild.c"}, Kind::Window, "-bild.c"},  // after "--" every argument is a file
       {{"--", "--help"}, Kind::Window, "--help"},
       {{"-"}, Kind::Window, "-"},
+      {{"bild\xff.c"}, Kind::Window, "bild\xff.c"},  // a name that is not UTF-8 keeps its bytes
       {{"--zoom"}, Kind::Wrong, {}},
       {{"a.c", "b.c"}, Kind::Wrong, {}},
       {{""}, Kind::Wrong, {}},
@@ -49,7 +56,7 @@ TEST(ParseArguments, KnowsHelpVersionOneFileAndRefusesTheRest) {
 }
 
 struct ReadOptionCase {
-  QStringList args;
+  QByteArrayList args;
   const char* wrong;  // nullptr: accepted
   std::string pixels;
   std::uint32_t width, height;
@@ -102,11 +109,19 @@ TEST(ParseArguments, HelpAndVersionTexts) {
 }
 
 constexpr const char* kPlain2x1 = "{ 0,\n0,\n2,\n1,\n0xF800, 0x001F\n};\n";
+constexpr const char* kPlain3x1 = "{ 0,\n0,\n3,\n1,\n0xF800, 0x001F, 0x001F\n};\n";
+
+// Writes a file under a name given as bytes, which need not be UTF-8.
+void WriteBytes(const QByteArray& path, std::string_view content) {
+  std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+  out << content;
+  ASSERT_TRUE(out.flush()) << path.toStdString();
+}
 
 class StartLoadTest : public test::ShownForm {
  protected:
   // The start load runs once the event loop turns, as in the program.
-  void StartWith(const QString& file) {
+  void StartWith(const QByteArray& file) {
     LoadAtStart(form, file);
     QCoreApplication::processEvents();
   }
@@ -117,7 +132,7 @@ TEST_F(StartLoadTest, NamedFileIsLoadedWithItsFullPath) {
   const QFileInfo info(QString::fromStdString(file.path()));
   const QString before = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(info.absolutePath()));
-  StartWith(info.fileName());  // a name relative to the working folder
+  StartWith(QFile::encodeName(info.fileName()));  // a name relative to the working folder
   QDir::setCurrent(before);
   EXPECT_EQ(form.windowTitle(), info.absoluteFilePath());
   EXPECT_EQ(form.StaBar->PanelText(0), QStringLiteral("2 x 1"));
@@ -127,10 +142,32 @@ TEST_F(StartLoadTest, NamedFileIsLoadedWithItsFullPath) {
   EXPECT_EQ(form.TheImage->Pixel(0, 0), 0xF80000u);
 }
 
+TEST_F(StartLoadTest, NameThatIsNotUtf8IsLoadedAndFollowedByItsBytes) {
+  QTemporaryDir dir;
+  const QByteArray folder = QFile::encodeName(dir.path());
+  // Two names that decode to the same text: only the bytes tell them apart.
+  const QByteArray name = folder + "/bild\xff.c";
+  WriteBytes(folder + "/bild\xfe.c", kPlain2x1);
+  WriteBytes(name, kPlain3x1);
+  StartWith(name);
+  EXPECT_EQ(form.StaBar->PanelText(0), QStringLiteral("3 x 1"));
+  EXPECT_EQ(form.windowTitle(), QFile::decodeName(name));
+
+  // Replaced under its name, it is loaded again; F5 reads the same bytes.
+  QSignalSpy loads(&form, &TForm1::SourceLoaded);
+  WriteBytes(folder + "/neu.c", kPlain2x1);
+  ASSERT_EQ(::rename((folder + "/neu.c").constData(), name.constData()), 0);
+  ASSERT_TRUE(loads.wait(5000)) << form.StaBar->PanelText(2).toStdString();
+  EXPECT_EQ(form.StaBar->PanelText(0), QStringLiteral("2 x 1"));
+  form.ReloadSourceFile();
+  EXPECT_EQ(form.StaBar->PanelText(0), QStringLiteral("2 x 1"));
+  EXPECT_EQ(loads.count(), 2);
+}
+
 TEST_F(StartLoadTest, MissingFileGivesTheLoadsMessageAndTheEmptyWindow) {
   const QString missing = QDir::temp().filePath(QStringLiteral("bq_gibt_es_nicht.c"));
   test::CapturedMessages messages;
-  StartWith(missing);
+  StartWith(QFile::encodeName(missing));
   ASSERT_EQ(messages.texts().size(), 1);
   EXPECT_TRUE(messages.texts()[0].contains(missing)) << messages.texts()[0].toStdString();
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Bild aus C-Quelle darstellen"));
@@ -139,7 +176,7 @@ TEST_F(StartLoadTest, MissingFileGivesTheLoadsMessageAndTheEmptyWindow) {
 }
 
 TEST_F(StartLoadTest, NoFileLoadsNothing) {
-  StartWith(QString());
+  StartWith(QByteArray());
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Bild aus C-Quelle darstellen"));
   EXPECT_FALSE(form.TheImage->HasSurface());
   EXPECT_FALSE(form.PixListButton->isEnabled());
