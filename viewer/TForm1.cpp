@@ -345,7 +345,9 @@ void TForm1::ShowForeignTexts() {
   StaBar->SetPanelText(2, foreign_.StatusText());
   const QStringList lines = foreign_.FindingLines();
   StaBar->SetSign(ProblemCountText(lines.size()), lines.join(QLatin1Char('\n')));
-  Foreign->ShowWidth(static_cast<int>(std::min<std::uint32_t>(foreign_.Result().description.width, 65535)));
+  if (!foreign_.Failed()) {
+    Foreign->ShowWidth(static_cast<int>(std::min<std::uint32_t>(foreign_.Result().description.width, 65535)));
+  }
 }
 
 foreign::ReadOptions TForm1::OptionsOf(const ForeignChoice& choice) const {
