@@ -5,8 +5,10 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,22 @@ TEST_F(ForeignTest, StartOptionsApplyToTheNamedFileAndItsReloadsOnly) {
   EXPECT_TRUE(Panel(2).startsWith(QStringLiteral("Rohdaten, Format geraten: "))) << Panel(2).toStdString();
   LoadFile(named.path());
   EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565le, 4 x 2 vorgegeben"));
+}
+
+TEST_F(ForeignTest, ARewriteKeepsTheChosenReadingAndF5StartsAfresh) {
+  Load565();
+  form.Foreign->SwapBytes->click();
+  ASSERT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565be, 4 x 2 vorgegeben"));
+  QSignalSpy loads{&form, &TForm1::SourceLoaded};
+  std::ofstream(files_.back()->path(), std::ios::binary | std::ios::trunc) << kRaw565;  // as a generator rewrites it
+  ASSERT_TRUE(loads.wait(5000));
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565be, 4 x 2 vorgegeben"));
+  EXPECT_TRUE(form.Foreign->SwapBytes->isChecked());
+  EXPECT_EQ(form.TheImage->Pixel(0, 0), 0xC01C00u);
+
+  form.ReloadSourceFile();
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565le, 4 x 2 vorgegeben"));
+  EXPECT_FALSE(form.Foreign->SwapBytes->isChecked());
 }
 
 TEST_F(ForeignTest, NativeForcedReadsTheArrayAsTheNativeFormat) {
