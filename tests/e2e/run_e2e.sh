@@ -321,7 +321,7 @@ shows_file "$BQ_WORK/coded_1bit.c" "after Ctrl+O"
 
 # --- other tools' arrays, the controls, and the check's sign -----------------------------
 
-fixtures=$(cd "$here/../fixtures" && pwd)
+fixtures=$(cd "$here/../fixtures/e2e" && pwd)
 lvgl=$BQ_WORK/lvgl9_t5x3a_argb8888.c
 raw=$BQ_WORK/raw_testsrc_64x48_bgr565le.c
 damaged=$BQ_WORK/e2e_damaged.c
