@@ -1,5 +1,6 @@
 #include "Check.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Commands.h"
@@ -117,15 +118,19 @@ bool CheckForeign(Output& out, const std::string& path, const foreign::ForeignRe
   if (json) {
     AppendForeignFields(out, path, r);
     AppendProblems(out, problems);
-  } else if (!r.error.empty()) {
-    out.Append(path);
-    out.Append(":0: ");
-    out.Append(r.error);
-    out.Append("\n");
   } else {
     Examination e;
     e.problems = problems;
     AppendTextLines(out, path, e);
+    // A picture that cannot be decoded says why, unless a finding says it already.
+    const bool said = std::any_of(problems.begin(), problems.end(),
+                                  [&r](const FoundProblem& p) { return p.message == r.error; });
+    if (!r.error.empty() && !said) {
+      out.Append(path);
+      out.Append(":0: ");
+      out.Append(r.error);
+      out.Append("\n");
+    }
   }
   return !r.error.empty() || !problems.empty();
 }

@@ -159,33 +159,52 @@ std::string CheckDescriptions(const CFacts& facts, const std::vector<Description
   return {};
 }
 
+// The second read's facts and pictures against the first's.
+std::string CompareReads(const CFacts& first, const std::vector<Description>& firstPictures, const CFacts& second,
+                         std::vector<Description>& secondPictures) {
+  if (std::string differs = CompareFacts(first, second); !differs.empty()) return differs;
+  foreign::RecogniseLayouts(second, secondPictures);
+  if (firstPictures.size() != secondPictures.size()) return "other pictures";
+  for (std::size_t i = 0; i < firstPictures.size(); ++i) {
+    if (!SameDescription(firstPictures[i], secondPictures[i])) return "a picture described otherwise";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string RunCTextInput(const std::uint8_t* data, std::size_t size) {
   static foreign::CTextReader reader;
   static CFacts fromMemory;
-  static CFacts fromFile;
+  static CFacts other;
   static std::vector<Description> memoryPictures;
-  static std::vector<Description> filePictures;
+  static std::vector<Description> otherPictures;
   std::string error;
   const std::span<const std::uint8_t> bytes(data, size);
+  reader.SetFastPath(true);
   const bool memoryOk = foreign::ReadCTextBytes(reader, std::as_bytes(bytes), fromMemory, error);
   if (!memoryOk && error.empty()) return "a failed read without a message";
   if (std::string broken = CheckFacts(fromMemory); !broken.empty()) return broken;
   foreign::RecogniseLayouts(fromMemory, memoryPictures);
   if (std::string broken = CheckDescriptions(fromMemory, memoryPictures); !broken.empty()) return broken;
 
+  // Every character through the lexer, without the bulk runs.
+  std::string otherError;
+  reader.SetFastPath(false);
+  const bool slowOk = foreign::ReadCTextBytes(reader, std::as_bytes(bytes), other, otherError);
+  reader.SetFastPath(true);
+  if (slowOk != memoryOk || otherError != error) return "the read without bulk runs ends otherwise";
+  if (std::string differs = CompareReads(fromMemory, memoryPictures, other, otherPictures); !differs.empty()) {
+    return "the read without bulk runs: " + differs;
+  }
+
   if (std::string failed = Hold(bytes); !failed.empty()) return failed;
   const std::size_t block = size == 0 ? 1 : data[0] % 7u + 1;
   DescriptorBytes descriptor(MemoryFile(), block);
-  std::string fileError;
-  const bool fileOk = reader.Read(descriptor, fromFile, fileError);
-  if (fileOk != memoryOk || fileError != error) return "the descriptor read ends otherwise than the memory read";
-  if (std::string differs = CompareFacts(fromMemory, fromFile); !differs.empty()) return "descriptor read: " + differs;
-  foreign::RecogniseLayouts(fromFile, filePictures);
-  if (memoryPictures.size() != filePictures.size()) return "the descriptor read gives other pictures";
-  for (std::size_t i = 0; i < memoryPictures.size(); ++i) {
-    if (!SameDescription(memoryPictures[i], filePictures[i])) return "the descriptor read describes a picture otherwise";
+  const bool fileOk = reader.Read(descriptor, other, otherError);
+  if (fileOk != memoryOk || otherError != error) return "the descriptor read ends otherwise than the memory read";
+  if (std::string differs = CompareReads(fromMemory, memoryPictures, other, otherPictures); !differs.empty()) {
+    return "descriptor read: " + differs;
   }
   return {};
 }

@@ -15,6 +15,7 @@
 
 #include "FileHandle.h"
 #include "SourceReader.h"
+#include "SourceText.h"
 
 namespace bq::foreign {
 
@@ -27,7 +28,11 @@ constexpr std::size_t kMaxDirectiveText = 64 * 1024;
 constexpr std::size_t kMaxCommentText = 4096;
 constexpr std::size_t kMaxCommentsBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMaxValueTokens = 256;
-constexpr std::size_t kMaxFacts = 1 << 16;  // defines, scalars, structs, fields, arrays, blocks each
+// Defines, scalars, structs, fields, arrays, blocks, comments each: far beyond what a
+// generator writes, and small enough that the layouts' lookups of one fact in another stay
+// fast for any text.
+constexpr std::size_t kMaxFacts = 4096;
+constexpr std::size_t kMaxStrings = 1 << 20;  // the strings of one array (XPM: one per row)
 constexpr int kMaxNesting = 64;              // parentheses in a value, braces in an initialiser
 
 std::string TooLargeMessage() {
@@ -86,9 +91,10 @@ bool ParseInteger(std::string_view text, std::uint64_t& value) {
   if (digits.empty()) return false;
   value = 0;
   for (char c : digits) {
-    const int d = HexValue(static_cast<unsigned char>(c));
-    if (d < 0 || static_cast<unsigned>(d) >= base) return false;
-    value = value * base + static_cast<unsigned>(d);
+    // The native reader's digit table: X and every other character are beyond any base.
+    const std::uint32_t d = kNumberChar[static_cast<unsigned char>(c)];
+    if (d >= base) return false;
+    value = value * base + d;
   }
   return true;
 }
@@ -131,6 +137,27 @@ class Lexer {
   }
   std::int32_t Line() const { return line_; }
   bool TooLarge() const { return tooLarge_; }
+  // Between tokens: the parser may take plain elements past the lexer (see FastElements).
+  bool Idle() const { return state_ == State::Normal || state_ == State::LineStart; }
+  // Text taken past the lexer: `lines` line ends, and whether it ended at a line's start.
+  void Skipped(std::int32_t lines, bool atLineStart) {
+    line_ += lines;
+    state_ = atLineStart ? State::LineStart : State::Normal;
+  }
+  bool AtLineStart() const { return state_ == State::LineStart; }
+  // A bulk run may follow: between tokens, or inside a string literal's plain characters.
+  bool MayRun() const { return state_ == State::Normal || state_ == State::LineStart || state_ == State::String; }
+  // Plain characters of a string literal, taken in bulk: the run up to the next quote,
+  // backslash or line end. Returns how many it took.
+  std::size_t StringRun(std::span<const unsigned char> text) {
+    if (state_ != State::String || quote_ != '"' || tooLarge_) return 0;
+    std::size_t n = 0;
+    while (n < text.size() && text[n] != '"' && text[n] != '\\' && text[n] != '\n') ++n;
+    const std::uint64_t room = kMaxElementBytes - std::min<std::uint64_t>(kMaxElementBytes, *stored_ + bytes_.size());
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, room));
+    bytes_.insert(bytes_.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+    return n;
+  }
 
  private:
   enum class State : std::uint8_t {
@@ -536,7 +563,13 @@ class CTextParser final : public TokenSink {
     for (;;) {
       const std::span<const unsigned char> window = source.NextWindow();
       if (window.empty()) break;
-      for (unsigned char c : window) {
+      for (std::size_t i = 0; i < window.size();) {
+        if (fastPath_ && lexer_.MayRun()) {
+          i += FastElements(window.subspan(i));
+          i += lexer_.StringRun(window.subspan(i));
+          if (i == window.size()) break;
+        }
+        const unsigned char c = window[i++];
         lexer_.Feed(c);
         if (lexer_.TooLarge() || tooLarge_) break;
       }
@@ -559,6 +592,9 @@ class CTextParser final : public TokenSink {
     }
     return true;
   }
+
+  // Off: every character through the lexer (the fuzz target holds both ways against each other).
+  void SetFastPath(bool on) { fastPath_ = on; }
 
   void OnToken(const Token& token, std::vector<std::uint8_t>& stringBytes) override {
     if (token.kind == TokenKind::Comment) return OnComment(token);
@@ -602,6 +638,7 @@ class CTextParser final : public TokenSink {
     tooLarge_ = false;
     lexer_.Reset(&stored_);
     defineNames_.clear();
+    arrayNames_.clear();
     commentBytes_ = 0;
     ResetDeclaration();
     members_.clear();
@@ -855,6 +892,7 @@ class CTextParser final : public TokenSink {
     ReadDimensions(array);
     if (ofStrings || pointer_) array.elementBytes = 1;
     currentArray_ = static_cast<std::int32_t>(facts_->arrays.size() - 1);
+    arrayNames_.emplace(array.name, facts_->arrays.size() - 1);
     return true;
   }
 
@@ -947,7 +985,7 @@ class CTextParser final : public TokenSink {
       CArray& array = CurrentArray();
       if (array.ofStrings) {
         if (!stringOpen_) {
-          if (array.strings.size() >= kMaxFacts * 16) return;
+          if (array.strings.size() >= kMaxStrings) return;
           array.strings.emplace_back();
           stringOpen_ = true;
         }
@@ -994,6 +1032,71 @@ class CTextParser final : public TokenSink {
       array.bytes.push_back(static_cast<std::uint8_t>(i < 8 ? value >> (8 * i) : 0));
     }
     stored_ += array.elementBytes;
+  }
+
+  // The common run of an array's initialiser, `0x12, 0x34,\n  0x56, `, taken straight from
+  // the window: each element a number followed by its comma, with blanks and line ends
+  // between. It stores exactly what the tokens would store, and leaves everything else
+  // (a comment, a directive, an expression, the closing brace, a number the window cuts)
+  // to the lexer, untouched. Returns the bytes it took.
+  std::size_t FastElements(std::span<const unsigned char> text) {
+    if (state_ != State::ArrayInit || elementCount_ != 0 || elementOverlong_ || stringOpen_ || !lexer_.Idle()) return 0;
+    CArray& array = CurrentArray();
+    if (array.ofStrings) return 0;
+    std::size_t taken = 0;
+    std::int32_t lines = 0;
+    bool atLineStart = lexer_.AtLineStart();
+    const std::size_t end = text.size();
+    for (;;) {
+      std::size_t i = taken;
+      std::int32_t blankLines = 0;
+      bool lineStart = atLineStart;
+      while (i < end && IsSpace(text[i])) {
+        if (text[i] == '\n') {
+          ++blankLines;
+          lineStart = true;
+        }
+        ++i;
+      }
+      if (i == end || text[i] == '#' || !IsDigit(text[i])) {
+        // The blanks are taken; what follows is the lexer's.
+        taken = i;
+        lines += blankLines;
+        atLineStart = lineStart;
+        break;
+      }
+      std::size_t j = i;
+      while (j < end && (IsIdentChar(text[j]) || text[j] == '.')) ++j;
+      std::size_t k = j;
+      std::int32_t afterLines = 0;
+      while (k < end && IsSpace(text[k])) afterLines += text[k++] == '\n' ? 1 : 0;
+      if (k == end || text[k] != ',') {
+        taken = i;
+        lines += blankLines;
+        atLineStart = lineStart;
+        break;
+      }
+      std::uint64_t value = 0;
+      if (!ParseInteger(std::string_view(reinterpret_cast<const char*>(text.data() + i), j - i), value)) {
+        ++array.unreadElements;
+        value = 0;
+      }
+      if (stored_ + array.elementBytes > kMaxElementBytes) {
+        tooLarge_ = true;
+        taken = i;
+        lines += blankLines;
+        break;
+      }
+      for (std::uint32_t b = 0; b < array.elementBytes; ++b) {
+        array.bytes.push_back(static_cast<std::uint8_t>(b < 8 ? value >> (8 * b) : 0));
+      }
+      stored_ += array.elementBytes;
+      lines += blankLines + afterLines;
+      atLineStart = false;
+      taken = k + 1;
+    }
+    if (taken > 0) lexer_.Skipped(lines, atLineStart);
+    return taken;
   }
 
   // ---- Struct initialisers ----
@@ -1107,6 +1210,7 @@ class CTextParser final : public TokenSink {
         if (member.count >= 0) array.dimensions.push_back(member.count);
       }
       currentArray_ = static_cast<std::int32_t>(facts_->arrays.size() - 1);
+      arrayNames_.emplace(array.name, facts_->arrays.size() - 1);
       CValue value;
       value.text = array.name;
       value.line = array.line;
@@ -1391,7 +1495,8 @@ class CTextParser final : public TokenSink {
       }
       ++evalAt_;
       if (paren && !Accept(")")) evalOk_ = false;
-      const CArray* array = facts_->Array(name->text);
+      const auto found = arrayNames_.find(name->text);
+      const CArray* array = found == arrayNames_.end() ? nullptr : &facts_->arrays[found->second];
       if (array == nullptr || array->ofStrings) {
         evalOk_ = false;
         return 0;
@@ -1408,6 +1513,7 @@ class CTextParser final : public TokenSink {
   }
 
   Lexer lexer_;
+  bool fastPath_ = true;
   TokenList defineTokens_;
   Lexer defineLexer_;
   CFacts* facts_ = nullptr;
@@ -1448,6 +1554,7 @@ class CTextParser final : public TokenSink {
   bool itemDone_ = false;
 
   std::unordered_map<std::string, std::size_t> defineNames_;
+  std::unordered_map<std::string, std::size_t> arrayNames_;  // the first array of each name, for sizeof
   std::size_t commentBytes_ = 0;
 
   std::span<const Token> evalTokens_;
@@ -1530,6 +1637,8 @@ bool CTextReader::Read(ByteSource& bytes, CFacts& facts, std::string& error) {
   error.clear();
   return parser_->Read(bytes, facts, error);
 }
+
+void CTextReader::SetFastPath(bool on) { parser_->SetFastPath(on); }
 
 bool ReadCText(ByteSource& bytes, CFacts& facts, std::string& error) {
   CTextReader reader;

@@ -124,6 +124,11 @@ class CTextReader {
   // than kMaxElementBytes; the facts then hold what was read before.
   bool Read(ByteSource& bytes, CFacts& facts, std::string& error);
 
+  // The common runs (plain numbers of an array, plain characters of a string) are taken in
+  // bulk past the lexer; off, every character goes through it. Both read alike: the fuzz
+  // target holds them against each other.
+  void SetFastPath(bool on);
+
  private:
   std::unique_ptr<CTextParser> parser_;
 };

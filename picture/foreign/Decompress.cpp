@@ -62,21 +62,30 @@ bool InflateLvgl(std::span<const std::uint8_t> data, std::uint32_t pixelBytes, s
   const std::uint32_t method = Word32(data, 0);
   const std::uint32_t compressed = Word32(data, 4);
   const std::uint32_t raw = Word32(data, 8);
-  if (raw > maxRaw) return false;
+  // What decodes is kept up to the limit, so that a picture shows as much as there is.
+  const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>(raw, maxRaw));
+  const bool fits = raw <= maxRaw;
   const std::span<const std::uint8_t> body = data.subspan(kHeaderBytes);
   const bool lengthAgrees = compressed == body.size();
   const std::span<const std::uint8_t> used = body.first(std::min<std::size_t>(compressed, body.size()));
   if (method == kMethodRle) {
-    out.reserve(raw);
-    return InflateLvglRle(used, std::max<std::uint32_t>(1, pixelBytes), raw, out) && lengthAgrees;
+    out.reserve(limit);
+    const bool whole = InflateLvglRle(used, std::max<std::uint32_t>(1, pixelBytes), limit, out);
+    return whole && fits && lengthAgrees;
   }
   if (method == kMethodLz4) {
-    if (used.size() > INT_MAX || raw > INT_MAX) return false;
-    out.resize(raw);
-    const int made = LZ4_decompress_safe(reinterpret_cast<const char*>(used.data()), reinterpret_cast<char*>(out.data()),
-                                         static_cast<int>(used.size()), static_cast<int>(raw));
+    if (used.size() > INT_MAX || limit > INT_MAX) return false;
+    out.resize(limit);
+    const auto* source = reinterpret_cast<const char*>(used.data());
+    auto* target = reinterpret_cast<char*>(out.data());
+    const auto sourceSize = static_cast<int>(used.size());
+    const auto capacity = static_cast<int>(limit);
+    // A block that decodes to more than the room fails here; then what fits is shown.
+    int made = fits ? LZ4_decompress_safe(source, target, sourceSize, capacity) : -1;
+    const bool whole = made == capacity;
+    if (made < 0) made = LZ4_decompress_safe_partial(source, target, sourceSize, capacity, capacity);
     out.resize(made < 0 ? 0 : static_cast<std::size_t>(made));
-    return made >= 0 && static_cast<std::uint32_t>(made) == raw && lengthAgrees;
+    return whole && lengthAgrees;
   }
   return false;
 }

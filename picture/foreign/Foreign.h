@@ -38,7 +38,9 @@ struct CArray {
     std::int32_t line = 0;
   };
   std::vector<Block> blocks;
-  std::vector<std::int64_t> dimensions;  // each [] as written, -1 where not a number: [256][3]
+  // Each [] as written, -1 where not a number ([256][3]: 256, 3); declaredCount is their
+  // product, the count of elements.
+  std::vector<std::int64_t> dimensions;
   std::uint64_t unreadElements = 0;      // elements that were no number the reader knows (stored as 0)
 };
 

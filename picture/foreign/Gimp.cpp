@@ -3,6 +3,8 @@
 // (`#define NAME_WIDTH (5)`, `NAME_pixel_data[]`), plain or run-length coded. "C header":
 // `static unsigned int width = 5;` and `height`, then `header_data`: a string of four
 // characters per pixel, or bytes indexing `header_data_cmap`.
+#include <algorithm>
+
 #include "LayoutSupport.h"
 #include "Layouts.h"
 
@@ -107,7 +109,8 @@ void RecogniseGimpHeader(const CFacts& facts, std::vector<Description>& pictures
     if (cmap == nullptr) return;
     d.pixels = "pal8";
     d.statedFormat = "INDEXED";
-    d.palette.assign(cmap->bytes.size() / 3, 0);
+    // An index is a byte: entries beyond 256 are never shown.
+    d.palette.assign(std::min<std::size_t>(cmap->bytes.size() / 3, 256), 0);
     for (std::size_t i = 0; i < d.palette.size(); ++i) {
       const std::uint8_t* rgb = &cmap->bytes[3 * i];
       d.palette[i] = 0xFF000000u | std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];

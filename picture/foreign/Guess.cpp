@@ -1,6 +1,7 @@
 #include "Guess.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -79,11 +80,29 @@ double MeanDistance(const std::vector<std::uint32_t>& p, std::uint64_t back) {
   return static_cast<double>(sum) / static_cast<double>(count);
 }
 
+// How a format's bytes are scored: in pixels, or for 1-bit formats in bytes (the share of
+// set bits of each, as dithered pictures are alike only in that), a byte being 8 pixels
+// of a row or, in pages, 8 rows of a column.
+struct Units {
+  std::uint32_t across = 1;  // pixels of a row per unit
+  std::uint32_t down = 1;    // rows per unit
+};
+
+Units UnitsOf(const PixelFormat& f) {
+  if (f.kind == PixelKind::Pages) return {1, 8};
+  if (f.bitsPerPixel == 1) return {8, 1};
+  return {};
+}
+
 bool Plausible(std::uint64_t width, std::uint64_t height) {
   return width >= kMinSide && height >= kMinSide && width <= height * kMaxAspect && height <= width * kMaxAspect;
 }
 
-void Candidates(std::uint64_t pixels, std::uint32_t given, std::vector<std::uint32_t>& widths) {
+bool Plausible(std::uint64_t width, std::uint64_t height, Units u) {
+  return Plausible(width * u.across, height * u.down);
+}
+
+void Candidates(std::uint64_t pixels, std::uint32_t given, Units u, std::vector<std::uint32_t>& widths) {
   widths.clear();
   if (given != 0) {
     widths.push_back(given);
@@ -92,8 +111,8 @@ void Candidates(std::uint64_t pixels, std::uint32_t given, std::vector<std::uint
   for (std::uint64_t w = 1; w * w <= pixels; ++w) {
     if (pixels % w != 0) continue;
     const std::uint64_t h = pixels / w;
-    if (Plausible(w, h)) widths.push_back(static_cast<std::uint32_t>(w));
-    if (h != w && Plausible(h, w) && h <= UINT32_MAX) widths.push_back(static_cast<std::uint32_t>(h));
+    if (Plausible(w, h, u)) widths.push_back(static_cast<std::uint32_t>(w));
+    if (h != w && Plausible(h, w, u) && h <= UINT32_MAX) widths.push_back(static_cast<std::uint32_t>(h));
   }
   if (!widths.empty()) return;
   const auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels)));
@@ -118,15 +137,24 @@ std::vector<PixelFormat> GuessFormats(std::uint32_t elementBytes) {
 // apart are, which in dithered or textured pictures can beat the true width. Such a row's
 // parts are then as alike as neighbouring rows, where a true row's parts are no more alike
 // than any two pixels: the smallest such part is the width.
-std::uint32_t Guesser::Unfolded(std::uint32_t width, std::uint64_t pixels) const {
+std::uint32_t Guesser::Unfolded(std::uint32_t width, std::uint64_t pixels, const PixelFormat& f) const {
+  const Units u = UnitsOf(f);
   const double unrelated = MeanDistance(line_.argb, pixels / 3 + 1);
   for (std::uint32_t k = kMaxFold; k >= 2; --k) {
     if (width % k != 0) continue;
     const std::uint32_t part = width / k;
-    if (pixels % part != 0 || !Plausible(part, pixels / part)) continue;
+    if (pixels % part != 0 || !Plausible(part, pixels / part, u)) continue;
     if (MeanDistance(line_.argb, part) < kFoldRatio * unrelated) return part;
   }
   return width;
+}
+
+void Guesser::ShareOfSetBits(std::span<const std::uint8_t> bytes) {
+  line_.argb.resize(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto level = static_cast<std::uint32_t>(std::popcount(bytes[i])) * 31u;
+    line_.argb[i] = 0xFF000000u | level << 16 | level << 8 | level;
+  }
 }
 
 double Guesser::Horizontal() const { return MeanDistance(line_.argb, 1); }
@@ -143,17 +171,24 @@ std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes
     // A constant byte read as a colour makes a flat, smooth, wrong picture.
     const std::uint32_t spare = SpareByte(format);
     if (constant != kNoPosition && spare != kNoPosition && spare != constant) continue;
+    const Units u = UnitsOf(format);
     const std::uint64_t bits = std::uint64_t{bytes.size()} * 8u;
-    const std::uint64_t pixels = format.kind == PixelKind::Pages ? bits : bits / format.bitsPerPixel;
+    const bool byBytes = u.across != 1 || u.down != 1;
+    // Units of the line: pixels, or bytes for the 1-bit formats.
+    const std::uint64_t pixels = byBytes ? bytes.size() : bits / format.bitsPerPixel;
     const bool whole = bits % format.bitsPerPixel == 0;
-    if (pixels == 0 || pixels > kMaxForeignPixels || (!whole && formats.size() > 1)) continue;
-    Description line;
-    line.width = static_cast<std::uint32_t>(pixels);
-    line.height = 1;
-    const PixelFormat asLine = format.kind == PixelKind::Pages ? *FindPixelFormat("monob-lsb") : format;
-    DecodePixels(bytes, asLine, line, line_);
+    if (pixels == 0 || bits / format.bitsPerPixel > kMaxForeignPixels || (!whole && formats.size() > 1)) continue;
+    if (byBytes) {
+      ShareOfSetBits(bytes);
+    } else {
+      Description line;
+      line.width = static_cast<std::uint32_t>(pixels);
+      line.height = 1;
+      DecodePixels(bytes, format, line, line_);
+    }
     const double horizontal = Horizontal();
-    Candidates(pixels, width, widths_);
+    const std::uint32_t givenUnits = (width + u.across - 1) / u.across;
+    Candidates(pixels, givenUnits, u, widths_);
     std::optional<std::uint32_t> chosen;
     double chosenScore = 0;
     for (const std::uint32_t w : widths_) {
@@ -165,12 +200,14 @@ std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes
     }
     if (!chosen) continue;
     if (width == 0) {
-      chosen = Unfolded(*chosen, pixels);
+      chosen = Unfolded(*chosen, pixels, format);
       chosenScore = Score(*chosen, horizontal);
     }
     if (!best || chosenScore < best->score) {
-      const auto height = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, pixels / *chosen));
-      best = GuessedReading{format, *chosen, height, chosenScore};
+      const std::uint64_t rows = std::max<std::uint64_t>(1, pixels / *chosen) * u.down;
+      const std::uint64_t across = width != 0 ? width : std::uint64_t{*chosen} * u.across;
+      best = GuessedReading{format, static_cast<std::uint32_t>(across),
+                            static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, UINT32_MAX)), chosenScore};
     }
   }
   return best;

@@ -32,7 +32,8 @@ class Guesser {
  private:
   double Score(std::uint32_t width, double horizontal) const;
   double Horizontal() const;
-  std::uint32_t Unfolded(std::uint32_t width, std::uint64_t pixels) const;
+  std::uint32_t Unfolded(std::uint32_t width, std::uint64_t pixels, const PixelFormat& format) const;
+  void ShareOfSetBits(std::span<const std::uint8_t> bytes);
   std::vector<std::uint32_t> widths_;  // the candidates of one format
   DecodedPicture line_;                // the bytes read as one long row
 };

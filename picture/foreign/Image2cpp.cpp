@@ -3,6 +3,7 @@
 // byte per column of 8 rows, bit 0 on top), 565 values (`uint16_t`, red in the high bits)
 // or 888 values (`unsigned long` 0x00RRGGBB). The comment gives no mode: the element type
 // and the data's length tell it.
+#include <algorithm>
 #include <charconv>
 
 #include "LayoutSupport.h"
@@ -38,15 +39,11 @@ void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures)
     if (comment.array >= 0) continue;
     const auto stated = ReadComment(comment.text);
     if (!stated) continue;
-    // The comment stands before its array.
-    std::int32_t index = -1;
-    for (std::size_t i = 0; i < facts.arrays.size(); ++i) {
-      if (facts.arrays[i].line >= comment.line) {
-        index = static_cast<std::int32_t>(i);
-        break;
-      }
-    }
-    if (index < 0) continue;
+    // The comment stands before its array; the arrays come in the order of their lines.
+    const auto next = std::lower_bound(facts.arrays.begin(), facts.arrays.end(), comment.line,
+                                       [](const CArray& a, std::int32_t line) { return a.line < line; });
+    if (next == facts.arrays.end()) continue;
+    const auto index = static_cast<std::int32_t>(next - facts.arrays.begin());
     const CArray& array = facts.arrays[static_cast<std::size_t>(index)];
     if (array.ofStrings || array.fromString) continue;
     const std::uint64_t pixels = std::uint64_t{stated->width} * stated->height;

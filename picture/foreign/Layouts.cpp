@@ -2,6 +2,8 @@
 #include "Layouts.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "LayoutSupport.h"
 #include "PictureState.h"
@@ -98,14 +100,14 @@ const char* LayoutName(Layout layout) {
 
 namespace {
 
-// An array of the native format: its end-of-palette line is the format's own mark. No
-// layout may take it, whatever else the file says.
-bool IsNative(const CFacts& facts, std::string_view arrayName) {
-  const std::int32_t index = facts.ArrayIndex(arrayName);
+// The arrays of the native format: the end-of-palette line is the format's own mark. No
+// layout may take them, whatever else the file says.
+std::vector<bool> NativeArrays(const CFacts& facts) {
+  std::vector<bool> native(facts.arrays.size(), false);
   for (const CComment& c : facts.comments) {
-    if (c.array == index && c.text.find("Palettenende") != std::string::npos) return true;
+    if (c.array >= 0 && c.text.find("Palettenende") != std::string::npos) native[static_cast<std::size_t>(c.array)] = true;
   }
-  return false;
+  return native;
 }
 
 }  // namespace
@@ -124,13 +126,18 @@ void RecogniseLayouts(const CFacts& facts, std::vector<Description>& pictures) {
   RecogniseXpm(facts, found);
   RecogniseImage2cpp(facts, found);
   RecogniseTft(facts, found);
-  // In the order of the file's arrays, each array once.
-  for (const CArray& array : facts.arrays) {
-    if (IsNative(facts, array.name)) continue;
-    const auto first = std::find_if(found.begin(), found.end(), [&](const Description& d) { return d.arrayName == array.name; });
-    if (first == found.end()) continue;
-    const bool taken = std::any_of(pictures.begin(), pictures.end(), [&](const Description& d) { return d.arrayName == array.name; });
-    if (!taken) pictures.push_back(std::move(*first));
+  // In the order of the file's arrays, each array once: the first description of it.
+  std::unordered_map<std::string_view, std::size_t> firstOf;
+  for (std::size_t i = 0; i < found.size(); ++i) firstOf.emplace(found[i].arrayName, i);
+  const std::vector<bool> native = NativeArrays(facts);
+  std::unordered_set<std::string_view> taken;
+  for (std::size_t i = 0; i < facts.arrays.size(); ++i) {
+    const std::string& name = facts.arrays[i].name;
+    // A later array of a name already met is not described: the name stands for the first.
+    const bool firstOfName = taken.insert(name).second;
+    if (native[i] || !firstOfName) continue;
+    const auto first = firstOf.find(name);
+    if (first != firstOf.end()) pictures.push_back(std::move(found[first->second]));
   }
 }
 

@@ -26,6 +26,7 @@
 //                   grey level 0-15 (x 17)
 //   ya8             2 bytes: grey level, alpha
 //   monob           1 bit per pixel, first pixel in bit 7: 1 = white, 0 = black
+//   monow           1 bit per pixel, first pixel in bit 7: 1 = black, 0 = white
 //   monow-lsb       1 bit per pixel, first pixel in bit 0: 1 = black, 0 = white
 //   monob-lsb       1 bit per pixel, first pixel in bit 0: 1 = white, 0 = black
 //   mono-pages      1 bit per pixel in pages of 8 rows: one byte per column of a page, bit 0
@@ -89,7 +90,8 @@ const char* LayoutName(Layout layout);
 
 // An XPM picture's pixels as indexes into description.palette, row by row; a pixel whose
 // characters name no colour line, or that its row string lacks, is kXpmNoColour. Returns
-// how many pixels the strings lack (rows too short or missing).
+// how many pixels the strings lack (rows too short or missing). A description with a
+// refusal gives no indexes.
 inline constexpr std::uint32_t kXpmNoColour = 0xFFFFFFFF;
 std::uint64_t XpmIndexes(const CArray& array, const Description& description, std::vector<std::uint32_t>& indexes);
 

@@ -163,6 +163,22 @@ void DecodeBlocks(std::span<const std::uint8_t> bytes, const PixelFormat& f, con
   std::size_t i = 0;
   for (std::uint32_t y = 0; y < d.height; ++y) {
     std::uint64_t at = y * rowBytes;
+    // A row of whole-byte pixels that lies within the bytes is read without a check per byte.
+    if (perBlock == 1 && at + std::uint64_t{d.width} * f.blockBytes <= bytes.size()) {
+      const std::uint8_t* p = bytes.data() + at;
+      for (std::uint32_t x = 0; x < d.width; ++x, ++i, p += f.blockBytes) {
+        std::uint32_t value = 0;
+        if (f.bigEndian) {
+          for (std::uint32_t k = 0; k < f.blockBytes; ++k) value = value << 8 | p[k];
+        } else {
+          for (std::uint32_t k = f.blockBytes; k-- > 0;) value = value << 8 | p[k];
+        }
+        value &= pixelMask;
+        out.stored[i] = value;
+        out.argb[i] = colour(value);
+      }
+      continue;
+    }
     for (std::uint32_t x = 0; x < d.width; at += f.blockBytes) {
       const std::uint32_t block = ReadBlock(bytes, at, f.blockBytes, f.bigEndian);
       for (std::uint32_t k = 0; k < perBlock && x < d.width; ++k, ++x, ++i) {

@@ -327,9 +327,12 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
     }
     data = s.unblocked;
   }
-  if (data.size() < needed) {
+  // Compressed data that does not decode to the picture is one finding, not two.
+  const bool damaged = !r.findings.empty() && r.findings.back().problem == ForeignProblem::CompressedDamage;
+  if (!damaged && data.size() < needed) {
     r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, needed - data.size(), ""});
-  } else if (data.size() > needed && d.size != SizeSource::Guessed && d.compression == Compression::None) {
+  } else if (!damaged && data.size() > needed && d.size != SizeSource::Guessed &&
+             d.compression == Compression::None) {
     r.findings.push_back(Finding{ForeignProblem::DataLong, array->line, data.size() - needed, ""});
   }
   d.pixels = std::string(format.name);

@@ -3,6 +3,7 @@
 // `logoHeight`, `#define LOGO_WIDTH 32`, or a header comment `// Dimensions : 17x20 pixels`.
 // Taken only when the array holds exactly width x height values.
 #include <charconv>
+#include <unordered_map>
 
 #include "LayoutSupport.h"
 #include "Layouts.h"
@@ -15,23 +16,27 @@ struct Stated {
   std::uint32_t width = 0, height = 0;
 };
 
-// A define or scalar whose name in lower case is `lowerName`.
-std::optional<std::uint32_t> NumberNamed(const CFacts& facts, std::string_view lowerName) {
-  for (const CDefine& d : facts.defines) {
-    if (Lower(d.name) == lowerName) return StatedNumber(&d.value);
-  }
-  for (const CScalar& s : facts.scalars) {
-    if (Lower(s.name) == lowerName) return StatedNumber(&s.value);
-  }
-  return std::nullopt;
+// The defines and scalars by their names in lower case, the first of each name; made once.
+using LowerNames = std::unordered_map<std::string, const CValue*>;
+
+LowerNames NamesInLowerCase(const CFacts& facts) {
+  LowerNames names;
+  for (const CDefine& d : facts.defines) names.emplace(Lower(d.name), &d.value);
+  for (const CScalar& s : facts.scalars) names.emplace(Lower(s.name), &s.value);
+  return names;
+}
+
+std::optional<std::uint32_t> NumberNamed(const LowerNames& names, const std::string& lowerName) {
+  const auto found = names.find(lowerName);
+  return found == names.end() ? std::nullopt : StatedNumber(found->second);
 }
 
 // `logoWidth`, `logo_width`, `LOGO_WIDTH`, and height alike.
-std::optional<Stated> SizeByName(const CFacts& facts, const std::string& arrayName) {
+std::optional<Stated> SizeByName(const LowerNames& names, const std::string& arrayName) {
   const std::string lower = Lower(arrayName);
   for (const char* joint : {"", "_"}) {
-    const auto w = NumberNamed(facts, lower + joint + "width");
-    const auto h = NumberNamed(facts, lower + joint + "height");
+    const auto w = NumberNamed(names, lower + joint + "width");
+    const auto h = NumberNamed(names, lower + joint + "height");
     if (w && h) return Stated{*w, *h};
   }
   return std::nullopt;
@@ -64,10 +69,12 @@ bool IsValueArray(const CArray& a) { return a.elementBytes == 2 && !a.fromString
 void RecogniseTft(const CFacts& facts, std::vector<Description>& pictures) {
   std::size_t valueArrays = 0;
   for (const CArray& a : facts.arrays) valueArrays += IsValueArray(a) ? 1u : 0u;
+  if (valueArrays == 0) return;
+  const LowerNames names = NamesInLowerCase(facts);
   for (std::size_t i = 0; i < facts.arrays.size(); ++i) {
     const CArray& array = facts.arrays[i];
     if (!IsValueArray(array)) continue;
-    auto stated = SizeByName(facts, array.name);
+    auto stated = SizeByName(names, array.name);
     // A comment speaks for the file, so only for its one array.
     if (!stated && valueArrays == 1) stated = SizeInComment(facts);
     if (!stated || array.elementCount != std::uint64_t{stated->width} * stated->height) continue;

@@ -143,6 +143,11 @@ void RecogniseXpm(const CFacts& facts, std::vector<Description>& pictures) {
 }
 
 std::uint64_t XpmIndexes(const CArray& array, const Description& description, std::vector<std::uint32_t>& indexes) {
+  // A refused size is never expanded: nothing is allocated for it.
+  if (!description.refusal.empty()) {
+    indexes.clear();
+    return 0;
+  }
   const std::uint64_t pixels = std::uint64_t{description.width} * description.height;
   indexes.assign(pixels, kXpmNoColour);
   const auto header = ReadHeader(array);

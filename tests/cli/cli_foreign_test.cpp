@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,6 +181,48 @@ TEST(CliForeign, CheckFindsDataShortAndLongAgainstTheGivenSize) {
     const Result json = RunCli({"check", "--json", "--pixels", "rgb565le", "--size", c.size, source.path()});
     EXPECT_EQ(json.exitCode, c.exitCode);
     EXPECT_NE(json.out.find(c.json), std::string::npos) << json.out;
+  }
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(CliForeign, CheckReportsWhatMakesAForeignArrayDifferFromItsAuthorsMeaning) {
+  const std::string lvgl = "const lv_image_dsc_t x = { .header = { .magic = LV_IMAGE_HEADER_MAGIC, .cf = ";
+  // The converter's RLE sample with its raw length one pixel longer than the data gives.
+  std::string rle = ReadText(Fixture("foreign/lvgl-v9/r16x2_RGB565_RLE.c"));
+  const std::size_t raw = rle.find("0x40,0x00,0x00,0x00,0xa0");
+  ASSERT_NE(raw, std::string::npos);
+  rle.replace(raw, 4, "0x42");
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string lines;  // after the file's name
+  };
+  const Case cases[] = {
+      {"a format this reader does not know",
+       "static const uint8_t x_map[] = { 1, 2, 3, 4 };\n" + lvgl +
+           "LV_COLOR_FORMAT_YUY2, .flags = 0, .w = 2, .h = 1, .stride = 4 }, .data_size = 4, .data = x_map };\n",
+       ":2: Unbekanntes Pixelformat: YUY2\n"},
+      {"a stated size beyond the limit, refused before anything is allocated",
+       "static const uint8_t x_map[] = { 1, 2, 3, 4 };\n" + lvgl +
+           "LV_COLOR_FORMAT_ARGB8888, .flags = 0, .w = 65535, .h = 65535, .stride = 262140 }, .data_size = 4, "
+           ".data = x_map };\n",
+       ":2: Die angegebene Datengröße passt nicht zu Breite, Höhe und Format (4 statt 17179344900 Bytes)\n"
+       "FILE:0: Bild zu groß: 65535 x 65535 Pixel, höchstens 16777216 Pixel werden gelesen\n"},
+      {"RLE data that does not decode to the stated size", rle,
+       ":22: Komprimierte Daten ergeben nicht die angegebene Größe\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempFile source(c.text);
+    const Result r = RunCli({"check", source.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    std::string expected = source.path() + c.lines;
+    for (std::size_t at; (at = expected.find("FILE")) != std::string::npos;) expected.replace(at, 4, source.path());
+    EXPECT_EQ(r.out, expected);
   }
 }
 

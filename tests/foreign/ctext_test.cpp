@@ -400,6 +400,27 @@ TEST_F(CText, ElementsBeyondTheLimitAreRefusedBeforeTheyAreStored) {
   EXPECT_LE(facts.arrays.empty() ? 0 : facts.arrays[0].bytes.size(), kMaxElementBytes);
 }
 
+TEST_F(CText, DeclarationsBeyondTheirCapAreSkipped) {
+  // Far more than any generator writes: the layouts look facts up in each other, so their
+  // number stays bounded for any text.
+  std::string text;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string n = std::to_string(i);
+    text += "#define D" + n + " " + n + "\nconst uint8_t a" + n + "[] = { 1 };\nconst s s" + n + " = { " + n + " };\n// c\n";
+  }
+  text += "const uint8_t last[] = { sizeof(a4095), sizeof(a4096) };\n";
+  Read(text);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(facts.arrays.size(), 4096u);
+  EXPECT_EQ(facts.defines.size(), 4096u);
+  EXPECT_EQ(facts.structs.size(), 4096u);
+  EXPECT_EQ(facts.comments.size(), 4096u);
+  EXPECT_EQ(facts.Array("last"), nullptr);
+  Read("const uint8_t a[] = { 1, 2 };\nconst uint8_t a[] = { 3 };\nconst uint8_t b[] = { sizeof(a), sizeof a };\n");
+  ASSERT_EQ(facts.arrays.size(), 3u);
+  EXPECT_EQ(facts.arrays[2].bytes, (Bytes{2, 2}));  // sizeof names the first array of the name
+}
+
 TEST_F(CText, MalformedTextIsReadWithoutHarm) {
   const char* texts[] = {
       "", "{", "}", "}}}};;;", "const uint8_t a[] = {", "const uint8_t a[] = { 1, 2", "const uint8_t a[] = \"abc",

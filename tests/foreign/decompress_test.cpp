@@ -72,11 +72,21 @@ TEST(Decompress, DamagedLvglDataIsFound) {
   }
 }
 
-TEST(Decompress, LvglRawLengthBeyondTheLimitIsRefusedBeforeAllocating) {
-  const Bytes data = {2, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0x00};
+// The limit is the picture's own size, checked before: a raw length beyond it is damage,
+// and no more than the limit is ever made room for.
+TEST(Decompress, LvglRawLengthBeyondThePictureIsDamageAndAllocatesNoMore) {
+  for (const std::uint8_t method : {std::uint8_t{1}, std::uint8_t{2}}) {
+    const Bytes data = {method, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0x00};
+    Bytes out;
+    EXPECT_FALSE(InflateLvgl(data, 2, 4096, out));
+    EXPECT_LE(out.capacity(), 4096u);
+  }
+  // What decodes is kept up to the picture's size: the first 64 bytes of the sample.
+  Bytes longer = kLvglRle;
+  longer[8] = 0x42;
   Bytes out;
-  EXPECT_FALSE(InflateLvgl(data, 2, 1 << 20, out));
-  EXPECT_LT(out.capacity(), std::size_t{1} << 20);
+  EXPECT_FALSE(InflateLvgl(longer, 2, 64, out));
+  EXPECT_EQ(out, Bytes(kLvglRle.begin() + 13, kLvglRle.end()));
 }
 
 TEST(Decompress, GimpRunsCrossRowEnds) {

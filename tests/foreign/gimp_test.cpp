@@ -42,6 +42,16 @@ TEST(GimpData, TheStringsAndTheColourMapAreReadExactly) {
   ExpectPaletteStart("gimp-h/t5x3_indexed.h", {0xFF000000, 0xFF010203, 0xFF0000FF, 0xFF400080, 0xFF123456});
 }
 
+TEST(GimpData, AColourMapBeyondWhatAByteIndexesIsCut) {
+  std::string cmap = "static unsigned int width = 1;\nstatic unsigned int height = 1;\nstatic unsigned char header_data_cmap[300][3] = {";
+  for (int i = 0; i < 300; ++i) cmap += "{1,2,3},";
+  Read r;
+  ReadText(cmap + "};\nstatic unsigned char header_data[] = { 0 };\n", r);
+  ASSERT_EQ(r.pictures.size(), 1u);
+  EXPECT_EQ(r.pictures[0].palette.size(), 256u);
+  EXPECT_EQ(r.pictures[0].palette[255], 0xFF010203u);
+}
+
 TEST(GimpFindings, StatedSizesAndFormatsThatDisagree) {
   const FindingCase cases[] = {
       {"bytes per pixel", "static const struct { guint width; guint height; guint bytes_per_pixel; guint8 pixel_data[2]; } "

@@ -59,6 +59,16 @@ TEST(Xpm, PixelsAreIndexesOfTheirColourLines) {
   EXPECT_EQ(indexes, (std::vector<std::uint32_t>{0, 1, 0, 0, N, N, N, N, N}));
 }
 
+TEST(Xpm, ARefusedSizeIsNeverExpanded) {
+  Read r;
+  ReadText("static char *x[] = {\"65535 65535 1 1\", \"a c red\", \"a\"};", r);
+  ASSERT_EQ(r.pictures.size(), 1u);
+  EXPECT_NE(r.pictures[0].refusal, "");
+  std::vector<std::uint32_t> indexes{1, 2};
+  EXPECT_EQ(XpmIndexes(r.facts.arrays[0], r.pictures[0], indexes), 0u);
+  EXPECT_TRUE(indexes.empty());
+}
+
 TEST(Xpm, AnUnknownColourNameIsNamedNotGuessed) {
   ExpectFinding({"colour name", "static char *x[] = {\"1 1 1 1\", \"a c lightgoldenrodyellow\", \"a\"};",
                  ForeignProblem::UnknownFormat, "Farbe lightgoldenrodyellow", true});
