@@ -62,6 +62,7 @@ std::uint32_t OverCheckerboard(std::uint32_t argb, std::uint32_t x, std::uint32_
 bool PaintDecoded(const foreign::DecodedPicture& picture, QImage& out) {
   const int w = static_cast<int>(picture.width);
   const int h = static_cast<int>(picture.height);
+  if (picture.argb.size() != std::size_t{picture.width} * picture.height) return false;
   if (out.width() != w || out.height() != h || out.format() != QImage::Format_RGB32) {
     out = QImage(w, h, QImage::Format_RGB32);
     if (out.isNull()) return false;

@@ -75,8 +75,8 @@ QString TForm1::ForeignPointText(QPoint p) const {
   const std::optional<QPoint> at = PicturePixelAt(p);
   std::uint32_t c = TheImage->Pixel(p.x(), p.y());
   QString extra;
-  if (at) {
-    const std::size_t i = static_cast<std::size_t>(at->y()) * picture.width + static_cast<std::size_t>(at->x());
+  const std::size_t i = at ? static_cast<std::size_t>(at->y()) * picture.width + static_cast<std::size_t>(at->x()) : 0;
+  if (at && i < picture.argb.size() && i < picture.stored.size()) {
     const std::uint32_t argb = picture.argb[i];
     c = tk::FromQRgb(argb);
     extra = QStringLiteral(" Wert ") + StoredValueText(picture.stored[i], picture.storedDigits);

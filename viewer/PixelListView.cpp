@@ -27,7 +27,9 @@ void TForm1::PixListButtonClick() {
   if (showsForeign_) {
     // The stored values are kept as listed, as the native listing is, until the next one.
     const foreign::DecodedPicture& p = foreign_.Picture();
-    const std::size_t count = std::min(p.stored.size(), kPixelListCapacity);
+    // A reading that failed has no pixels, whatever an earlier one left in the buffers.
+    const std::size_t pixels = foreign_.Failed() ? 0 : std::size_t{p.width} * p.height;
+    const std::size_t count = std::min({p.stored.size(), pixels, kPixelListCapacity});
     listedValues_.assign(p.stored.begin(), p.stored.begin() + static_cast<std::ptrdiff_t>(count));
     listedWidth_ = p.width;
     listedDigits_ = p.storedDigits;

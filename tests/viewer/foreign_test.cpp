@@ -256,6 +256,10 @@ TEST_F(ForeignTest, FindingsShowTheSignAndAFailedReadingItsMessage) {
   Load565("5000x5000");
   EXPECT_TRUE(Panel(2).startsWith(QStringLiteral("Das Bild ist zu groß: 5000 x 5000 Pixel")));
   EXPECT_EQ(Panel(0), QStringLiteral("0 x 0"));
+  form.PixListButton->click();
+  EXPECT_EQ(form.PxLiBo->Count(), 0);  // nothing of the reading before
+  form.TheImageMouseDown(Qt::LeftButton, Qt::LeftButton, {}, QPoint(0, 0));
+  EXPECT_FALSE(Panel(2).contains(QStringLiteral("Wert")));
   EXPECT_TRUE(form.Foreign->isVisible());  // to try another reading
   form.Foreign->Width->setValue(4);
   EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565le, 4 x 2 vorgegeben"));
