@@ -15,18 +15,14 @@ namespace {
 // Products of two rectangle extents (up to 2^33 each) need more than 64 bits.
 __extension__ using Wide = __int128;
 
-// The one nearest-neighbour mapping of the drawing and of the mouse: the source point
-// under the centre of destination point d, when s source points are spread over n > 0
-// destination points, floor((d + 1/2) * s / n). Exact for any d, also beyond the
-// destination (a drag outside the control), so that painting and mouse always agree.
+}  // namespace
+
 std::int64_t NearestSource(std::int64_t d, std::int64_t n, std::int64_t s) {
   const Wide a = (Wide{2} * d + 1) * s;
   const Wide b = Wide{2} * n;
   const Wide q = a / b;
   return static_cast<std::int64_t>((a % b != 0 && a < 0) ? q - 1 : q);
 }
-
-}  // namespace
 
 ImageControl::ImageControl(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_StaticContents);

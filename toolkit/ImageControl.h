@@ -13,6 +13,12 @@
 
 namespace bq::tk {
 
+// The one nearest-neighbour mapping of the drawing and of the mouse: the source point
+// under the centre of destination point d, when s source points are spread over n > 0
+// destination points, floor((d + 1/2) * s / n). Exact for any d, also beyond the
+// destination (a drag outside the control), so that painting and mouse always agree.
+std::int64_t NearestSource(std::int64_t d, std::int64_t n, std::int64_t s);
+
 class ImageControl : public QWidget {
   Q_OBJECT
 

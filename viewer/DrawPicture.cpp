@@ -33,6 +33,13 @@ QString TForm1::TooLargeText() const {
 // hold leaves PicBitmap empty: the load command has said so once, and every later
 // drawing (a zoom step, a release) goes on without it rather than asking again.
 void TForm1::RebuildPicBitmap() {
+  if (showsForeign_) {
+    // The reader has kept the picture within its pixel limit.
+    if (foreign_.Failed() || foreign_.Picture().width == 0 || !PaintDecoded(foreign_.Picture(), PicBitmap_)) {
+      PicBitmap_ = QImage();
+    }
+    return;
+  }
   ResetStream(picture_);
   const int w = picture_.PicWidth;
   const int h = picture_.PicHeight;
@@ -61,8 +68,7 @@ void TForm1::DrawIntoViewRect() {
   if (StretchCheck->isChecked()) {
     TheImage->StretchDraw(viewRect_, PicBitmap_);
   } else {
-    TheImage->CopyRect(viewRect_, PicBitmap_,
-                       tk::Rect{0, 0, picture_.PicWidth, picture_.PicHeight});
+    TheImage->CopyRect(viewRect_, PicBitmap_, tk::Rect{0, 0, PicBitmap_.width(), PicBitmap_.height()});
   }
 }
 
@@ -87,10 +93,14 @@ void TForm1::DrawPaletteStrip() {
   const int cw = w / kStripWidthDivisor;
   const int ch = h / kStripRows;
   tk::Rect cell{0, 0, cw, ch};
+  const std::vector<std::uint32_t>& foreignColors = foreign_.StripColors();
   for (int i = 0; i < kStripCells; ++i) {
     const auto entry = static_cast<std::size_t>(i);
-    PalImage->SetBrushColor(i < picture_.PalCount ? EntryToColor(picture_.Palette[entry])
-                                                  : kUnusedEntryColor);
+    if (showsForeign_) {
+      PalImage->SetBrushColor(entry < foreignColors.size() ? tk::FromQRgb(foreignColors[entry]) : kUnusedEntryColor);
+    } else {
+      PalImage->SetBrushColor(i < picture_.PalCount ? EntryToColor(picture_.Palette[entry]) : kUnusedEntryColor);
+    }
     PalImage->FillRect(cell);
     cell.Left = cell.Right + 1;
     cell.Right += cw;

@@ -23,6 +23,13 @@ QString PaletteText(const PictureState& picture, std::uint32_t c) {
   return i < 0 ? QStringLiteral(" Palette: fehlt") : QStringLiteral(" Palette[%1]").arg(i);
 }
 
+QString StripText(const std::vector<std::uint32_t>& strip, std::uint32_t c) {
+  for (std::size_t i = 0; i < strip.size(); ++i) {
+    if (tk::FromQRgb(strip[i]) == c) return QStringLiteral(" Palette[%1]").arg(i);
+  }
+  return QStringLiteral(" Palette: fehlt");
+}
+
 QString ComponentText(std::uint32_t c) {
   return QStringLiteral(" R:%1 G:%2 B:%3").arg(c & 0xFFu).arg(c >> 8 & 0xFFu).arg(c >> 16 & 0xFFu);
 }
@@ -51,10 +58,44 @@ std::int32_t RoundHalfEven(double x) {
 void TForm1::TheImageMouseDown(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) {
   const QPoint p = TheImage->SurfacePoint(pos);
   MausRunter_ = p;
+  if (showsForeign_) {
+    StaBar->SetPanelText(2, ForeignPointText(p));
+    return;
+  }
   const std::uint32_t c = TheImage->Pixel(p.x(), p.y());
   const QString hex = QStringLiteral("%1").arg(c, 8, 16, QLatin1Char('0')).toUpper();
   StaBar->SetPanelText(2, QStringLiteral("Pixel %1:%2 = [$%3] ").arg(p.x()).arg(p.y()).arg(hex) +
                               ComponentText(c) + PaletteText(picture_, c));
+}
+
+// On a foreign picture the colour is the picture's own where the point shows it (not
+// the checkerboard behind it), followed by the stored value and the alpha.
+QString TForm1::ForeignPointText(QPoint p) const {
+  const foreign::DecodedPicture& picture = foreign_.Picture();
+  const std::optional<QPoint> at = PicturePixelAt(p);
+  std::uint32_t c = TheImage->Pixel(p.x(), p.y());
+  QString extra;
+  const std::size_t i = at ? static_cast<std::size_t>(at->y()) * picture.width + static_cast<std::size_t>(at->x()) : 0;
+  if (at && i < picture.argb.size() && i < picture.stored.size()) {
+    const std::uint32_t argb = picture.argb[i];
+    c = tk::FromQRgb(argb);
+    extra = QStringLiteral(" Wert ") + StoredValueText(picture.stored[i], picture.storedDigits);
+    if (picture.hasAlpha) extra += QStringLiteral(" Alpha %1").arg(argb >> 24);
+  }
+  const QString hex = QStringLiteral("%1").arg(c, 8, 16, QLatin1Char('0')).toUpper();
+  return QStringLiteral("Pixel %1:%2 = [$%3] ").arg(p.x()).arg(p.y()).arg(hex) + ComponentText(c) +
+         StripText(foreign_.StripColors(), c) + extra;
+}
+
+// The picture pixel that the drawing put at surface point p, if any.
+std::optional<QPoint> TForm1::PicturePixelAt(QPoint p) const {
+  const bool inView = p.x() >= viewRect_.Left && p.x() < viewRect_.Right && p.y() >= viewRect_.Top &&
+                      p.y() < viewRect_.Bottom;
+  if (PicBitmap_.isNull() || !inView) return std::nullopt;
+  const std::int64_t x = tk::NearestSource(p.x() - std::int64_t{viewRect_.Left}, viewRect_.Width(), PicBitmap_.width());
+  const std::int64_t y = tk::NearestSource(p.y() - std::int64_t{viewRect_.Top}, viewRect_.Height(), PicBitmap_.height());
+  if (x < 0 || y < 0 || x >= PicBitmap_.width() || y >= PicBitmap_.height()) return std::nullopt;
+  return QPoint(static_cast<int>(x), static_cast<int>(y));
 }
 
 // The zoom step: while the drag is armed and the left button is held, the picture keeps
@@ -85,7 +126,8 @@ void TForm1::TheImageMouseUp(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModi
 void TForm1::PalImageMouseDown(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) {
   const QPoint p = PalImage->SurfacePoint(pos);
   const std::uint32_t c = PalImage->Pixel(p.x(), p.y());
-  StaBar->SetPanelText(2, PaletteText(picture_, c) + ComponentText(c));
+  const QString entry = showsForeign_ ? StripText(foreign_.StripColors(), c) : PaletteText(picture_, c);
+  StaBar->SetPanelText(2, entry + ComponentText(c));
 }
 
 }  // namespace bq

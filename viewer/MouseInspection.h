@@ -2,6 +2,7 @@
 // The pieces of the mouse reports and of the zoom step that need no window.
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "PictureState.h"
 
@@ -13,6 +14,9 @@ int FindPaletteEntry(const PictureState& picture, std::uint32_t c);
 
 // " Palette[i]" for the first entry of colour c, " Palette: fehlt" when none has it.
 QString PaletteText(const PictureState& picture, std::uint32_t c);
+
+// The same for a foreign picture's strip colours ($00RRGGBB each).
+QString StripText(const std::vector<std::uint32_t>& strip, std::uint32_t c);
 
 // " R:r G:g B:b" of a colour value, red in the low byte.
 QString ComponentText(std::uint32_t c);

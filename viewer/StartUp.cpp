@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QTimer>
 #include <filesystem>
 #include <system_error>
@@ -16,7 +17,43 @@ bool IsVersion(const QByteArray& arg) { return arg == "--version"; }
 bool IsEndOfOptions(const QByteArray& arg) { return arg == "--"; }
 bool LooksLikeOption(const QByteArray& arg) { return arg.size() > 1 && arg.startsWith('-'); }
 
-StartRequest Wrong(const QString& text) { return StartRequest{StartRequest::Kind::Wrong, QByteArray(), text}; }
+StartRequest Wrong(const QString& text) {
+  StartRequest request;
+  request.kind = StartRequest::Kind::Wrong;
+  request.wrongText = text;
+  return request;
+}
+
+StartRequest Only(StartRequest::Kind kind) {
+  StartRequest request;
+  request.kind = kind;
+  return request;
+}
+
+bool TakesValue(const QByteArray& arg) { return arg == "--pixels" || arg == "--size" || arg == "--array"; }
+
+bool IsPixelName(const QByteArray& name) {
+  for (const std::string_view known : foreign::PixelNames()) {
+    if (name == QByteArray(known.data(), static_cast<qsizetype>(known.size()))) return true;
+  }
+  return false;
+}
+
+// Takes one of the reading options with its value; the reason when it is wrong, else empty.
+QString TakeReadOption(const QByteArray& option, const QByteArray& value, foreign::ReadOptions& options) {
+  const QString shown = QString::fromLocal8Bit(value);
+  if (option == "--pixels") {
+    if (!IsPixelName(value)) return QStringLiteral("unbekanntes Pixelformat: %1 (bekannt: %2)").arg(shown, KnownPixelNames());
+    options.pixels = value.toStdString();
+  } else if (option == "--size") {
+    if (!foreign::ParseSize(value.toStdString(), options.width, options.height)) {
+      return QStringLiteral("falsche Größe: %1 (erwartet BREITExHÖHE, etwa 128x64)").arg(shown);
+    }
+  } else {
+    options.array = value.toStdString();
+  }
+  return QString();
+}
 
 // The name made absolute against the working folder and cleaned of "." and ".." steps,
 // byte for byte: the cleaning looks only at "/" and ".", and no byte of a longer UTF-8
@@ -36,14 +73,26 @@ QByteArray FullPath(const QByteArray& file) {
 
 StartRequest ParseArguments(const QByteArrayList& args) {
   StartRequest request;
+  QByteArrayList given;
   bool options = true;
-  for (const QByteArray& arg : args) {
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QByteArray& arg = args[i];
     if (options && IsEndOfOptions(arg)) {
       options = false;
     } else if (options && IsHelp(arg)) {
-      return StartRequest{StartRequest::Kind::Help, QByteArray(), QString()};
+      return Only(StartRequest::Kind::Help);
     } else if (options && IsVersion(arg)) {
-      return StartRequest{StartRequest::Kind::Version, QByteArray(), QString()};
+      return Only(StartRequest::Kind::Version);
+    } else if (options && (TakesValue(arg) || arg == "--native")) {
+      if (given.contains(arg)) return Wrong(QStringLiteral("Option doppelt angegeben: %1").arg(QString::fromLatin1(arg)));
+      given << arg;
+      if (arg == "--native") {
+        request.options.native = true;
+        continue;
+      }
+      if (i + 1 == args.size()) return Wrong(QStringLiteral("es fehlt der Wert der Option %1").arg(QString::fromLatin1(arg)));
+      const QString wrong = TakeReadOption(arg, args[++i], request.options);
+      if (!wrong.isEmpty()) return Wrong(wrong);
     } else if (options && LooksLikeOption(arg)) {
       return Wrong(QStringLiteral("unbekannte Option: %1").arg(QString::fromLocal8Bit(arg)));
     } else if (!request.file.isEmpty()) {
@@ -54,7 +103,18 @@ StartRequest ParseArguments(const QByteArrayList& args) {
       request.file = arg;
     }
   }
+  if (request.options.native && given.size() > 1) {
+    return Wrong(QStringLiteral("--native schließt --pixels, --size und --array aus"));
+  }
   return request;
+}
+
+QString KnownPixelNames() {
+  QStringList names;
+  for (const std::string_view name : foreign::PixelNames()) {
+    names << QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  return names.join(QLatin1Char(' '));
 }
 
 bool AsksForInformation(const QByteArrayList& args) {
@@ -65,22 +125,30 @@ bool AsksForInformation(const QByteArrayList& args) {
   return false;
 }
 
-QString UsageText() { return QStringLiteral("Aufruf: bildquelle [DATEI]\n"); }
+QString UsageText() {
+  return QStringLiteral("Aufruf: bildquelle [--pixels NAME] [--size BxH] [--array NAME] [--native] [DATEI]\n");
+}
 
 QString HelpText() {
   return UsageText() +
          QStringLiteral("Zeigt ein Bild, das als C-Quelltext gespeichert ist. Eine angegebene DATEI\n"
-                        "wird beim Start geladen wie mit \"C Quelle laden\".\n"
+                        "wird beim Start geladen wie mit \"C Quelle laden\". Bilder anderer Werkzeuge\n"
+                        "werden wie von bildquelle-cli gelesen; die Optionen gelten für die DATEI.\n"
                         "\n"
-                        "  -h, --help   diese Hilfe zeigen und beenden\n"
-                        "  --version    die Version zeigen und beenden\n");
+                        "  --pixels NAME  das Pixelformat der Daten (etwa rgb565le, rgb565be, argb)\n"
+                        "  --size BxH     Breite und Höhe (BxH oder nur die Breite)\n"
+                        "  --array NAME   das Bild in diesem Array, sonst das erste\n"
+                        "  --native       als Bild im eigenen Format lesen\n"
+                        "  -h, --help     diese Hilfe zeigen und beenden\n"
+                        "  --version      die Version zeigen und beenden\n");
 }
 
 QString VersionText() { return QStringLiteral("bildquelle " BQ_VERSION "\n"); }
 
-void LoadAtStart(TForm1& form, const QByteArray& file) {
+void LoadAtStart(TForm1& form, const QByteArray& file, const foreign::ReadOptions& options) {
   if (file.isEmpty()) return;
   const QByteArray fullPath = FullPath(file);
+  form.SetReadOptions(options, fullPath);
   QTimer::singleShot(0, &form, [&form, fullPath] { form.LoadSourcePath(fullPath); });
 }
 

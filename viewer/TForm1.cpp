@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 
 #include "MessageBox.h"
+#include "MouseInspection.h"
+#include "ProblemSign.h"
 #include "SourceReader.h"
 
 namespace bq {
@@ -37,6 +39,9 @@ constexpr int kPalBoxHeight = 85;
 // Inside a group box the child starts 2 pixels in and 15 down, below the caption,
 // and keeps 2 pixels of frame on the other sides.
 constexpr QMargins kGroupBoxFrame{2, 15, 2, 2};
+
+// The row of a foreign picture's controls, right of "Bild Stretch".
+constexpr QRect kForeignControls{322, 93, 590, 26};
 
 constexpr ColorEntry kLoadGrey{128, 128, 128, 0};
 
@@ -139,6 +144,10 @@ void TForm1::CreateControls() {
   StretchCheck->setGeometry(228, 98, 85, 20);
   StretchCheck->setChecked(false);
 
+  Foreign = new ForeignControls(Panel1);
+  Foreign->setGeometry(kForeignControls);
+  Foreign->hide();
+
   GroupBox1 = new QGroupBox(QStringLiteral("Pixels (X,Y)"), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   PxLiBo = new tk::VirtualListBox(GroupBox1);
@@ -161,6 +170,7 @@ void TForm1::CreateControls() {
   connect(PalImage, &tk::ImageControl::MouseDown, this, &TForm1::PalImageMouseDown);
   connect(PixListButton, &QPushButton::clicked, this, &TForm1::PixListButtonClick);
   connect(PxLiBo, &tk::VirtualListBox::MouseDown, this, &TForm1::PxLiBoMouseDown);
+  connect(Foreign, &ForeignControls::Changed, this, &TForm1::ForeignChoiceChanged);
   PxLiBo->SetRowText([this](int row) { return PxLiBoData(row); });
 }
 
@@ -184,7 +194,11 @@ void TForm1::LayOutControls() {
 void TForm1::SetTabOrder() {
   setTabOrder(LadeButton, PixListButton);
   setTabOrder(PixListButton, StretchCheck);
-  setTabOrder(StretchCheck, PxLiBo);
+  setTabOrder(StretchCheck, Foreign->PixelFormat);
+  setTabOrder(Foreign->PixelFormat, Foreign->Width);
+  setTabOrder(Foreign->Width, Foreign->SwapBytes);
+  setTabOrder(Foreign->SwapBytes, Foreign->SwapRedBlue);
+  setTabOrder(Foreign->SwapRedBlue, PxLiBo);
 }
 
 void TForm1::CreateShortcuts() {
@@ -237,7 +251,21 @@ void TForm1::Load(const QByteArray& path, Zoom zoom, FailureReport report) {
   TheImage->FillRect(TheImage->ClientRect());
 
   const FileStamp stamp = StampOf(path);
-  const ReadOutcome read = ReadSource(picture_, path.toStdString());
+  // Another tool's picture first, as the command-line companion reads it; whatever is not
+  // one (also a file that cannot be read) goes to the native reader as before.
+  // A rewrite of the shown foreign file is read as the controls ask, so that a corrected
+  // reading survives the generator's next run.
+  const bool keepChoice = showsForeign_ && zoom == Zoom::KeepForSameSize && path == loadedPath_;
+  const foreign::ReadOptions asked = ReadOptionsFor(path);
+  if (foreign_.ReadFile(path.toStdString(), keepChoice ? OptionsOf(Foreign->Choice()) : asked)) {
+    shownOptions_ = asked;
+    PublishForeign(keepChoice);
+    showsForeign_ = true;
+    Publish(path, stamp, zoom);
+    return;
+  }
+  // Read with the report: the reader records what it meets and reads exactly as without.
+  const ReadOutcome read = ReadSource(picture_, path.toStdString(), &damage_);
   if (read.Status == ReadStatus::FileError) {
     // Nothing after the read runs: panels, caption and zoom keep the last picture's values.
     if (path == loadedPath_) KeepWatchingAfterFailedRead(stamp);
@@ -248,26 +276,110 @@ void TForm1::Load(const QByteArray& path, Zoom zoom, FailureReport report) {
     }
     return;
   }
+  showsForeign_ = false;
+  Foreign->hide();
   StaBar->SetPanelText(2, QString::fromStdString(read.Text));
+  ShowCheckFindings();
+  Publish(path, stamp, zoom);
+}
 
+void TForm1::Publish(const QByteArray& path, const FileStamp& stamp, Zoom zoom) {
   PixListButton->setEnabled(true);
-  StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(picture_.PicWidth).arg(picture_.PicHeight));
-  StaBar->SetPanelText(1, QStringLiteral("%1 Colors").arg(picture_.ColorCount));
+  const QPoint size = showsForeign_ ? QPoint(static_cast<int>(foreign_.Picture().width),
+                                             static_cast<int>(foreign_.Picture().height))
+                                    : QPoint(picture_.PicWidth, picture_.PicHeight);
+  StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(size.x()).arg(size.y()));
+  StaBar->SetPanelText(1, QStringLiteral("%1 Colors").arg(showsForeign_ ? foreign_.ColorCount()
+                                                                         : std::int64_t{picture_.ColorCount}));
   const QString fileName = QFile::decodeName(path);
   setWindowTitle(fileName);
-  const QPoint size(picture_.PicWidth, picture_.PicHeight);
-  if (zoom == Zoom::Reset || size != UrSize_) {
-    viewRect_ = tk::Rect{0, 0, picture_.PicWidth, picture_.PicHeight};
-    BildFaktor_ = 1.0f;
-    UrSize_ = size;
-  }
+  SetZoomFor(size, zoom);
   loadedPath_ = path;
   loadedStamp_ = stamp;
   WatchLoadedFile();
   RememberFolderOf(fileName);
-  if (!FitsDrawing(picture_)) tk::ShowErrorMessage(this, TooLargeText());
+  if (!showsForeign_ && !FitsDrawing(picture_)) tk::ShowErrorMessage(this, TooLargeText());
   DrawPicture();
   emit SourceLoaded(fileName);
+}
+
+void TForm1::SetZoomFor(QPoint size, Zoom zoom) {
+  if (zoom == Zoom::KeepFactor) {
+    UrSize_ = size;
+    viewRect_ = tk::Rect{0, 0, RoundHalfEven(static_cast<double>(size.x()) * static_cast<double>(BildFaktor_)),
+                         RoundHalfEven(static_cast<double>(size.y()) * static_cast<double>(BildFaktor_))};
+    return;
+  }
+  if (zoom == Zoom::Reset || size != UrSize_) {
+    viewRect_ = tk::Rect{0, 0, size.x(), size.y()};
+    BildFaktor_ = 1.0f;
+    UrSize_ = size;
+  }
+}
+
+// The controls take the picture as read; panel 2 says what is shown, the sign what the
+// check finds.
+void TForm1::PublishForeign(bool keepChoice) {
+  if (!keepChoice) PresentForeignChoice();
+  Foreign->show();
+  ShowForeignTexts();
+}
+
+// The controls as the picture was read: the stated, given or guessed format and width.
+void TForm1::PresentForeignChoice() {
+  const foreign::ForeignResult& r = foreign_.Result();
+  const foreign::Description& d = r.error.empty() ? r.description : r.pictures[r.chosen].description;
+  QStringList names;
+  for (const std::string_view name : foreign::PixelNames()) {
+    names << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  ForeignChoice shown;
+  shown.pixels = QString::fromStdString(d.pixels.empty() ? shownOptions_.pixels : d.pixels);
+  shown.pixelsChosen = !shownOptions_.pixels.empty();
+  shown.width = static_cast<int>(std::min<std::uint32_t>(d.width, 65535));
+  shown.widthChosen = shownOptions_.width != 0;
+  Foreign->Present(names, shown);
+}
+
+void TForm1::ShowForeignTexts() {
+  StaBar->SetPanelText(2, foreign_.StatusText());
+  const QStringList lines = foreign_.FindingLines();
+  StaBar->SetSign(ProblemCountText(lines.size()), lines.join(QLatin1Char('\n')));
+  if (!foreign_.Failed()) {
+    Foreign->ShowWidth(static_cast<int>(std::min<std::uint32_t>(foreign_.Result().description.width, 65535)));
+  }
+}
+
+foreign::ReadOptions TForm1::OptionsOf(const ForeignChoice& choice) const {
+  foreign::ReadOptions options = shownOptions_;
+  // A swap turns the shown format into its twin: from then on that format is asked for,
+  // not guessed again.
+  if (choice.pixelsChosen || choice.swapBytes || choice.swapRedBlue) options.pixels = choice.pixels.toStdString();
+  if (choice.widthChosen) {
+    options.width = static_cast<std::uint32_t>(std::max(choice.width, 1));
+    options.height = 0;  // as many rows as the data has
+  }
+  options.swapBytes = choice.swapBytes;
+  options.swapRedBlue = choice.swapRedBlue;
+  return options;
+}
+
+void TForm1::ForeignChoiceChanged() {
+  if (!showsForeign_) return;
+  foreign_.Decode(OptionsOf(Foreign->Choice()));
+  ShowForeignTexts();
+  const QPoint size(static_cast<int>(foreign_.Picture().width), static_cast<int>(foreign_.Picture().height));
+  StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(size.x()).arg(size.y()));
+  StaBar->SetPanelText(1, QStringLiteral("%1 Colors").arg(foreign_.ColorCount()));
+  SetZoomFor(size, Zoom::KeepFactor);
+  TheImage->FillRect(TheImage->ClientRect());  // a narrower picture leaves nothing of the wider one
+  DrawPicture();
+}
+
+void TForm1::ShowCheckFindings() {
+  CheckPixelData(picture_, damage_);
+  const QStringList lines = ProblemLines(damage_);
+  StaBar->SetSign(ProblemCountText(lines.size()), lines.join(QLatin1Char('\n')));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -10,11 +10,16 @@
 #include <QPoint>
 #include <QPushButton>
 #include <QWidget>
+#include <optional>
+#include <vector>
 
 class QFileSystemWatcher;
 class QTimer;
 
 #include "Convert.h"
+#include "Damage.h"
+#include "ForeignControls.h"
+#include "ForeignView.h"
 #include "ImageControl.h"
 #include "OpenDialog.h"
 #include "PictureState.h"
@@ -47,6 +52,8 @@ class TForm1 : public QWidget {
   tk::VirtualListBox* PxLiBo;
   QPushButton* PixListButton;
   QCheckBox* StretchCheck;
+  // Another reading of a foreign picture: format, width, byte and colour order.
+  ForeignControls* Foreign;
   // Waits until a burst of writes to the loaded file has ended, then loads it again.
   QTimer* ReloadTimer;
 
@@ -60,6 +67,20 @@ class TForm1 : public QWidget {
   // The same for a name given as the system's bytes, as the command line gives it: a name
   // that is not UTF-8 keeps its bytes up to the reader.
   void LoadSourcePath(const QByteArray& path);
+
+  // How later loads of the file at that full path read it (the command line's --pixels,
+  // --size, --array, --native for the file it names); an empty path: of every file.
+  // Other files are read as the file states or as the guess finds.
+  void SetReadOptions(const foreign::ReadOptions& options, const QByteArray& forPath = QByteArray()) {
+    readOptions_ = options;
+    optionsPath_ = forPath;
+  }
+  foreign::ReadOptions ReadOptionsFor(const QByteArray& path) const {
+    return optionsPath_.isEmpty() || path == optionsPath_ ? readOptions_ : foreign::ReadOptions{};
+  }
+  // True while the loaded picture is another tool's.
+  bool ShowsForeign() const { return showsForeign_; }
+  const ForeignView& ForeignPicture() const { return foreign_; }
 
   // Sizes the window for the screen's available area, so that the whole window with its
   // list is on screen; on a screen large enough it keeps its designed size.
@@ -110,11 +131,14 @@ class TForm1 : public QWidget {
   void CreateShortcuts();
 
   // How a load treats the zoom: the load command starts at 1:1; a reload of a changed
-  // file keeps the zoom while the picture's size stays the same.
-  enum class Zoom { Reset, KeepForSameSize };
+  // file keeps the zoom while the picture's size stays the same; another reading of a
+  // foreign picture keeps the zoom factor whatever its new size.
+  enum class Zoom { Reset, KeepForSameSize, KeepFactor };
   // How a failed read is reported: a message box, or panel 2 for a reload nobody asked for.
   enum class FailureReport { MessageBox, Panel };
   void Load(const QByteArray& path, Zoom zoom, FailureReport report);
+  // The warning sign of the status bar: the check's findings in the file just read.
+  void ShowCheckFindings();
 
   // Watching the loaded file for the generator's rewrites.
   struct FileStamp {
@@ -131,6 +155,23 @@ class TForm1 : public QWidget {
   void LoadedFileTouched(bool contentChanged);
   void ReloadChangedFile();
 
+  // The steps of a load after a read that gave a picture, native or foreign.
+  void Publish(const QByteArray& path, const FileStamp& stamp, Zoom zoom);
+  // A foreign picture: the controls set to it (or kept as they are), panels and sign.
+  void PublishForeign(bool keepChoice);
+  void PresentForeignChoice();
+  void ShowForeignTexts();
+  // The controls changed: the same picture decoded anew, drawn at the same zoom.
+  void ForeignChoiceChanged();
+  foreign::ReadOptions OptionsOf(const ForeignChoice& choice) const;
+  foreign::ReadOptions shownOptions_;  // the options the shown foreign file was read with
+  // Sets ViewRect and UrSize for the picture's size: from the top left at 1:1, or at the
+  // present zoom factor.
+  void SetZoomFor(QPoint size, Zoom zoom);
+  // Foreign counterparts of the drawing and the reports.
+  QString ForeignPointText(QPoint surfacePoint) const;
+  std::optional<QPoint> PicturePixelAt(QPoint surfacePoint) const;
+
   // The folder of the last loaded file, kept from run to run.
   static QString RememberedFolder();
   void RememberFolderOf(const QString& fileName);
@@ -143,6 +184,16 @@ class TForm1 : public QWidget {
   void DrawPaletteStrip();
 
   PictureState& picture_;
+  foreign::ReadOptions readOptions_;
+  QByteArray optionsPath_;  // the file readOptions_ apply to; empty: every file
+  ForeignView foreign_;
+  bool showsForeign_ = false;
+  // The listing of a foreign picture, kept as the native listing is, until the next one.
+  bool listsForeign_ = false;
+  std::vector<std::uint32_t> listedValues_;
+  std::uint32_t listedWidth_ = 0;
+  std::uint32_t listedDigits_ = 4;
+  DamageReport damage_;  // filled by every read and the pixel check after it
   QImage PicBitmap_;
   tk::Rect viewRect_;
   QPoint MausRunter_{0, 0};  // where the last press on TheImage happened; X -1: no drag

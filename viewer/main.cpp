@@ -74,6 +74,6 @@ int main(int argc, char* argv[]) {
   bq::TForm1 Form1(ThePicture);
   Form1.FitIntoScreen(Form1.screen()->availableGeometry());
   Form1.show();
-  bq::LoadAtStart(Form1, request.file);
+  bq::LoadAtStart(Form1, request.file, request.options);
   return QApplication::exec();
 }

@@ -3,7 +3,8 @@
 # X server as a user drives it: the load button, the file dialog, a zoom drag with the
 # left button, the list button, a click on a list row; then a start with a file on the
 # command line, a rewrite of that file, Ctrl+O, and the window and status panels as a
-# screen reader reads them over the accessibility bus; last a start at scale factor 1.5.
+# screen reader reads them over the accessibility bus; other tools' arrays, the controls
+# that correct a reading and the check's sign; last a start at scale factor 1.5.
 # Screenshots are checked against the picture that bildquelle-cli renders from the same
 # file.
 #
@@ -318,6 +319,97 @@ bq_load_by_keys coded_1bit.c
 check_title "$BQ_WORK/coded_1bit.c" "after Ctrl+O"
 shows_file "$BQ_WORK/coded_1bit.c" "after Ctrl+O"
 
+# --- other tools' arrays, the controls, and the check's sign -----------------------------
+
+fixtures=$(cd "$here/../fixtures/e2e" && pwd)
+lvgl=$BQ_WORK/lvgl9_t5x3a_argb8888.c
+raw=$BQ_WORK/raw_testsrc_64x48_bgr565le.c
+damaged=$BQ_WORK/e2e_damaged.c
+cp "$fixtures/lvgl9_t5x3a_argb8888.c" "$fixtures/raw_testsrc_64x48_bgr565le.c" "$fixtures/e2e_damaged.c" "$BQ_WORK/"
+
+# The foreign picture as bildquelle-cli reads it with the given options, over the light
+# grey of the checkerboard (the pictures here lie inside its first square); sets pic_w, pic_h.
+render_over_grey() {  # file out [options...]
+  local file=$1 out=$2
+  shift 2
+  "$cli" render "$@" "$file" "$out.rgba.png" >/dev/null 2>&1 || bq_fail "bildquelle-cli render $* failed on $file"
+  read -r pic_w pic_h < <(convert "$out.rgba.png" -format '%w %h\n' info:)
+  convert -size "${pic_w}x${pic_h}" xc:'#999999' "$out.rgba.png" -compose over -composite -alpha off "$out"
+}
+# The report of bildquelle-cli info with the given options.
+info_field() {  # field file [options...]
+  local field=$1
+  shift
+  "$cli" info "$@" | /usr/bin/python3 -c 'import json, sys; print(json.load(sys.stdin)[sys.argv[1]])' "$field"
+}
+shows_over_grey() {  # expected.png what: the top left equals it (blending may round by one)
+  local expected=$1
+  matches_fuzzy() {
+    screenshot "foreign"
+    bq_crop "$SHOT" "$BQ_WORK/crop.png" "$pic_w" "$pic_h" 0 0
+    last_shot=$SHOT
+    last_diff=$(bq_diff_count "$BQ_WORK/crop.png" "$expected" 1)
+    [ "$last_diff" -eq 0 ]
+  }
+  bq_poll 10 matches_fuzzy || bq_fail "$2: the top left ${pic_w} x ${pic_h} differs from the CLI's render" \
+    "in $last_diff pixels ($last_shot)"
+}
+# The accessibility bus must show each of the given lines.
+accessible_has() {  # line...
+  /usr/bin/python3 "$here/atspi_texts.py" 10 --controls >"$BQ_WORK/atspi.txt" 2>"$BQ_WORK/atspi.log" || return 1
+  local line
+  for line in "$@"; do grep -Fxq -- "$line" "$BQ_WORK/atspi.txt" || return 1; done
+}
+check_accessible_has() {  # when line...
+  local when=$1
+  shift
+  bq_poll 15 accessible_has "$@" ||
+    bq_fail "$when: over the accessibility bus \"$(tr '\n' '|' <"$BQ_WORK/atspi.txt")\" lacks one of" \
+      "\"$(printf '%s|' "$@")\""
+}
+# Lines of text in the row right of "Bild Stretch" and at the right end of the status bar.
+controls_lines() { bq_text_lines "$1" 560 24 324 $((BQ_H - 156 + 94)); }
+sign_lines() { bq_text_lines "$1" 110 24 $((BQ_W - 112)) $((BQ_STATUS_TOP + 3)); }
+
+bq_stop_viewer
+bq_note "start with $lvgl"
+bq_start_viewer env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$viewer" "$lvgl"
+BQ_START_TITLE=$lvgl bq_wait_main_window
+[ "$(info_field alpha "$lvgl")" = "True" ] || bq_fail "bildquelle-cli reads no alpha in $lvgl"
+render_over_grey "$lvgl" "$BQ_WORK/lvgl.png"
+shows_over_grey "$BQ_WORK/lvgl.png" "$lvgl"
+check_accessible_has "$lvgl" "window frame $lvgl" "label ${pic_w} x ${pic_h}" \
+  "label $(info_field report "$lvgl")" \
+  "label Pixelformat:" "combo box $(info_field pixels "$lvgl")" "spin button Breite" \
+  "check box Bytes tauschen" "check box Rot/Blau tauschen"
+grep -q '^label [0-9]* Probleme\?$' "$BQ_WORK/atspi.txt" && bq_fail "a sign for $lvgl, which has no problems"
+[ "$(controls_lines "$last_shot")" -ge 1 ] || bq_fail "no controls beside \"Bild Stretch\" for $lvgl ($last_shot)"
+[ "$(sign_lines "$last_shot")" -eq 0 ] || bq_fail "a sign in the status bar for $lvgl ($last_shot)"
+
+bq_note "Ctrl+O, $raw: a raw array whose red and blue the guess takes the wrong way round"
+bq_load_by_keys "$raw"
+render_over_grey "$raw" "$BQ_WORK/raw-guessed.png"
+shows_over_grey "$BQ_WORK/raw-guessed.png" "$raw as guessed"
+check_accessible_has "$raw as guessed" "label $(info_field report "$raw")" "combo box $(info_field pixels "$raw")"
+bq_note "Alt+U: \"Rot/Blau tauschen\""
+xdotool windowfocus --sync "$BQ_WINDOW" 2>/dev/null || xdotool windowfocus "$BQ_WINDOW"
+xdotool key --clearmodifiers alt+u
+render_over_grey "$raw" "$BQ_WORK/raw-corrected.png" --pixels bgr565le
+shows_over_grey "$BQ_WORK/raw-corrected.png" "$raw after \"Rot/Blau tauschen\""
+check_accessible_has "$raw corrected" "label Rohdaten bgr565le, Breite geraten: 64"
+
+bq_note "load $damaged, a native file with two problems"
+bq_load "$damaged"
+shows_file "$damaged" "$damaged"
+check_accessible_has "$damaged" "label 2 Probleme" \
+  "description $("$cli" check "$damaged" | sed -E 's/^[^:]*:([0-9]+): /Zeile \1: /' | paste -sd'|' | sed 's/|/ | /g')" \
+  "label $(expected_panels "$damaged" | tail -n 1)"
+[ "$(sign_lines "$last_shot")" -ge 1 ] || bq_fail "no sign in the status bar for $damaged ($last_shot)"
+[ "$(controls_lines "$last_shot")" -eq 0 ] || bq_fail "controls beside \"Bild Stretch\" for the native $damaged ($last_shot)"
+if grep -Fxq "check box Bytes tauschen" "$BQ_WORK/atspi.txt"; then
+  bq_fail "the foreign controls are announced for the native $damaged"
+fi
+
 # --- scale factor 1.5: the whole window on the screen -------------------------------------
 
 bq_stop_viewer
@@ -331,4 +423,5 @@ if [ $((X + WIDTH)) -gt "${screen%x*}" ] || [ $((Y + HEIGHT)) -gt "${screen#*x}"
 fi
 
 echo "PASS: loads, picture at the top left, title, zoom drag and pixel list in a real window;" \
-  "start with a file, rewrite, Ctrl+O and the panels over the accessibility bus; scale 1.5"
+  "start with a file, rewrite, Ctrl+O and the panels over the accessibility bus; another tool's" \
+  "array with alpha, a wrong guess corrected by a control, a damaged file's sign; scale 1.5"

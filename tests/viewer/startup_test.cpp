@@ -55,8 +55,54 @@ TEST(ParseArguments, KnowsHelpVersionOneFileAndRefusesTheRest) {
   EXPECT_FALSE(AsksForInformation({"bild.c"}));
 }
 
+struct ReadOptionCase {
+  QByteArrayList args;
+  const char* wrong;  // nullptr: accepted
+  std::string pixels;
+  std::uint32_t width, height;
+  std::string array;
+  bool native;
+};
+
+TEST(ParseArguments, ReadingOptionsAsForTheCommandLineCompanion) {
+  const ReadOptionCase cases[] = {
+      {{"bild.c"}, nullptr, "", 0, 0, "", false},
+      {{"--pixels", "rgb565be", "--size", "128x64", "bild.c"}, nullptr, "rgb565be", 128, 64, "", false},
+      {{"bild.c", "--size", "320", "--array", "logo"}, nullptr, "", 320, 0, "logo", false},
+      {{"--native", "bild.c"}, nullptr, "", 0, 0, "", true},
+      {{"--pixels", "rgb566", "bild.c"}, "unbekanntes Pixelformat: rgb566 (bekannt: ", "", 0, 0, "", false},
+      {{"--size", "12y4", "bild.c"}, "falsche Größe: 12y4 (erwartet BREITExHÖHE, etwa 128x64)", "", 0, 0, "", false},
+      {{"--size", "0x4", "bild.c"}, "falsche Größe: 0x4", "", 0, 0, "", false},
+      {{"bild.c", "--pixels"}, "es fehlt der Wert der Option --pixels", "", 0, 0, "", false},
+      {{"--array", "a", "--array", "b"}, "Option doppelt angegeben: --array", "", 0, 0, "", false},
+      {{"--native", "--pixels", "rgb24", "bild.c"}, "--native schließt --pixels, --size und --array aus", "", 0, 0, "",
+       false},
+      {{"--", "--native"}, nullptr, "", 0, 0, "", false},  // a file of that name
+  };
+  for (const ReadOptionCase& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const StartRequest r = ParseArguments(c.args);
+    if (c.wrong != nullptr) {
+      EXPECT_EQ(r.kind, Kind::Wrong);
+      EXPECT_TRUE(r.wrongText.startsWith(QString::fromUtf8(c.wrong))) << r.wrongText.toStdString();
+      continue;
+    }
+    EXPECT_EQ(r.kind, Kind::Window);
+    EXPECT_EQ(r.options.pixels, c.pixels);
+    EXPECT_EQ(r.options.width, c.width);
+    EXPECT_EQ(r.options.height, c.height);
+    EXPECT_EQ(r.options.array, c.array);
+    EXPECT_EQ(r.options.native, c.native);
+  }
+  EXPECT_TRUE(KnownPixelNames().startsWith(QStringLiteral("rgb565le ")));
+}
+
 TEST(ParseArguments, HelpAndVersionTexts) {
-  EXPECT_TRUE(HelpText().startsWith(QStringLiteral("Aufruf: bildquelle [DATEI]\n")));
+  EXPECT_TRUE(HelpText().startsWith(
+      QStringLiteral("Aufruf: bildquelle [--pixels NAME] [--size BxH] [--array NAME] [--native] [DATEI]\n")));
+  for (const char* option : {"--pixels", "--size", "--array", "--native"}) {
+    EXPECT_TRUE(HelpText().contains(QLatin1String(option))) << option;
+  }
   EXPECT_TRUE(HelpText().contains(QStringLiteral("--version")));
   EXPECT_TRUE(VersionText().startsWith(QStringLiteral("bildquelle ")));
   EXPECT_TRUE(VersionText().endsWith(QLatin1Char('\n')));

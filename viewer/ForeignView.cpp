@@ -1,0 +1,145 @@
+#include "ForeignView.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+namespace bq {
+
+namespace {
+
+// Text longer than this is no picture anyone writes as C source; the native reader
+// handles it as before.
+constexpr std::size_t kMaxForeignText = 256u << 20;
+constexpr std::size_t kStripColors = 255;
+
+// The whole regular file into text; false when it is no regular file, cannot be read,
+// or is too long.
+bool ReadRegularFile(const std::string& path, std::string& text) {
+  text.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char block[1 << 16];
+  while (ok) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    if (text.size() + static_cast<std::size_t>(got) > kMaxForeignText) {
+      ok = false;
+      break;
+    }
+    text.append(block, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return ok;
+}
+
+std::uint32_t Blend(std::uint32_t over, std::uint32_t under, std::uint32_t alpha) {
+  return (over * alpha + under * (255u - alpha) + 127u) / 255u;
+}
+
+}  // namespace
+
+std::uint32_t OverCheckerboard(std::uint32_t argb, std::uint32_t x, std::uint32_t y) {
+  const std::uint32_t alpha = argb >> 24;
+  if (alpha == 255) return argb & 0xFFFFFFu;
+  const bool light = ((x / kCheckerSquare) + (y / kCheckerSquare)) % 2 == 0;
+  const std::uint32_t grey = (light ? kCheckerLight : kCheckerDark) & 0xFFu;
+  std::uint32_t shown = 0;
+  for (const std::uint32_t shift : {0u, 8u, 16u}) shown |= Blend(argb >> shift & 0xFFu, grey, alpha) << shift;
+  return shown;
+}
+
+bool PaintDecoded(const foreign::DecodedPicture& picture, QImage& out) {
+  const int w = static_cast<int>(picture.width);
+  const int h = static_cast<int>(picture.height);
+  if (picture.argb.size() != std::size_t{picture.width} * picture.height) return false;
+  if (out.width() != w || out.height() != h || out.format() != QImage::Format_RGB32) {
+    out = QImage(w, h, QImage::Format_RGB32);
+    if (out.isNull()) return false;
+  }
+  const std::uint32_t* in = picture.argb.data();
+  for (int y = 0; y < h; ++y, in += w) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    if (!picture.hasAlpha) {
+      for (int x = 0; x < w; ++x) line[x] = in[x] | 0xFF000000u;
+      continue;
+    }
+    for (int x = 0; x < w; ++x) {
+      line[x] = OverCheckerboard(in[x], static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) | 0xFF000000u;
+    }
+  }
+  return true;
+}
+
+QString StoredValueText(std::uint32_t value, std::uint32_t digits) {
+  return QStringLiteral("$%1").arg(value, static_cast<int>(std::clamp<std::uint32_t>(digits, 1, 8)), 16, QLatin1Char('0')).toUpper();
+}
+
+bool ForeignView::ReadFile(const std::string& path, const foreign::ReadOptions& options) {
+  if (options.native || !ReadRegularFile(path, text_)) return false;
+  const auto* bytes = reinterpret_cast<const std::byte*>(text_.data());
+  if (!reader_.Read(std::span(bytes, text_.size()), options).foreign) return false;
+  Summarise();
+  return true;
+}
+
+void ForeignView::Decode(const foreign::ReadOptions& options) {
+  reader_.Decode(options);
+  Summarise();
+}
+
+QString ForeignView::StatusText() const {
+  return QString::fromStdString(Failed() ? Result().error : Result().summary);
+}
+
+QStringList ForeignView::FindingLines() const {
+  QStringList lines;
+  for (const foreign::Finding& f : Result().findings) {
+    const QString message = QString::fromStdString(foreign::FindingMessage(f));
+    lines << (f.line > 0 ? QStringLiteral("Zeile %1: %2").arg(f.line).arg(message) : message);
+  }
+  return lines;
+}
+
+// The strip's colours and the colour count, once per decoding.
+void ForeignView::Summarise() {
+  strip_.clear();
+  colorCount_ = 0;
+  if (Failed()) return;
+  const std::vector<std::uint32_t>& argb = Picture().argb;
+  const std::vector<std::uint32_t>& palette = Result().description.palette;
+  if (!palette.empty()) {
+    for (std::size_t i = 0; i < palette.size() && i < kStripColors + 1; ++i) strip_.push_back(palette[i] & 0xFFFFFFu);
+  } else {
+    // Which colours the strip holds, in an open-addressed table of 1024 slots: at most 255
+    // are ever stored, so a probe always ends at the colour or an empty slot.
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    constexpr std::uint32_t kSlots = 1024;
+    std::array<std::uint32_t, kSlots> seen;
+    seen.fill(kEmpty);
+    for (const std::uint32_t c : argb) {
+      if (strip_.size() == kStripColors) break;
+      const std::uint32_t rgb = c & 0xFFFFFFu;
+      std::uint32_t slot = (rgb * 2654435761u) >> 22;
+      while (seen[slot] != kEmpty && seen[slot] != rgb) slot = (slot + 1) % kSlots;
+      if (seen[slot] == rgb) continue;
+      seen[slot] = rgb;
+      strip_.push_back(rgb);
+    }
+  }
+  sorted_.assign(argb.begin(), argb.end());
+  std::sort(sorted_.begin(), sorted_.end());
+  colorCount_ = std::unique(sorted_.begin(), sorted_.end()) - sorted_.begin();
+}
+
+}  // namespace bq

@@ -1,0 +1,67 @@
+#pragma once
+// A picture written by another tool, as the window shows it: the file's text, the
+// reader that decodes it (kept from load to load, with its buffers), and what the
+// drawing, the palette strip and the mouse reports take from the decoded pixels.
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ColorValue.h"
+#include "ReadForeign.h"
+
+namespace bq {
+
+// The checkerboard behind pictures with alpha: squares of this many picture pixels in
+// two greys, as picture editors show transparency.
+inline constexpr int kCheckerSquare = 8;
+inline constexpr std::uint32_t kCheckerLight = 0x999999;
+inline constexpr std::uint32_t kCheckerDark = 0x666666;
+
+// The colour shown for $AARRGGBB over the checkerboard at picture pixel (x, y), as
+// $00RRGGBB.
+std::uint32_t OverCheckerboard(std::uint32_t argb, std::uint32_t x, std::uint32_t y);
+
+// Paints the picture into an RGB32 image of its size (reused when the size is the same),
+// over the checkerboard where the picture has alpha. False when no memory is left for it.
+bool PaintDecoded(const foreign::DecodedPicture& picture, QImage& out);
+
+// "$F800": a stored value with as many hexadecimal digits as the layout gives it.
+QString StoredValueText(std::uint32_t value, std::uint32_t digits);
+
+class ForeignView {
+ public:
+  // Reads the file's text and, when the file is another tool's, decodes it. False when the
+  // file is for the native reader: not foreign, or not a readable regular file (the native
+  // reader then says why), or longer than any foreign picture's text.
+  bool ReadFile(const std::string& path, const foreign::ReadOptions& options);
+  // The picture of the last read again with other options.
+  void Decode(const foreign::ReadOptions& options);
+
+  const foreign::ForeignResult& Result() const { return reader_.Result(); }
+  const foreign::DecodedPicture& Picture() const { return reader_.Result().picture; }
+  bool Failed() const { return !Result().error.empty(); }
+  // Panel 2's text: the summary of what is shown, or the reader's message.
+  QString StatusText() const;
+  // The check's findings, one German line each: "Zeile 3: ...".
+  QStringList FindingLines() const;
+
+  // The palette strip: an indexed picture's palette, else the first 255 distinct colours
+  // in pixel order; each $00RRGGBB.
+  const std::vector<std::uint32_t>& StripColors() const { return strip_; }
+  // How many distinct colours the picture has.
+  std::int64_t ColorCount() const { return colorCount_; }
+
+ private:
+  void Summarise();
+
+  foreign::ForeignReader reader_;
+  std::string text_;                     // the file's bytes, kept for the next read
+  std::vector<std::uint32_t> strip_;
+  std::vector<std::uint32_t> sorted_;    // scratch for counting colours
+  std::int64_t colorCount_ = 0;
+};
+
+}  // namespace bq
