@@ -1,8 +1,8 @@
 #pragma once
 // The damage check: what in a file makes the shown picture differ from what its author
 // meant. The reader and the decoding that the viewer uses report what they meet into a
-// DamageReport when they are given one; the viewer gives none, so the check and the view
-// can never disagree.
+// DamageReport when they are given one; a read with a report reads exactly as one without,
+// so the check and the view can never disagree (the viewer reads with one for its sign).
 #include <array>
 #include <cstddef>
 #include <cstdint>
