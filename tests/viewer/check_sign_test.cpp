@@ -7,7 +7,7 @@
 
 #include "ProblemSign.h"
 #include "viewer_fixture.h"
-#include "viewer_messages.h"
+#include "captured_messages.h"
 
 namespace bq {
 namespace {

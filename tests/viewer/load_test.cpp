@@ -6,7 +6,7 @@
 #include <string>
 
 #include "viewer_fixture.h"
-#include "viewer_messages.h"
+#include "captured_messages.h"
 
 namespace bq {
 namespace {

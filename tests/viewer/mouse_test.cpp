@@ -9,7 +9,7 @@
 
 #include "MouseInspection.h"
 #include "viewer_fixture.h"
-#include "viewer_messages.h"
+#include "captured_messages.h"
 
 namespace bq {
 namespace {

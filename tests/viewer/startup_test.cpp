@@ -15,7 +15,7 @@
 
 #include "StartUp.h"
 #include "viewer_fixture.h"
-#include "viewer_messages.h"
+#include "captured_messages.h"
 
 namespace bq {
 namespace {

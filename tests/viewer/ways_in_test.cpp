@@ -20,7 +20,7 @@
 #include <sys/stat.h>
 
 #include "viewer_fixture.h"
-#include "viewer_messages.h"
+#include "captured_messages.h"
 
 namespace bq {
 namespace {

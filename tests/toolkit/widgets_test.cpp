@@ -24,7 +24,7 @@
 #include "StatusBar.h"
 #include "StyleManager.h"
 #include "VirtualListBox.h"
-#include "viewer_messages.h"
+#include "captured_messages.h"
 
 namespace bq::tk {
 namespace {

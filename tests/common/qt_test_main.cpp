@@ -1,4 +1,4 @@
-// Runs the toolkit and window tests inside one QApplication. The application is made
+// Runs a suite of Qt tests inside one QApplication. The application is made
 // when the tests start, not when they are only listed, and no message box ever shows:
 // a message nobody expected fails the test instead of waiting for an answer. Settings go
 // to a scratch folder, never to the user's own.
