@@ -180,9 +180,8 @@ struct NameCase {
 // "file" turns every byte that is no UTF-8 into U+FFFD, so two names can look alike; the
 // name's bytes follow in "fileHex", in info and in check --json.
 TEST(CliCheck, ANameThatIsNoUtf8KeepsItsBytesInFileHex) {
-  const fs::path dir = fs::temp_directory_path() / ("bq_check_names_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const bq::test::TempFolder folder;
+  const fs::path& dir = folder.path();
   const NameCase cases[] = {
       {"bad\xFF.c", "626164ff2e63"},
       {"bad\xFE.c", "626164fe2e63"},
@@ -209,7 +208,6 @@ TEST(CliCheck, ANameThatIsNoUtf8KeepsItsBytesInFileHex) {
       }
     }
   }
-  fs::remove_all(dir);
 }
 
 TEST(CliCheck, AnUnreadableFileIsAProblemAndWrongCallsExitTwo) {

@@ -30,31 +30,12 @@ namespace fs = std::filesystem;
 using bq::test::ReadAll;
 using bq::test::Result;
 using bq::test::Stdin;
+using bq::test::TempFolder;
 
 // Runs the CLI, standard input from the file `input` when given.
 Result RunCli(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
   return bq::test::RunCli(args, Stdin{.path = input});
 }
-
-// A folder of the test's own, gone after it.
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() / ("bq_encode_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 bool SamePixels(const std::string& a, const std::string& b) {
   const QImage x = QImage(QString::fromStdString(a)).convertToFormat(QImage::Format_RGB32);
@@ -88,7 +69,7 @@ std::vector<fs::path> ReadableSources() {
 // For every file that reads without damage and can be drawn: its drawing, encoded, is
 // read back to the same pixels.
 TEST(CliEncode, EveryReadableFileComesBackPixelForPixel) {
-  const TempDir dir;
+  const TempFolder dir;
   int tried = 0;
   for (const fs::path& file : ReadableSources()) {
     SCOPED_TRACE(file.string());
@@ -112,7 +93,7 @@ TEST(CliEncode, EveryReadableFileComesBackPixelForPixel) {
 }
 
 TEST(CliEncode, StandardInputToStandardOutputWithItsChoiceOnStderr) {
-  const TempDir dir;
+  const TempFolder dir;
   const std::string png = WritePng(dir / "bunt.png", 20, 10);
   const Result r = RunCli({"encode", "--verbose", "--colors", "8", "-", "-"}, png);
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -125,7 +106,7 @@ TEST(CliEncode, StandardInputToStandardOutputWithItsChoiceOnStderr) {
 }
 
 TEST(CliEncode, SeveralInputsIntoAFolderNamedAfterEachFile) {
-  const TempDir dir;
+  const TempFolder dir;
   const std::string a = WritePng(dir / "Logo groß.png", 8, 8);
   const std::string b = WritePng(dir / "2nd-icon.png", 5, 3);
   const std::string out = dir / "out";
@@ -152,7 +133,7 @@ TEST(CliEncode, SeveralInputsIntoAFolderNamedAfterEachFile) {
 }
 
 TEST(CliEncode, NeverOverAnExistingFileWithoutForceNeverOverItsInput) {
-  const TempDir dir;
+  const TempFolder dir;
   const std::string png = WritePng(dir / "p.png", 4, 4);
   const std::string target = dir / "p.c";
   { std::ofstream(target) << "alt"; }
@@ -180,7 +161,7 @@ struct GuardedCase {
 // write-protected file even with --force; and a folder or a missing file as input is
 // named in German.
 TEST(CliEncode, GuardsItsInputsAndProtectedFilesAndNamesUnreadableInputs) {
-  const TempDir dir;
+  const TempFolder dir;
   fs::permissions(dir.path(), fs::perms::all);  // a folder the ordinary user may write into
   const std::string png = WritePng(dir / "p.png", 4, 4);
   const std::string picture = ReadAll(png);
@@ -249,7 +230,7 @@ TEST(CliEncode, RefusalsAndBadArgumentsWriteNothing) {
   };
   for (const ExitCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const TempDir dir;
+    const TempFolder dir;
     const std::string png = WritePng(dir / "in.png", 20, 20, c.transparent);
     std::vector<std::string> args = {"encode"};
     args.insert(args.end(), c.options.begin(), c.options.end());
@@ -265,7 +246,7 @@ TEST(CliEncode, RefusalsAndBadArgumentsWriteNothing) {
 }
 
 TEST(CliEncode, TransparentPixelsTakeTheKeyColour) {
-  const TempDir dir;
+  const TempFolder dir;
   const std::string png = WritePng(dir / "k.png", 6, 6, true);
   ASSERT_EQ(RunCli({"encode", "--key", "0xF81F", png, dir / "k.c"}).exitCode, 0);
   const Result csv = RunCli({"list", "--csv", dir / "k.c"});
@@ -284,7 +265,7 @@ TEST(CliEncode, HelpExplainsEncodeAndEveryOption) {
 }
 
 TEST(CliEncode, UnreadablePictureIsAFailure) {
-  const TempDir dir;
+  const TempFolder dir;
   { std::ofstream(dir / "kaputt.png") << "kein Bild"; }
   const Result r = RunCli({"encode", dir / "kaputt.png", dir / "out.c"});
   EXPECT_EQ(r.exitCode, 1);
@@ -354,7 +335,7 @@ std::string FileOf(const std::string& path, const std::string& start, std::uint6
 }
 
 TEST(CliEncode, StandardInputIsReadUpToThePicturesEndWithinBoundedMemory) {
-  const TempDir dir;
+  const TempFolder dir;
   const std::string png = WritePng(dir / "bunt.png", 40, 30);
   const std::string pngBytes = ReadAll(png);
   const Result byName = RunCli({"encode", "--name", "bild", png, "-"});
@@ -390,7 +371,7 @@ TEST(CliEncode, StandardInputIsReadUpToThePicturesEndWithinBoundedMemory) {
 // bytes, and a PPM header of 20,000 x 20,000 pixels with no pixels. Neither reaches a
 // reader that allocates what the file claims.
 TEST(CliEncode, WhatAFileClaimsIsNotAllocatedBeforeItIsChecked) {
-  const TempDir dir;
+  const TempFolder dir;
   const std::string text44("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89"
                            "\x7f\xff\xff\xf0tEXta\0b",
                            44);

@@ -253,14 +253,7 @@ TEST(CliExit, VersionIsTheProjectVersion) {
 // A folder of its own per test, removed afterwards, with a copy of the coded fixture.
 class CliFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("bq_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::copy_file(Fixture("cli_coded.c"), dir_ / "picture.c");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::copy_file(Fixture("cli_coded.c"), dir_ / "picture.c"); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -268,7 +261,8 @@ class CliFolder : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  fs::path dir_;
+  const bq::test::TempFolder folder_;
+  const fs::path& dir_ = folder_.path();
 };
 
 struct GuardCase {

@@ -17,18 +17,13 @@
 #include <vector>
 
 #include "OutputFile.h"
+#include "TempFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using bq::cli::Overwrite;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using bq::test::ReadAll;
 
 constexpr uid_t kNobody = 65534;
 
@@ -69,14 +64,7 @@ ChildEnd AsOrdinaryUser(const std::function<std::string()>& work, const std::str
 // A folder of its own per test, removed afterwards, open to every user.
 class OutputFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("bq_output_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::permissions(dir_, fs::perms::all);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::permissions(dir_, fs::perms::all); }
   // A file that every user may write.
   std::string Make(const std::string& name, const std::string& content = "x") {
     std::ofstream(dir_ / name, std::ios::binary) << content;
@@ -85,7 +73,8 @@ class OutputFileTest : public ::testing::Test {
     return Path(name);
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  const bq::test::TempFolder folder_;
+  const fs::path& dir_ = folder_.path();
 };
 
 struct GuardCase {
