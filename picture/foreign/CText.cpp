@@ -213,31 +213,42 @@ class Lexer {
   // Returns how many characters it took.
   std::size_t StringRun(std::span<const unsigned char> text) {
     if (state_ != State::String || quote_ != '"' || tooLarge_) return 0;
+    const std::uint64_t room = kMaxElementBytes - std::min<std::uint64_t>(kMaxElementBytes, *stored_ + bytes_.size());
+    // The decoded bytes gather here and go to the literal's bytes a batch at a time.
+    std::array<std::uint8_t, 512> batch;
+    std::size_t batched = 0;
+    std::uint64_t produced = 0;
     const std::size_t end = text.size();
     std::size_t n = 0;
-    while (n < end) {
-      std::size_t plain = n;
-      while (plain < end && !Is(text[plain], kStringStop)) ++plain;
-      const std::uint64_t room = kMaxElementBytes - std::min<std::uint64_t>(kMaxElementBytes, *stored_ + bytes_.size());
-      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(plain - n, room));
-      bytes_.insert(bytes_.end(), text.begin() + static_cast<std::ptrdiff_t>(n), text.begin() + static_cast<std::ptrdiff_t>(n + take));
-      n += take;
-      if (n < plain || n == end || text[n] != '\\' || room == take) return n;
-      const std::size_t escaped = EscapeRun(text.subspan(n));
-      if (escaped == 0) return n;
-      n += escaped;
+    while (n < end && produced < room) {
+      const unsigned char c = text[n];
+      if (!Is(c, kStringStop)) {
+        batch[batched++] = c;
+        ++n;
+      } else {
+        const std::size_t escaped = c == '\\' ? EscapeRun(text.subspan(n), batch[batched]) : 0;
+        if (escaped == 0) break;
+        ++batched;
+        n += escaped;
+      }
+      ++produced;
+      if (batched == batch.size()) {
+        bytes_.insert(bytes_.end(), batch.begin(), batch.end());
+        batched = 0;
+      }
     }
+    bytes_.insert(bytes_.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(batched));
     return n;
   }
 
  private:
   // One escape at the start of `text` (its backslash first) that the window holds whole and
-  // that is sound: its byte stored, returns its length; 0 leaves it to the lexer.
-  std::size_t EscapeRun(std::span<const unsigned char> text) {
+  // that is sound: its byte in `out`, returns its length; 0 leaves it to the lexer.
+  static std::size_t EscapeRun(std::span<const unsigned char> text, std::uint8_t& out) {
     if (text.size() < 2) return 0;
     const unsigned char c = text[1];
     if (kSimpleEscape[c] != 0) {
-      bytes_.push_back(kSimpleEscape[c]);
+      out = kSimpleEscape[c];
       return 2;
     }
     if (!Is(c, kOctalDigit)) return 0;
@@ -250,7 +261,7 @@ class Lexer {
     // Fewer than three digits end only where the window shows what follows them.
     if (digits < 3 && 1 + digits == text.size()) return 0;
     if (value > 0xFF) return 0;
-    bytes_.push_back(static_cast<std::uint8_t>(value));
+    out = static_cast<std::uint8_t>(value);
     return 1 + digits;
   }
 
