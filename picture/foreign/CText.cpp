@@ -247,6 +247,11 @@ class Lexer {
   static std::size_t EscapeRun(std::span<const unsigned char> text, std::uint8_t& out) {
     if (text.size() < 2) return 0;
     const unsigned char c = text[1];
+    // The common form first: three octal digits of a value a char holds.
+    if (text.size() >= 4 && c >= '0' && c <= '3' && Is(text[2], kOctalDigit) && Is(text[3], kOctalDigit)) {
+      out = static_cast<std::uint8_t>((c - '0') << 6 | (text[2] - '0') << 3 | (text[3] - '0'));
+      return 4;
+    }
     if (kSimpleEscape[c] != 0) {
       out = kSimpleEscape[c];
       return 2;
