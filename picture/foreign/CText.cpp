@@ -1179,7 +1179,19 @@ class CTextParser final : public TokenSink {
         atLineStart = lineStart;
         break;
       }
+      // The common 0x12 read while it is scanned; anything else is read once its end is known.
       std::size_t j = i;
+      std::uint64_t value = 0;
+      bool read = false;
+      if (end - i > 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        j = i + 2;
+        std::uint32_t d = 0;
+        while (j < end && j - i < 18 && (d = kNumberChar[text[j]]) < 16) {
+          value = value << 4 | d;
+          ++j;
+        }
+        read = j > i + 2 && (j == end || !Is(text[j], kNumberPart));
+      }
       while (j < end && Is(text[j], kNumberPart)) ++j;
       std::size_t k = j;
       std::int32_t afterLines = 0;
@@ -1190,8 +1202,7 @@ class CTextParser final : public TokenSink {
         atLineStart = lineStart;
         break;
       }
-      std::uint64_t value = 0;
-      if (!QuickInteger(text.data() + i, j - i, value) &&
+      if (!read && !QuickInteger(text.data() + i, j - i, value) &&
           !ParseInteger(std::string_view(reinterpret_cast<const char*>(text.data() + i), j - i), value)) {
         ++array.unreadElements;
         value = 0;
