@@ -189,7 +189,9 @@ class Lexer {
     if (c == '\n') ++line_;
   }
   void Finish() {
-    Step('\n');  // ends whatever token or directive is open
+    // A line end ends whatever token or directive is open; like any character, it may first
+    // end an escape and then the literal around it.
+    if (!Step('\n')) Step('\n');
     if (state_ == State::String || state_ == State::StringEscape || state_ == State::BlockComment ||
         state_ == State::BlockStar) {
       state_ = State::LineStart;

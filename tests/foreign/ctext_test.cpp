@@ -383,6 +383,8 @@ TEST_F(CText, BulkRunsReadAsTheLexerWhereverAWindowEnds) {
       "static const char t[] = \"line\\\nspliced\\\r\nx\" \"joined\\12\" \"\\7\\77\\777\";\n",
       "static const char u[] = \"open\nconst char v[] = \"\\\";\n",
       "static const char *w[] = {\"\\1010\", \"a\\\"b\", \"\\\\\", \"\"};\nconst uint8_t z[] = {0x01,0x02,\n",
+      "static const char e[] = (\"\\206\\00\\221",
+      "static const char f[] = (\"\\x4",
   };
   for (const std::string& text : texts) {
     reader.SetFastPath(false);
