@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <span>
 #include <vector>
@@ -20,6 +21,23 @@ using foreign::Description;
 // The most pixels an XPM description is expanded for: beyond, the expansion costs time in
 // proportion to the stated size and finds nothing a smaller one would not.
 constexpr std::uint64_t kXpmPixels = 65'536;
+
+// Bytes in memory handed out in windows of a few bytes, as a descriptor read in tiny blocks
+// hands them out, so that window boundaries fall everywhere without a system call.
+class SmallWindows final : public ByteSource {
+ public:
+  SmallWindows(std::span<const std::uint8_t> bytes, std::size_t window) : bytes_(bytes), window_(window) {}
+
+ private:
+  std::span<const unsigned char> NextStretch(int&) override {
+    const std::size_t n = std::min(bytes_.size(), window_);
+    const std::span<const unsigned char> stretch = bytes_.first(n);
+    bytes_ = bytes_.subspan(n);
+    return stretch;
+  }
+  std::span<const std::uint8_t> bytes_;
+  std::size_t window_;
+};
 
 // The memory file the descriptor read takes its bytes from; one for the process.
 int MemoryFile() {
@@ -173,7 +191,7 @@ std::string CompareReads(const CFacts& first, const std::vector<Description>& fi
 
 }  // namespace
 
-std::string RunCTextInput(const std::uint8_t* data, std::size_t size) {
+std::string RunCTextInput(const std::uint8_t* data, std::size_t size, bool throughDescriptor) {
   static foreign::CTextReader reader;
   static CFacts fromMemory;
   static CFacts other;
@@ -198,9 +216,17 @@ std::string RunCTextInput(const std::uint8_t* data, std::size_t size) {
     return "the read without bulk runs: " + differs;
   }
 
+  const std::size_t window = size == 0 ? 1 : data[0] % 7u + 1;
+  SmallWindows windows(bytes, window);
+  const bool windowsOk = reader.Read(windows, other, otherError);
+  if (windowsOk != memoryOk || otherError != error) return "the read in small windows ends otherwise than the memory read";
+  if (std::string differs = CompareReads(fromMemory, memoryPictures, other, otherPictures); !differs.empty()) {
+    return "small windows: " + differs;
+  }
+  if (!throughDescriptor) return {};
+
   if (std::string failed = Hold(bytes); !failed.empty()) return failed;
-  const std::size_t block = size == 0 ? 1 : data[0] % 7u + 1;
-  DescriptorBytes descriptor(MemoryFile(), block);
+  DescriptorBytes descriptor(MemoryFile(), window);
   const bool fileOk = reader.Read(descriptor, other, otherError);
   if (fileOk != memoryOk || otherError != error) return "the descriptor read ends otherwise than the memory read";
   if (std::string differs = CompareReads(fromMemory, memoryPictures, other, otherPictures); !differs.empty()) {

@@ -40,15 +40,75 @@ std::string TooLargeMessage() {
          " MiB Daten";
 }
 
-bool IsIdentStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsIdentChar(unsigned char c) { return IsIdentStart(c) || IsDigit(c); }
-bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
+constexpr bool IsIdentStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
+constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsIdentChar(unsigned char c) { return IsIdentStart(c) || IsDigit(c); }
+constexpr bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
 int HexValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// The character classes the bulk runs test, one lookup per character.
+enum CharClass : std::uint8_t { kSpaceChar = 1, kNumberPart = 2, kStringStop = 4, kOctalDigit = 8 };
+constexpr std::array<std::uint8_t, 256> kCharClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto ch = static_cast<unsigned char>(c);
+    std::uint8_t bits = 0;
+    if (IsSpace(ch)) bits |= kSpaceChar;
+    if (IsIdentChar(ch) || ch == '.') bits |= kNumberPart;
+    if (ch == '"' || ch == '\\' || ch == '\n') bits |= kStringStop;
+    if (ch >= '0' && ch <= '7') bits |= kOctalDigit;
+    table[c] = bits;
+  }
+  return table;
+}();
+bool Is(unsigned char c, CharClass cls) { return (kCharClass[c] & cls) != 0; }
+
+// The bytes a simple escape stands for (\n, \", ...), 0 for every other character.
+constexpr std::array<std::uint8_t, 256> kSimpleEscape = [] {
+  std::array<std::uint8_t, 256> table{};
+  table['n'] = '\n';
+  table['t'] = '\t';
+  table['r'] = '\r';
+  table['a'] = 7;
+  table['b'] = 8;
+  table['f'] = 12;
+  table['v'] = 11;
+  table['e'] = 27;
+  table['\\'] = '\\';
+  table['\''] = '\'';
+  table['"'] = '"';
+  table['?'] = '?';
+  return table;
+}();
+
+// The common integer forms in one pass: 0x with up to 16 hex digits, a decimal number of up
+// to 19 digits without a leading zero, or 0. False for anything else, which ParseInteger
+// then reads; where both read a number, they give the same one.
+bool QuickInteger(const unsigned char* text, std::size_t size, std::uint64_t& value) {
+  if (size > 2 && size <= 18 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 2; i < size; ++i) {
+      const std::uint32_t d = kNumberChar[text[i]];
+      if (d >= 16) return false;
+      v = v << 4 | d;
+    }
+    value = v;
+    return true;
+  }
+  if (size == 0 || size > 19 || (text[0] == '0' && size > 1)) return false;
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint32_t d = kNumberChar[text[i]];
+    if (d >= 10) return false;
+    v = v * 10 + d;
+  }
+  value = v;
+  return true;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -129,7 +189,9 @@ class Lexer {
     if (c == '\n') ++line_;
   }
   void Finish() {
-    Step('\n');  // ends whatever token or directive is open
+    // A line end ends whatever token or directive is open; like any character, it may first
+    // end an escape and then the literal around it.
+    if (!Step('\n')) Step('\n');
     if (state_ == State::String || state_ == State::StringEscape || state_ == State::BlockComment ||
         state_ == State::BlockStar) {
       state_ = State::LineStart;
@@ -147,19 +209,69 @@ class Lexer {
   bool AtLineStart() const { return state_ == State::LineStart; }
   // A bulk run may follow: between tokens, or inside a string literal's plain characters.
   bool MayRun() const { return state_ == State::Normal || state_ == State::LineStart || state_ == State::String; }
-  // Plain characters of a string literal, taken in bulk: the run up to the next quote,
-  // backslash or line end. Returns how many it took.
+  // Plain characters of a string literal and its escapes that the window holds whole,
+  // taken in bulk: up to the closing quote, a line end, an escape the lexer must see (hex,
+  // a spliced line, an unknown one, an octal value beyond a char) or one the window cuts.
+  // Returns how many characters it took.
   std::size_t StringRun(std::span<const unsigned char> text) {
     if (state_ != State::String || quote_ != '"' || tooLarge_) return 0;
-    std::size_t n = 0;
-    while (n < text.size() && text[n] != '"' && text[n] != '\\' && text[n] != '\n') ++n;
     const std::uint64_t room = kMaxElementBytes - std::min<std::uint64_t>(kMaxElementBytes, *stored_ + bytes_.size());
-    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, room));
-    bytes_.insert(bytes_.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+    // The decoded bytes gather here and go to the literal's bytes a batch at a time.
+    std::array<std::uint8_t, 512> batch;
+    std::size_t batched = 0;
+    std::uint64_t produced = 0;
+    const std::size_t end = text.size();
+    std::size_t n = 0;
+    while (n < end && produced < room) {
+      const unsigned char c = text[n];
+      if (!Is(c, kStringStop)) {
+        batch[batched++] = c;
+        ++n;
+      } else {
+        const std::size_t escaped = c == '\\' ? EscapeRun(text.subspan(n), batch[batched]) : 0;
+        if (escaped == 0) break;
+        ++batched;
+        n += escaped;
+      }
+      ++produced;
+      if (batched == batch.size()) {
+        bytes_.insert(bytes_.end(), batch.begin(), batch.end());
+        batched = 0;
+      }
+    }
+    bytes_.insert(bytes_.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(batched));
     return n;
   }
 
  private:
+  // One escape at the start of `text` (its backslash first) that the window holds whole and
+  // that is sound: its byte in `out`, returns its length; 0 leaves it to the lexer.
+  static std::size_t EscapeRun(std::span<const unsigned char> text, std::uint8_t& out) {
+    if (text.size() < 2) return 0;
+    const unsigned char c = text[1];
+    // The common form first: three octal digits of a value a char holds.
+    if (text.size() >= 4 && c >= '0' && c <= '3' && Is(text[2], kOctalDigit) && Is(text[3], kOctalDigit)) {
+      out = static_cast<std::uint8_t>((c - '0') << 6 | (text[2] - '0') << 3 | (text[3] - '0'));
+      return 4;
+    }
+    if (kSimpleEscape[c] != 0) {
+      out = kSimpleEscape[c];
+      return 2;
+    }
+    if (!Is(c, kOctalDigit)) return 0;
+    std::size_t digits = 1;
+    std::uint32_t value = c - '0';
+    while (digits < 3 && 1 + digits < text.size() && Is(text[1 + digits], kOctalDigit)) {
+      value = value * 8 + (text[1 + digits] - '0');
+      ++digits;
+    }
+    // Fewer than three digits end only where the window shows what follows them.
+    if (digits < 3 && 1 + digits == text.size()) return 0;
+    if (value > 0xFF) return 0;
+    out = static_cast<std::uint8_t>(value);
+    return 1 + digits;
+  }
+
   enum class State : std::uint8_t {
     LineStart, Normal, Identifier, Number, Slash, LineComment, BlockComment, BlockStar, Punct,
     String, StringEscape, Directive, DirectiveSlash, DirectiveComment, DirectiveStar, DirectiveEscape,
@@ -1042,59 +1154,79 @@ class CTextParser final : public TokenSink {
   std::size_t FastElements(std::span<const unsigned char> text) {
     if (state_ != State::ArrayInit || elementCount_ != 0 || elementOverlong_ || stringOpen_ || !lexer_.Idle()) return 0;
     CArray& array = CurrentArray();
-    if (array.ofStrings) return 0;
+    if (array.ofStrings || array.elementBytes > 8) return 0;
     std::size_t taken = 0;
     std::int32_t lines = 0;
     bool atLineStart = lexer_.AtLineStart();
     const std::size_t end = text.size();
+    // The elements' bytes gather here and go to the array a batch at a time.
+    std::array<std::uint8_t, 512> batch;
+    std::size_t batched = 0;
+    const std::uint32_t width = array.elementBytes;
     for (;;) {
       std::size_t i = taken;
       std::int32_t blankLines = 0;
       bool lineStart = atLineStart;
-      while (i < end && IsSpace(text[i])) {
+      while (i < end && Is(text[i], kSpaceChar)) {
         if (text[i] == '\n') {
           ++blankLines;
           lineStart = true;
         }
         ++i;
       }
-      if (i == end || text[i] == '#' || !IsDigit(text[i])) {
+      if (i == end || !IsDigit(text[i])) {
         // The blanks are taken; what follows is the lexer's.
         taken = i;
         lines += blankLines;
         atLineStart = lineStart;
         break;
       }
+      // The common 0x12 read while it is scanned; anything else is read once its end is known.
       std::size_t j = i;
-      while (j < end && (IsIdentChar(text[j]) || text[j] == '.')) ++j;
+      std::uint64_t value = 0;
+      bool read = false;
+      if (end - i > 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        j = i + 2;
+        std::uint32_t d = 0;
+        while (j < end && j - i < 18 && (d = kNumberChar[text[j]]) < 16) {
+          value = value << 4 | d;
+          ++j;
+        }
+        read = j > i + 2 && (j == end || !Is(text[j], kNumberPart));
+      }
+      while (j < end && Is(text[j], kNumberPart)) ++j;
       std::size_t k = j;
       std::int32_t afterLines = 0;
-      while (k < end && IsSpace(text[k])) afterLines += text[k++] == '\n' ? 1 : 0;
+      while (k < end && Is(text[k], kSpaceChar)) afterLines += text[k++] == '\n' ? 1 : 0;
       if (k == end || text[k] != ',') {
         taken = i;
         lines += blankLines;
         atLineStart = lineStart;
         break;
       }
-      std::uint64_t value = 0;
-      if (!ParseInteger(std::string_view(reinterpret_cast<const char*>(text.data() + i), j - i), value)) {
+      if (!read && !QuickInteger(text.data() + i, j - i, value) &&
+          !ParseInteger(std::string_view(reinterpret_cast<const char*>(text.data() + i), j - i), value)) {
         ++array.unreadElements;
         value = 0;
       }
-      if (stored_ + array.elementBytes > kMaxElementBytes) {
+      if (stored_ + width > kMaxElementBytes) {
         tooLarge_ = true;
         taken = i;
         lines += blankLines;
         break;
       }
-      for (std::uint32_t b = 0; b < array.elementBytes; ++b) {
-        array.bytes.push_back(static_cast<std::uint8_t>(b < 8 ? value >> (8 * b) : 0));
+      if (batched + width > batch.size()) {
+        array.bytes.insert(array.bytes.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(batched));
+        batched = 0;
       }
-      stored_ += array.elementBytes;
+      for (std::uint32_t b = 0; b < width; ++b) batch[batched + b] = static_cast<std::uint8_t>(b < 8 ? value >> (8 * b) : 0);
+      batched += width;
+      stored_ += width;
       lines += blankLines + afterLines;
       atLineStart = false;
       taken = k + 1;
     }
+    array.bytes.insert(array.bytes.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(batched));
     if (taken > 0) lexer_.Skipped(lines, atLineStart);
     return taken;
   }

@@ -46,7 +46,7 @@ TEST_P(KeptCTextInput, KeepsEveryPromise) {
   std::ifstream in(GetParam(), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_TRUE(in.good() || in.eof());
-  EXPECT_EQ(fuzz::RunCTextInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "");
+  EXPECT_EQ(fuzz::RunCTextInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), true), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(FuzzCText, KeptCTextInput, ::testing::ValuesIn(CTextInputs()), CaseName);

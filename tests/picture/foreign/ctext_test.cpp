@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -352,6 +353,70 @@ TEST_F(CText, ADescriptorReadInTinyBlocksReadsAsMemory) {
   EXPECT_EQ(facts.arrays[0].strings, (std::vector<std::string>{"aAb", "c"}));
   EXPECT_EQ(facts.arrays[1].bytes, (Bytes{0x00, 0xF8, 0xFF, 0xFF, 'z', 0}));
   EXPECT_EQ(facts.arrays[2].name, "t.a.b.#1");
+}
+
+// Memory handed out a few bytes at a time, so that window boundaries fall inside every token.
+class SmallWindows final : public ByteSource {
+ public:
+  SmallWindows(const std::string& text, std::size_t window) : text_(text), window_(window) {}
+
+ private:
+  std::span<const unsigned char> NextStretch(int&) override {
+    const std::size_t n = std::min(text_.size() - at_, window_);
+    const auto* first = reinterpret_cast<const unsigned char*>(text_.data()) + at_;
+    at_ += n;
+    return {first, n};
+  }
+  const std::string& text_;
+  std::size_t window_;
+  std::size_t at_ = 0;
+};
+
+// The bulk runs (numbers, string characters and escapes taken straight from the window) must
+// store exactly what the character-by-character lexer stores, wherever a window ends.
+TEST_F(CText, BulkRunsReadAsTheLexerWhereverAWindowEnds) {
+  const std::vector<std::string> texts = {
+      "const uint8_t a[] = {0x12, 0x3, 0XfF,\n 255 , 0, 7,\n\n 18446744073709551615, 0x1FFFFFFFFFFFFFFFF, 12345678901234567890};\n",
+      "const uint16_t b[] = {0x12u, 010, 0b101, 1.5, 0x, 09, 0xG1, 12L, 0x0000000000000001};\n",
+      "const uint32_t c[] = {1,2,3 /* c */, 4 // d\n, 5,\n#if X\n6,\n#endif\n7 , 8, -9, 10};\n",
+      "static const char s[] = \"ab\\101\\0\\00\\000\\0000\\1a\\18\\377\\400\\777\\x41\\xg\\q\\n\\t\\\\\\\"\\'\\?\\e\";\n",
+      "static const char t[] = \"line\\\nspliced\\\r\nx\" \"joined\\12\" \"\\7\\77\\777\";\n",
+      "static const char u[] = \"open\nconst char v[] = \"\\\";\n",
+      "static const char *w[] = {\"\\1010\", \"a\\\"b\", \"\\\\\", \"\"};\nconst uint8_t z[] = {0x01,0x02,\n",
+      "static const char e[] = (\"\\206\\00\\221",
+      "static const char f[] = (\"\\x4",
+  };
+  for (const std::string& text : texts) {
+    reader.SetFastPath(false);
+    Read(text);
+    const bool slowOk = ok;
+    const CFacts slow = facts;
+    reader.SetFastPath(true);
+    for (std::size_t window = 1; window <= 9; ++window) {
+      SmallWindows bytes(text, window == 9 ? text.size() : window);
+      CFacts fast;
+      std::string fastError;
+      EXPECT_EQ(reader.Read(bytes, fast, fastError), slowOk) << text << window;
+      EXPECT_EQ(fast.lines, slow.lines) << text << window;
+      ASSERT_EQ(fast.arrays.size(), slow.arrays.size()) << text << window;
+      for (std::size_t i = 0; i < slow.arrays.size(); ++i) {
+        EXPECT_EQ(fast.arrays[i].bytes, slow.arrays[i].bytes) << text << window;
+        EXPECT_EQ(fast.arrays[i].strings, slow.arrays[i].strings) << text << window;
+        EXPECT_EQ(fast.arrays[i].unreadElements, slow.arrays[i].unreadElements) << text << window;
+        EXPECT_EQ(fast.arrays[i].blocks.size(), slow.arrays[i].blocks.size()) << text << window;
+      }
+      ASSERT_EQ(fast.findings.size(), slow.findings.size()) << text << window;
+      for (std::size_t i = 0; i < slow.findings.size(); ++i) {
+        EXPECT_EQ(fast.findings[i].finding.problem, slow.findings[i].finding.problem) << text << window;
+        EXPECT_EQ(fast.findings[i].finding.line, slow.findings[i].finding.line) << text << window;
+      }
+      ASSERT_EQ(fast.comments.size(), slow.comments.size()) << text << window;
+      for (std::size_t i = 0; i < slow.comments.size(); ++i) {
+        EXPECT_EQ(fast.comments[i].offset, slow.comments[i].offset) << text << window;
+        EXPECT_EQ(fast.comments[i].line, slow.comments[i].line) << text << window;
+      }
+    }
+  }
 }
 
 TEST_F(CText, AFileByItsPathAndItsErrorsInGerman) {
