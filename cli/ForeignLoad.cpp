@@ -1,8 +1,10 @@
 #include "ForeignLoad.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "Layouts.h"
@@ -21,6 +23,8 @@ foreign::ForeignReader g_reader;
 std::string g_text;
 bool g_stdinRead = false;
 bool g_stdinTooLong = false;
+// The regular file whose whole bytes g_text holds, until Load takes them; "" when none.
+std::string g_filePath;
 
 std::string KnownPixelNames() {
   std::string names;
@@ -32,17 +36,23 @@ std::string KnownPixelNames() {
 }
 
 // The whole file, or false when it cannot be read or is too long (then `text` holds what
-// was read).
-bool ReadAll(int fd, std::string& text) {
-  text.clear();
-  char block[1 << 16];
+// was read). `expected`: the size the file is known to have; the bytes are read straight
+// into the text, room made for them at once.
+bool ReadAll(int fd, std::string& text, std::size_t expected = 0) {
+  text.resize(std::max<std::size_t>(std::min(expected, kMaxForeignText) + 1, std::size_t{1} << 16));
+  std::size_t size = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
+    if (size == text.size()) {
+      if (size > kMaxForeignText) return false;
+      text.resize(std::min(size * 2, kMaxForeignText + 1));
+    }
+    const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    text.append(block, static_cast<std::size_t>(got));
-    if (text.size() > kMaxForeignText) return false;
+    if (got <= 0) {
+      text.resize(size);
+      return got == 0;
+    }
+    size += static_cast<std::size_t>(got);
   }
 }
 
@@ -58,8 +68,12 @@ bool ReadText(const std::string& path) {
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool read = ReadAll(fd, g_text);
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const bool read = ReadAll(fd, g_text, regular ? static_cast<std::size_t>(info.st_size) : 0);
   ::close(fd);
+  // A regular file read whole is read once: Load takes the same bytes.
+  if (read && regular) g_filePath = path;
   return read;
 }
 
@@ -91,6 +105,7 @@ ForeignOptions ForeignOptionsOf(const Arguments& args) {
 }
 
 const foreign::ForeignResult* ReadForeignFile(const std::string& path, const foreign::ReadOptions& options) {
+  g_filePath.clear();
   if (options.native && path != "-") return nullptr;
   if (!ReadText(path)) return nullptr;
   const auto* bytes = reinterpret_cast<const std::byte*>(g_text.data());
@@ -101,6 +116,12 @@ const foreign::ForeignResult* ReadForeignFile(const std::string& path, const for
 const foreign::ForeignResult& DecodeForeign(const foreign::ReadOptions& options) { return g_reader.Decode(options); }
 
 const std::string* StandardInputBytes() { return g_stdinRead ? &g_text : nullptr; }
+
+const std::string* TakeFileBytes(const std::string& path) {
+  if (path == "-" || path != g_filePath) return nullptr;
+  g_filePath.clear();
+  return &g_text;
+}
 
 std::string StandardInputRefusal() {
   return g_stdinTooLong ? "Standardeingabe zu lang: mehr als " + std::to_string(kMaxForeignText >> 20) + " MiB"

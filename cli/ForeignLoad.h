@@ -30,6 +30,10 @@ const foreign::ForeignResult& DecodeForeign(const foreign::ReadOptions& options)
 const std::string* StandardInputBytes();
 std::string StandardInputRefusal();
 
+// The bytes of the regular file at `path` when the last ReadForeignFile read it whole and
+// left it to the native reader, else null; once only, so that a later load reads the file.
+const std::string* TakeFileBytes(const std::string& path);
+
 // ",\"layout\":...,\"width\":...,\"report\":...,\"status\":..." of the chosen picture.
 void AppendForeignFields(Output& out, const std::string& path, const foreign::ForeignResult& r);
 

@@ -19,6 +19,8 @@ bool Load(const std::string& path, ReadOutcome& outcome, DamageReport* damage) {
     Fail(StandardInputRefusal());
     return false;
   }
+  // A regular file already read whole for the foreign reading is not read a second time.
+  if (taken == nullptr) taken = TakeFileBytes(path);
   if (taken != nullptr) {
     const auto* bytes = reinterpret_cast<const std::byte*>(taken->data());
     outcome = ReadSourceBytes(g_state, std::span(bytes, taken->size()), damage);

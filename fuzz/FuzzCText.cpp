@@ -10,6 +10,7 @@
 
 #include "foreign/CText.h"
 #include "foreign/Layouts.h"
+#include "foreign/ReadForeign.h"
 
 namespace bq::fuzz {
 namespace {
@@ -205,6 +206,13 @@ std::string RunCTextInput(const std::uint8_t* data, std::size_t size, bool throu
   if (std::string broken = CheckFacts(fromMemory); !broken.empty()) return broken;
   foreign::RecogniseLayouts(fromMemory, memoryPictures);
   if (std::string broken = CheckDescriptions(fromMemory, memoryPictures); !broken.empty()) return broken;
+
+  // A text answered as plainly native without the C reading is one the whole reading
+  // leaves to the native reader too.
+  static foreign::ForeignReader whole;
+  if (foreign::PlainlyNative(std::as_bytes(bytes)) && whole.ReadWhole(std::as_bytes(bytes), {}).foreign) {
+    return "a text taken as plainly native is foreign when read whole";
+  }
 
   // Every character through the lexer, without the bulk runs.
   std::string otherError;

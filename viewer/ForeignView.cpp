@@ -18,27 +18,37 @@ constexpr std::size_t kMaxForeignText = 256u << 20;
 constexpr std::size_t kStripColors = 255;
 
 // The whole regular file into text; false when it is no regular file, cannot be read,
-// or is too long.
+// or is too long. The bytes go straight into the text, room made for the file's size at
+// once (and kept from load to load).
 bool ReadRegularFile(const std::string& path, std::string& text) {
   text.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char block[1 << 16];
+  if (ok) {
+    const auto expected = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+    text.resize(std::max<std::size_t>(std::min(expected, kMaxForeignText) + 1, std::size_t{1} << 16));
+  }
+  std::size_t size = 0;
   while (ok) {
-    const ssize_t got = ::read(fd, block, sizeof block);
+    if (size == text.size()) {
+      // Full at one byte past the longest text: too long.
+      if (size > kMaxForeignText) {
+        ok = false;
+        break;
+      }
+      text.resize(std::min(size * 2, kMaxForeignText + 1));
+    }
+    const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       ok = got == 0;
       break;
     }
-    if (text.size() + static_cast<std::size_t>(got) > kMaxForeignText) {
-      ok = false;
-      break;
-    }
-    text.append(block, static_cast<std::size_t>(got));
+    size += static_cast<std::size_t>(got);
   }
+  text.resize(ok ? size : 0);
   ::close(fd);
   return ok;
 }

@@ -58,6 +58,10 @@ class ForeignReader {
   // is foreign at all; when it is not, nothing else of the result is filled.
   const ForeignResult& Read(std::span<const std::byte> text, const ReadOptions& options);
 
+  // The same reading without the quick answer for plainly native texts: every statement
+  // is read. Gives what Read gives; for the checks that the quick answer changes nothing.
+  const ForeignResult& ReadWhole(std::span<const std::byte> text, const ReadOptions& options);
+
   // Decodes the picture of the last Read again with other options (pixels, size, array,
   // swaps), without reading the text again.
   const ForeignResult& Decode(const ReadOptions& options);
@@ -68,6 +72,11 @@ class ForeignReader {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// True when the text is plainly for the native reader: one array of 16-bit words holding
+// only numbers and comments, with nothing any layout could claim. Read answers such a text
+// (when no raw reading is asked for) without reading it as C.
+bool PlainlyNative(std::span<const std::byte> text);
 
 // The names `--pixels` takes, in the table's order.
 std::vector<std::string_view> PixelNames();
