@@ -69,11 +69,16 @@ bool ReadText(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  const bool read = ReadAll(fd, g_text, regular ? static_cast<std::size_t>(info.st_size) : 0);
+  // A named pipe or a device is left to Load, which refuses it as the native reader always
+  // has: reading it here could wait for a writer or take 256 MiB of an endless device.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  const bool read = ReadAll(fd, g_text, static_cast<std::size_t>(info.st_size));
   ::close(fd);
   // A regular file read whole is read once: Load takes the same bytes.
-  if (read && regular) g_filePath = path;
+  if (read) g_filePath = path;
   return read;
 }
 

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "RunCli.h"
 #include "TempFile.h"
 
@@ -285,6 +289,32 @@ TEST(CliForeign, StandardInputIsReadOnceForBothReaders) {
   const Result r = RunCli({"list", "--pixels", "rgb565le", "--size", "2x2", "-"}, {.pipeText = &text});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "0:0 = 0xF800\n1:0 = 0x07E0\n0:1 = 0x001F\n1:1 = 0xFFFF\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A named pipe holding an array another tool wrote: the test keeps it open for reading and
+// writing itself, so nothing waits, and the text sits in the pipe for whoever reads it.
+TEST(CliForeign, ANamedPipeOrDeviceIsRefusedAsTheNativeReaderRefusesIt) {
+  bq::test::TempFolder folder;
+  const std::string fifo = (folder.path() / "bild.c").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  const std::string text = kFourPixels;
+  ASSERT_EQ(::write(held, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    const Result r = RunCli({"info", path});
+    EXPECT_EQ(r.exitCode, 1) << path;
+    EXPECT_NE(r.out.find("(keine gewöhnliche Datei)"), std::string::npos) << path << ": " << r.out;
+    EXPECT_EQ(r.out.find("\"layout\""), std::string::npos) << path << ": " << r.out;
+  }
+  // Nothing was taken out of the pipe: a device or pipe is not read at all.
+  std::string left(text.size() + 1, '\0');
+  EXPECT_EQ(::read(held, left.data(), left.size()), static_cast<ssize_t>(text.size()));
+  ::close(held);
 }
 
 }  // namespace
