@@ -190,7 +190,29 @@ std::string CompareReads(const CFacts& first, const std::vector<Description>& fi
   return {};
 }
 
+// The text read once from memory with the fast path into facts and pictures, each held
+// against what any text promises.
+std::string ReadAndCheck(foreign::CTextReader& reader, std::span<const std::uint8_t> bytes, CFacts& facts,
+                         std::vector<Description>& pictures, bool& ok, std::string& error) {
+  reader.SetFastPath(true);
+  ok = foreign::ReadCTextBytes(reader, std::as_bytes(bytes), facts, error);
+  if (!ok && error.empty()) return "a failed read without a message";
+  if (std::string broken = CheckFacts(facts); !broken.empty()) return broken;
+  foreign::RecogniseLayouts(facts, pictures);
+  return CheckDescriptions(facts, pictures);
+}
+
 }  // namespace
+
+std::string RunCTextRead(const std::uint8_t* data, std::size_t size) {
+  static foreign::CTextReader reader;
+  static CFacts facts;
+  static std::vector<Description> pictures;
+  static std::string error;
+  bool ok = false;
+  error.clear();
+  return ReadAndCheck(reader, std::span(data, size), facts, pictures, ok, error);
+}
 
 std::string RunCTextInput(const std::uint8_t* data, std::size_t size, bool throughDescriptor) {
   static foreign::CTextReader reader;
@@ -200,12 +222,10 @@ std::string RunCTextInput(const std::uint8_t* data, std::size_t size, bool throu
   static std::vector<Description> otherPictures;
   std::string error;
   const std::span<const std::uint8_t> bytes(data, size);
-  reader.SetFastPath(true);
-  const bool memoryOk = foreign::ReadCTextBytes(reader, std::as_bytes(bytes), fromMemory, error);
-  if (!memoryOk && error.empty()) return "a failed read without a message";
-  if (std::string broken = CheckFacts(fromMemory); !broken.empty()) return broken;
-  foreign::RecogniseLayouts(fromMemory, memoryPictures);
-  if (std::string broken = CheckDescriptions(fromMemory, memoryPictures); !broken.empty()) return broken;
+  bool memoryOk = false;
+  if (std::string broken = ReadAndCheck(reader, bytes, fromMemory, memoryPictures, memoryOk, error); !broken.empty()) {
+    return broken;
+  }
 
   // A text answered as plainly native without the C reading is one the whole reading
   // leaves to the native reader too.

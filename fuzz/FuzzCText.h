@@ -8,6 +8,12 @@
 
 namespace bq::fuzz {
 
+// Empty when the promises hold, else what broke: the text read once from memory, its facts
+// and the layouts recognised in them. The reader family's own target.
+std::string RunCTextRead(const std::uint8_t* data, std::size_t size);
+
+// The same read, then the agreement checks: the read without the fast path (every character
+// through the lexer) and the read in small windows must give the same facts and pictures.
 // Empty when the promises hold, else what broke. The first byte chooses the size of the
 // small windows and of the descriptor's blocks (1 to 7 bytes); all bytes are the text. The
 // descriptor read costs a system call per block and is left to the replays.

@@ -1,7 +1,7 @@
 #include "FuzzEncode.h"
 
+#include <bitset>
 #include <memory>
-#include <set>
 #include <span>
 #include <vector>
 
@@ -37,11 +37,26 @@ ArgbPicture PictureFrom(const std::uint8_t* data, std::size_t size, int width, i
   return p;
 }
 
-std::vector<Color16> Decoded(PictureState& s) {
-  std::vector<Color16> words;
+// The decoded colour words, into one buffer for the process.
+const std::vector<Color16>& Decoded(PictureState& s) {
+  static std::vector<Color16> words;
+  words.clear();
   ResetStream(s);
   for (std::uint64_t i = 0; i < PixelCount(s); ++i) words.push_back(s.Format != 0 ? ColorTo16(NextColor(s)) : NextWord(s));
   return words;
+}
+
+// How many distinct words there are, with one table of all words for the process (a node
+// per word in a std::set costs more under the sanitizers than the encoding it checks).
+std::size_t DistinctWords(std::span<const Color16> words) {
+  static std::bitset<65536> seen;
+  std::size_t distinct = 0;
+  for (const Color16 w : words) {
+    distinct += seen[w] ? 0u : 1u;
+    seen[w] = true;
+  }
+  for (const Color16 w : words) seen[w] = false;
+  return distinct;
 }
 
 }  // namespace
@@ -85,7 +100,7 @@ std::string RunEncodeInput(const std::uint8_t* data, std::size_t size) {
   PictureState& s = State();
   if (s.PicWidth != width || s.PicHeight != height || s.KeyColor != options.Key.value_or(0)) return "header differs";
   if ((s.Format == 0) != e.Plain) return "coding differs";
-  const std::vector<Color16> got = Decoded(s);
+  const std::vector<Color16>& got = Decoded(s);
   if (options.Colors == 0) {
     for (std::size_t i = 0; i < got.size(); ++i) {
       const std::uint32_t argb = picture.Pixels[i];
@@ -93,8 +108,7 @@ std::string RunEncodeInput(const std::uint8_t* data, std::size_t size) {
       if (got[i] != want) return "pixel " + std::to_string(i) + " differs";
     }
   } else {
-    const std::set<Color16> distinct(got.begin(), got.end());
-    if (distinct.size() > static_cast<std::size_t>(options.Colors)) return "more colours than asked for";
+    if (DistinctWords(got) > static_cast<std::size_t>(options.Colors)) return "more colours than asked for";
     for (std::size_t i = 0; i < got.size(); ++i) {
       if (IsTransparent(picture.Pixels[i]) && got[i] != options.Key.value_or(0)) return "key pixel differs";
     }

@@ -46,6 +46,7 @@ TEST_P(KeptCTextInput, KeepsEveryPromise) {
   std::ifstream in(GetParam(), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_TRUE(in.good() || in.eof());
+  EXPECT_EQ(fuzz::RunCTextRead(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "");
   EXPECT_EQ(fuzz::RunCTextInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), true), "");
 }
 
