@@ -23,8 +23,8 @@ twin() {  # the name with red and blue swapped
 }
 
 total=0; width=0; exact=0; swapped=0
-for spec in $pictures; do
-  name=${spec%%:*}; size=${spec#*:}
+for picture in $pictures; do
+  name=${picture%%:*}; size=${picture#*:}
   convert "$name:" -resize "$size!" pic.png
   for fmt in $guessed $given; do
     ffmpeg -loglevel error -y -i pic.png -sws_flags neighbor -pix_fmt "$fmt" -f rawvideo pic.raw

@@ -325,7 +325,9 @@ fixtures=$(cd "$here/../fixtures/e2e" && pwd)
 lvgl=$BQ_WORK/lvgl9_t5x3a_argb8888.c
 raw=$BQ_WORK/raw_testsrc_64x48_bgr565le.c
 damaged=$BQ_WORK/e2e_damaged.c
-cp "$fixtures/lvgl9_t5x3a_argb8888.c" "$fixtures/raw_testsrc_64x48_bgr565le.c" "$fixtures/e2e_damaged.c" "$BQ_WORK/"
+# The recognised layout with alpha is the generator's own output among the foreign fixtures.
+cp "$here/../fixtures/foreign/lvgl-v9/t5x3a_ARGB8888.c" "$lvgl"
+cp "$fixtures/raw_testsrc_64x48_bgr565le.c" "$fixtures/e2e_damaged.c" "$BQ_WORK/"
 
 # The foreign picture as bildquelle-cli reads it with the given options, over the light
 # grey of the checkerboard (the pictures here lie inside its first square); sets pic_w, pic_h.
