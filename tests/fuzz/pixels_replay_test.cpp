@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FuzzPixels.h"
+#include "KeptInputs.h"
 
 namespace bq {
 namespace {
@@ -30,12 +31,7 @@ std::vector<fs::path> PixelsInputs() {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<fs::path>& info) {
-  std::string name = info.param.parent_path().filename().string() + "_" + info.param.filename().string();
-  for (char& c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!plain) c = '_';
-  }
-  return name;
+  return test::PlainTestName(info.param.parent_path().filename().string() + "_" + info.param.filename().string());
 }
 
 class KeptPixelsInput : public ::testing::TestWithParam<fs::path> {};

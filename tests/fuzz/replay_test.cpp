@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FuzzHarness.h"
+#include "KeptInputs.h"
 
 namespace bq {
 namespace {
@@ -47,12 +48,7 @@ std::vector<fs::path> KeptInputs() {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<fs::path>& info) {
-  std::string name = info.param.parent_path().filename().string() + "_" + info.param.stem().string();
-  for (char& c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!plain) c = '_';
-  }
-  return name;
+  return test::PlainTestName(info.param.parent_path().filename().string() + "_" + info.param.stem().string());
 }
 
 class KeptInput : public ::testing::TestWithParam<fs::path> {
