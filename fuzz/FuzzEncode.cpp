@@ -19,6 +19,13 @@ PictureState& State() {
   return *state;
 }
 
+// One encoder for the process: its tables of one entry per colour word are made once,
+// not for every input.
+PictureEncoder& Encoder() {
+  static const auto encoder = std::make_unique<PictureEncoder>(EncodeOptions{});
+  return *encoder;
+}
+
 // Pixels from the bytes: three bytes a pixel, the high bits of a fourth choosing transparency
 // now and then; few distinct values so that runs and small palettes come up.
 ArgbPicture PictureFrom(const std::uint8_t* data, std::size_t size, int width, int height) {
@@ -75,7 +82,7 @@ std::string RunEncodeInput(const std::uint8_t* data, std::size_t size) {
   options.Layout.WordsPerLine = 1 + (mode >> 5) * 4;
   const ArgbPicture picture = PictureFrom(data + 4, size - 4, width, height);
 
-  const Encoded e = EncodePicture(picture, options);
+  const Encoded e = EncodePicture(Encoder(), picture, options);
   if (e.Refusal != EncodeRefusal::None) {
     // The only refusals a picture this small may get.
     const bool transparent = !options.Key && e.Refusal == EncodeRefusal::TransparentWithoutKey;
