@@ -50,7 +50,9 @@ bool IsKeyword(std::string_view name) {
 // block, not once a word.
 class TextBlocks {
  public:
-  explicit TextBlocks(const TextOut& out) : out_(out) { block_.reserve(kBlockSize + 512); }
+  // Room for a text of about `size` bytes, at most a block and a line: a small picture's
+  // text takes no block's worth of memory.
+  TextBlocks(const TextOut& out, std::size_t size) : out_(out) { block_.reserve(std::min(size, kBlockSize) + 512); }
 
   TextBlocks& operator+=(std::string_view text) {
     block_.append(text);
@@ -126,6 +128,12 @@ void AppendPalette(TextBlocks& out, std::span<const std::uint16_t> palette) {
   out += "\n";
 }
 
+// About how long the text is: eight characters a word and a palette entry, and the
+// header's lines with their names.
+std::size_t TextSize(const SourceLayout& layout, std::size_t words, std::size_t paletteEntries) {
+  return 8 * (words + paletteEntries) + 256 + layout.Name.size() + layout.Origin.size();
+}
+
 std::string Collected(const std::function<void(const TextOut&)>& write) {
   std::string text;
   write([&text](std::string_view piece) { text.append(piece); });
@@ -189,7 +197,7 @@ std::vector<std::uint16_t> PackCodes(std::span<const std::uint8_t> codes, int co
 void WritePlainSource(const PlainPicture& picture, const SourceLayout& layout, const TextOut& out) {
   CheckSize(picture.Width, picture.Height, picture.Pixels.size());
   CheckLayout(layout);
-  TextBlocks text(out);
+  TextBlocks text(out, TextSize(layout, picture.Pixels.size(), 0));
   AppendHeader(text, layout, 0, "unkodiert, ein Farbwort je Pixel", picture.KeyColor, picture.Width,
                picture.Height);
   AppendWords(text, picture.Pixels, layout.WordsPerLine);
@@ -207,7 +215,7 @@ void WriteCodedSource(const CodedPicture& picture, const SourceLayout& layout, c
                 picture.CodeBits);
   const std::string formatComment = std::to_string(picture.CodeBits) + " Bit je Code, Indexcodes 0 bis " +
                                     std::to_string(picture.ColorCount);
-  TextBlocks text(out);
+  TextBlocks text(out, TextSize(layout, words.size(), picture.Palette.size()));
   AppendHeader(text, layout, format, formatComment, picture.KeyColor, picture.Width, picture.Height);
   AppendPalette(text, picture.Palette);
   AppendWords(text, words, layout.WordsPerLine);
