@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -72,13 +73,21 @@ class TextBlocks {
   std::string block_;
 };
 
+// The two hexadecimal digits of every byte.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t byte = 0; byte < pairs.size(); ++byte) pairs[byte] = {kDigits[byte >> 4], kDigits[byte & 15]};
+  return pairs;
+}();
+
 // "0xHHHH" at `at`; returns the position after it.
 char* PutHex4(char* at, std::uint16_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  *at++ = '0';
-  *at++ = 'x';
-  for (int shift = 12; shift >= 0; shift -= 4) *at++ = kDigits[value >> shift & 15];
-  return at;
+  at[0] = '0';
+  at[1] = 'x';
+  std::memcpy(at + 2, kHexPairs[value >> 8].data(), 2);
+  std::memcpy(at + 4, kHexPairs[value & 0xFFu].data(), 2);
+  return at + 6;
 }
 
 std::string Hex4(std::uint16_t value) {
@@ -101,20 +110,25 @@ void AppendHeader(TextBlocks& out, const SourceLayout& layout, std::uint16_t for
   out += std::to_string(height) + ", // Höhe\n";
 }
 
+// "0xHHHH," and the character after it; returns the position after them.
+char* PutWord(char* at, std::uint16_t value, char after) {
+  at = PutHex4(at, value);
+  at[0] = ',';
+  at[1] = after;
+  return at + 2;
+}
+
 // Pixel data words, WordsPerLine a line, each followed by a comma, then the closing brace.
 // No line ends in a blank: the reader would take a blank there as one more word.
 void AppendWords(TextBlocks& out, std::span<const std::uint16_t> words, int wordsPerLine) {
   const auto perLine = static_cast<std::size_t>(wordsPerLine);
-  // "0xHHHH, " a word; the last of a line ends in ",\n" instead.
+  // "0xHHHH, " a word, eight characters; the last of a line ends in ",\n" instead.
   std::array<char, kMaxWordsPerLine * 8> line{};
   for (std::size_t start = 0; start < words.size(); start += perLine) {
     const std::size_t end = std::min(words.size(), start + perLine);
     char* at = line.data();
-    for (std::size_t i = start; i < end; ++i) {
-      at = PutHex4(at, words[i]);
-      *at++ = ',';
-      *at++ = i + 1 == end ? '\n' : ' ';
-    }
+    for (std::size_t i = start; i + 1 < end; ++i) at = PutWord(at, words[i], ' ');
+    at = PutWord(at, words[end - 1], '\n');
     out += std::string_view(line.data(), static_cast<std::size_t>(at - line.data()));
   }
   out += "};\n";
