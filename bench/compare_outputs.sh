@@ -15,7 +15,8 @@
 # Compared, with standard output, standard error and exit code each:
 #   info, check --json, list --csv     for every C source
 #   render                             its decoded pixels (RGBA) and size, not the PNG bytes
-#   encode                             the text, with the options below, for every picture
+#   encode                             the text, with the options below, for every picture,
+#                                      and all pictures in one run into a folder (-o)
 # Prints one line per difference and a summary; exits 1 when anything differs. A --key
 # that clashes with the picture, which encode once wrote and now refuses, is listed apart.
 set -uo pipefail
@@ -167,6 +168,23 @@ for pic in "$pics"/*; do
     # shellcheck disable=SC2086
     run "enc$m" encode $opts "$pic" -
   done
+done
+# One run of encode takes all the pictures in a row (-o) with one encoder: each file it
+# writes must be what the other binary writes.
+batch_options=("" "--colors 16" "--colors 16 --dither" "--key 0x0821 --colors 8 --dither" "--coded --colors 64")
+k=0
+for opts in "${batch_options[@]}"; do
+  k=$((k + 1))
+  mkdir -p "$work/new/batch$k" "$work/old/batch$k"
+  # shellcheck disable=SC2086
+  run "batch$k" encode $opts "$pics"/* -o "batch$k"
+  while read -r file; do
+    compared=$((compared + 1))
+    if ! cmp -s "$work/new/batch$k/$file" "$work/old/batch$k/$file"; then
+      differences=$((differences + 1))
+      echo "DIFFERS: encode $opts ... -o, $file"
+    fi
+  done < <( (ls "$work/new/batch$k"; ls "$work/old/batch$k") | sort -u)
 done
 # The written C sources read back.
 for side in new old; do cat "$work/$side"/enc*.out > "$work/$side/all_encoded.c" 2>/dev/null; done

@@ -331,15 +331,16 @@ std::string UnopenableReason(const std::string& input) {
   return S_ISDIR(info.st_mode) ? bq::ErrorReason(EISDIR) : std::string();
 }
 
-// One picture from input to output; the array is called `name`.
-int EncodeOne(const EncodeArgs& args, const std::string& input, const std::string& output, const std::string& name,
-              std::span<const std::string> inputs) {
+// One picture from input to output through the encoder, which is restarted; the array is
+// called `name`.
+int EncodeOne(PictureEncoder& encoder, const EncodeArgs& args, const std::string& input, const std::string& output,
+              const std::string& name, std::span<const std::string> inputs) {
   const std::string refusal = OutputRefusal(inputs, output, args.force ? Overwrite::Always : Overwrite::Never);
   if (!refusal.empty()) return Fail(refusal);
   EncodeOptions options = args.options;
   options.Layout.Name = name;
   options.Layout.Origin = "geschrieben von bildquelle-cli encode";
-  PictureEncoder encoder(options);
+  encoder.Restart(options);
   EncoderRows rows(encoder);
   if (input != "-") {
     if (const std::string reason = UnopenableReason(input); !reason.empty()) {
@@ -362,12 +363,13 @@ int EncodeOne(const EncodeArgs& args, const std::string& input, const std::strin
 int Encode(const Arguments& given) {
   EncodeArgs args;
   if (const int code = ParseArgs(given, args); code != kExitOk) return code;
+  PictureEncoder encoder(args.options);  // one for all the pictures: its tables are made once
   if (!args.outputDir) {
     const std::string& input = args.files[0];
     const std::string& output = args.files[1];
     // Without --name the output's file name names the array; for standard output the input's.
     const std::string base = output != "-" ? Stem(output) : input != "-" ? Stem(input) : "";
-    return EncodeOne(args, input, output, args.name ? *args.name : MakeCIdentifier(base), {args.files.data(), 1});
+    return EncodeOne(encoder, args, input, output, args.name ? *args.name : MakeCIdentifier(base), {args.files.data(), 1});
   }
   // DIR/NAME.c for each input; two inputs that would give the same name are refused
   // before anything is written, so that neither overwrites the other.
@@ -382,7 +384,7 @@ int Encode(const Arguments& given) {
   int result = kExitOk;
   for (std::size_t i = 0; i < args.files.size(); ++i) {
     const std::string output = (std::filesystem::path(*args.outputDir) / (names[i] + ".c")).string();
-    if (EncodeOne(args, args.files[i], output, names[i], args.files) != kExitOk) result = kExitFailure;
+    if (EncodeOne(encoder, args, args.files[i], output, names[i], args.files) != kExitOk) result = kExitFailure;
   }
   return result;
 }

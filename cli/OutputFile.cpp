@@ -41,6 +41,30 @@ int WriteProduced(int fd, const ByteProducer& produce) {
   return error;
 }
 
+// How many bytes a file being replaced gets written before the disk is asked to start
+// writing them.
+constexpr std::size_t kWritebackStep = std::size_t{1} << 20;
+
+// The bytes of a producer written to a file that is to reach the disk: as WriteProduced,
+// and every kWritebackStep bytes the disk starts writing what came so far, so that it
+// works while the rest is being made and the fsync afterwards waits only for the last
+// of it. Only a hint: whether all of it reached the disk is what the fsync says.
+int WriteProducedTowardsDisk(int fd, const ByteProducer& produce) {
+  int error = 0;
+  off_t written = 0;
+  off_t started = 0;
+  produce([&](std::string_view piece) {
+    if (error != 0) return;
+    error = WriteAll(fd, piece);
+    written += static_cast<off_t>(piece.size());
+    if (error == 0 && written - started >= static_cast<off_t>(kWritebackStep)) {
+      ::sync_file_range(fd, started, written - started, SYNC_FILE_RANGE_WRITE);
+      started = written;
+    }
+  });
+  return error;
+}
+
 bool HasSourceSuffix(const std::string& path) {
   static constexpr std::array<std::string_view, 5> kSuffixes = {".c", ".h", ".cpp", ".hpp", ".inc"};
   const std::size_t slash = path.rfind('/');
@@ -245,7 +269,7 @@ std::string WriteAndRename(const std::string& output, const Target& target, cons
   if (file.get() < 0) return Failure(kCannotCreate, output, errno);
   const std::string temporary(g_temporary.data());
 
-  int error = WriteProduced(file.get(), produce);
+  int error = WriteProducedTowardsDisk(file.get(), produce);
   if (error == 0 && ::fchmod(file.get(), mode) != 0) error = errno;
   if (error == 0 && ::fsync(file.get()) != 0) error = errno;
   const int closeError = file.Close();

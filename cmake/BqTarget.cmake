@@ -16,7 +16,7 @@ if(BQ_SANITIZE OR BQ_BUILD_FUZZ)
 endif()
 
 # Coverage instrumentation for the code under test in the fuzzing build, so that the
-# fuzzer sees its branches; not for the loops over all 65,536 colour words
+# fuzzer sees its branches; not for the standard library's
 # (fuzz/coverage_ignore.txt; ccache does not see that file: after changing it, rebuild with
 # CCACHE_RECACHE=1). The fuzz harness stays uninstrumented: its passes over whole buffers
 # would cost more than the code under test, and the fuzzer need not explore them.

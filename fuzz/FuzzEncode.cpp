@@ -19,12 +19,22 @@ PictureState& State() {
   return *state;
 }
 
+// One encoder for the process: its tables of one entry per colour word are made once,
+// not for every input.
+PictureEncoder& Encoder() {
+  static const auto encoder = std::make_unique<PictureEncoder>(EncodeOptions{});
+  return *encoder;
+}
+
 // Pixels from the bytes: three bytes a pixel, the high bits of a fourth choosing transparency
-// now and then; few distinct values so that runs and small palettes come up.
-ArgbPicture PictureFrom(const std::uint8_t* data, std::size_t size, int width, int height) {
-  ArgbPicture p{width, height, {}};
+// now and then; few distinct values so that runs and small palettes come up. Into one
+// picture for the process.
+const ArgbPicture& PictureFrom(const std::uint8_t* data, std::size_t size, int width, int height) {
+  static ArgbPicture p;
+  p.Width = width;
+  p.Height = height;
+  p.Pixels.clear();
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  p.Pixels.reserve(pixels);
   for (std::size_t i = 0; i < pixels; ++i) {
     if (size < 4) {
       p.Pixels.push_back(size == 0 ? 0xFF000000u : 0xFF000000u | data[i % size]);
@@ -73,9 +83,9 @@ std::string RunEncodeInput(const std::uint8_t* data, std::size_t size) {
   options.Dither = options.Colors != 0 && (mode & 8) != 0;
   if ((mode & 16) != 0) options.Key = static_cast<Color16>(colors * 0x0101);
   options.Layout.WordsPerLine = 1 + (mode >> 5) * 4;
-  const ArgbPicture picture = PictureFrom(data + 4, size - 4, width, height);
+  const ArgbPicture& picture = PictureFrom(data + 4, size - 4, width, height);
 
-  const Encoded e = EncodePicture(picture, options);
+  const Encoded e = EncodePicture(Encoder(), picture, options);
   if (e.Refusal != EncodeRefusal::None) {
     // The only refusals a picture this small may get.
     const bool transparent = !options.Key && e.Refusal == EncodeRefusal::TransparentWithoutKey;

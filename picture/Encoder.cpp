@@ -76,24 +76,37 @@ CodeChoice SmallestCoding(std::span<const CodeChoice> costs) {
   return best;
 }
 
-PictureEncoder::PictureEncoder(EncodeOptions options) : options_(std::move(options)) {
-  if (options_.Colors != 0 && (options_.Colors < 2 || options_.Colors > 256)) {
+PictureEncoder::PictureEncoder(EncodeOptions options) { Restart(std::move(options)); }
+
+void PictureEncoder::Restart(EncodeOptions options) {
+  if (options.Colors != 0 && (options.Colors < 2 || options.Colors > 256)) {
     throw std::invalid_argument("colours must be 2 to 256");
   }
+  options_ = std::move(options);
   key_ = options_.Key.value_or(0);
+  width_ = 0;
+  height_ = 0;
+  rows_ = 0;
+  refusal_ = EncodeRefusal::None;
+  reducing_ = options_.Colors != 0;
+  begun_ = false;
+  finished_ = false;
+  plain_.reset();
+  coded_.reset();
 }
 
 bool PictureEncoder::Begin(int width, int height) {
-  if (width_ != 0 || height_ != 0 || refusal_ != EncodeRefusal::None) throw std::logic_error("a picture is begun only once");
+  if (begun_) throw std::logic_error("a picture is begun only once");
+  begun_ = true;
   width_ = width;
   height_ = height;
   refusal_ = SizeRefusal(width, height);
   if (refusal_ != EncodeRefusal::None) return false;
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (options_.Colors != 0) {
-    reducer_.emplace(key_, options_.Colors, options_.Dither, width, pixels);
+  if (reducing_) {
+    reducer_.Start(key_, options_.Colors, options_.Dither, width, pixels);
   } else {
-    counter_.emplace(key_, pixels);
+    counter_.Start(key_, pixels);
   }
   return true;
 }
@@ -104,30 +117,30 @@ void PictureEncoder::AddRow(std::span<const std::uint32_t> argb) {
     throw std::invalid_argument("a row of another width, or more rows than the picture's height");
   }
   ++rows_;
-  if (reducer_) {
-    reducer_->AddRow(argb);
+  if (reducing_) {
+    reducer_.AddRow(argb);
   } else {
-    counter_->AddRow(argb);
+    counter_.AddRow(argb);
   }
 }
 
 Encoded PictureEncoder::Finish() {
+  if (!begun_ || finished_) throw std::logic_error("a picture is finished once, after Begin");
+  if (refusal_ == EncodeRefusal::None && rows_ != height_) throw std::invalid_argument("fewer rows than the picture's height");
+  finished_ = true;
   Encoded result;
-  plain_.reset();
-  coded_.reset();
   result.Width = width_;
   result.Height = height_;
   result.Refusal = refusal_;
   if (result.Refusal != EncodeRefusal::None) return result;
-  if (rows_ != height_) throw std::invalid_argument("fewer rows than the picture's height");
-  result.Transparent = reducer_ ? reducer_->Transparent() : counter_->Transparent();
+  result.Transparent = reducing_ ? reducer_.Transparent() : counter_.Transparent();
   if (result.Transparent > 0 && !options_.Key) {
     result.Refusal = EncodeRefusal::TransparentWithoutKey;
     return result;
   }
-  if (reducer_) reducer_->Reduce();
+  if (reducing_) reducer_.Reduce();
   if (options_.Key) {
-    result.KeyPixels = reducer_ ? reducer_->OpaqueKeyPixels() : counter_->OpaqueKeyPixels();
+    result.KeyPixels = reducing_ ? reducer_.OpaqueKeyPixels() : counter_.OpaqueKeyPixels();
     // Key 0 marks nothing: transparent pixels would be shown as opaque black.
     if (key_ == 0 && result.Transparent > 0) {
       result.Refusal = EncodeRefusal::KeyZero;
@@ -138,9 +151,7 @@ Encoded PictureEncoder::Finish() {
       return result;
     }
   }
-  Decide(result, reducer_ ? reducer_->Take() : counter_->Take());
-  reducer_.reset();
-  counter_.reset();
+  Decide(result, reducing_ ? reducer_.Take() : counter_.Take());
   return result;
 }
 
@@ -197,8 +208,8 @@ void PictureEncoder::WriteText(const TextOut& out) const {
   }
 }
 
-Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options) {
-  PictureEncoder encoder(options);
+Encoded EncodePicture(PictureEncoder& encoder, const ArgbView& picture, const EncodeOptions& options) {
+  encoder.Restart(options);
   if (encoder.Begin(picture.Width, picture.Height)) {
     const auto width = static_cast<std::size_t>(picture.Width);
     if (picture.Pixels.size() != width * static_cast<std::size_t>(picture.Height)) {
@@ -213,6 +224,11 @@ Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options) {
     encoder.WriteText([&result](std::string_view piece) { result.Text.append(piece); });
   }
   return result;
+}
+
+Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options) {
+  PictureEncoder encoder(options);
+  return EncodePicture(encoder, picture, options);
 }
 
 }  // namespace bq

@@ -95,19 +95,27 @@ CodeChoice SmallestCoding(std::span<const CodeChoice> costs);
 // one palette index a pixel while the colours fit a palette, one colour word a pixel
 // beyond that and while reducing; never the picture itself. The text comes afterwards,
 // in blocks, so that a large file is never whole in memory either.
+//
+// One encoder takes picture after picture (Restart between them): its tables of one
+// entry per colour word are made once and cleared only where a picture wrote, which for
+// a small picture is most of the work saved.
 class PictureEncoder {
  public:
   // Throws std::invalid_argument for a number of colours other than 0 or 2 to 256.
   explicit PictureEncoder(EncodeOptions options);
 
-  // Starts the picture with its size, once. False when the size is refused; Finish then
-  // gives the refusal. Throws std::logic_error when called again.
+  // Forgets the picture before, coding and text with it: the next Begin starts another
+  // picture with these options. Throws as the constructor does.
+  void Restart(EncodeOptions options);
+  // Starts the picture with its size, once after each (Re)start. False when the size is
+  // refused; Finish then gives the refusal. Throws std::logic_error when called again.
   bool Begin(int width, int height);
   // The next row of the picture: width pixels. Throws std::invalid_argument for a row of
   // another width or one more than the picture's height.
   void AddRow(std::span<const std::uint32_t> argb);
   // After the last row: the coding found, or the refusal when nothing can be written.
-  // The result's Text stays empty; WriteText gives it.
+  // The result's Text stays empty; WriteText gives it. Throws std::logic_error before
+  // Begin and when called again.
   Encoded Finish();
   // After a Finish without refusal, the file's text; throws std::logic_error otherwise.
   void WriteText(const TextOut& out) const;
@@ -122,14 +130,22 @@ class PictureEncoder {
   int rows_ = 0;
   EncodeRefusal refusal_ = EncodeRefusal::None;
   // What takes the rows: without reduction the counter, with it the reducer.
-  std::optional<ColorCounter> counter_;
-  std::optional<ColorReducer> reducer_;
+  bool reducing_ = false;
+  bool begun_ = false;
+  bool finished_ = false;
+  ColorCounter counter_;
+  ColorReducer reducer_;
   std::optional<PlainPicture> plain_;  // what Finish decided to write
   std::optional<CodedPicture> coded_;
 };
 
-// A whole picture through a PictureEncoder, with the text in the result.
+// A whole picture through the encoder, restarted with the options, with the text in the
+// result; and the same through an encoder of its own.
+Encoded EncodePicture(PictureEncoder& encoder, const ArgbView& picture, const EncodeOptions& options);
 Encoded EncodePicture(const ArgbView& picture, const EncodeOptions& options);
+inline Encoded EncodePicture(PictureEncoder& encoder, const ArgbPicture& picture, const EncodeOptions& options) {
+  return EncodePicture(encoder, ArgbView{picture.Width, picture.Height, picture.Pixels}, options);
+}
 inline Encoded EncodePicture(const ArgbPicture& picture, const EncodeOptions& options) {
   return EncodePicture(ArgbView{picture.Width, picture.Height, picture.Pixels}, options);
 }

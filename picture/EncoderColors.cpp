@@ -31,13 +31,32 @@ RowCounts RoundRow(std::span<const std::uint32_t> argb, Color16 key, std::vector
 
 }  // namespace
 
+void FirstSeenPalette::Clear() {
+  if (slot_.empty()) slot_.assign(65536, 0);
+  for (const Color16 word : words_) slot_[word] = 0;
+  words_.clear();
+}
+
+std::vector<Color16> FirstSeenPalette::TakeWords() {
+  for (const Color16 word : words_) slot_[word] = 0;
+  return std::exchange(words_, {});
+}
+
 std::size_t FirstSeenPalette::Add(Color16 word) {
   words_.push_back(word);
   slot_[word] = static_cast<std::uint16_t>(std::min<std::size_t>(words_.size(), 65535));
   return words_.size() - 1;
 }
 
-ColorCounter::ColorCounter(Color16 key, std::size_t pixels) : key_(key), pixels_(pixels) {
+void ColorCounter::Start(Color16 key, std::size_t pixels) {
+  key_ = key;
+  pixels_ = pixels;
+  transparent_ = 0;
+  keyed_ = 0;
+  palette_.Clear();
+  wordsKept_ = false;
+  indexes_.clear();
+  words_.clear();
   indexes_.reserve(pixels);  // room for every pixel, touched only as the rows come
 }
 
@@ -80,8 +99,26 @@ TakenPixels ColorCounter::Take() {
   return TakenPixels{palette_.TakeWords(), wordsKept_, std::move(indexes_), std::move(words_)};
 }
 
-ColorReducer::ColorReducer(Color16 key, int colors, bool dither, int width, std::size_t pixels)
-    : key_(key), colors_(colors), dither_(dither), width_(width), counts_(65536, 0) {
+void ColorReducer::Start(Color16 key, int colors, bool dither, int width, std::size_t pixels) {
+  key_ = key;
+  colors_ = colors;
+  dither_ = dither;
+  width_ = width;
+  transparent_ = 0;
+  palette_.Clear();
+  if (counts_.empty()) {
+    counts_.assign(65536, 0);
+    indexOfWord_.assign(65536, -1);
+    counted_.assign(65536, 0);
+  }
+  for (std::size_t i = 0; i < distinct_; ++i) {
+    counts_[counted_[i]] = 0;
+    indexOfWord_[counted_[i]] = -1;
+  }
+  distinct_ = 0;
+  indexes_.clear();
+  highBytes_.clear();
+  keep_.clear();
   indexes_.reserve(pixels);
   highBytes_.reserve(pixels);
 }
@@ -97,6 +134,8 @@ void ColorReducer::AddRow(std::span<const std::uint32_t> argb) {
   std::uint8_t* const low = indexes_.data() + before;
   std::uint8_t* const high = highBytes_.data() + before;
   std::uint32_t* const counts = counts_.data();
+  Color16* const counted = counted_.data();
+  std::size_t distinct = distinct_;
   const std::uint32_t* const pixels = argb.data();
   const Color16 key = key_;
   std::size_t transparent = 0;
@@ -106,12 +145,14 @@ void ColorReducer::AddRow(std::span<const std::uint32_t> argb) {
     const Color16 word = isTransparent ? key : kRoundTo16(Argb{pixel});
     low[i] = static_cast<std::uint8_t>(word & 0xFFu);
     high[i] = static_cast<std::uint8_t>(word >> 8);
-    counts[word] += isTransparent ? 0u : 1u;
+    // A word counted for the first time is listed: at most once each, so within the 65,536.
+    if (!isTransparent && counts[word]++ == 0) counted[distinct++] = word;
     transparent += isTransparent ? 1u : 0u;
   }
+  distinct_ = distinct;
   transparent_ += transparent;
   if (transparent_ == 0) return;
-  if (keep_.capacity() == 0) keep_.reserve(indexes_.capacity());
+  if (keep_.capacity() < indexes_.capacity()) keep_.reserve(indexes_.capacity());
   keep_.resize(before, 0);  // the pixels before the first transparent one
   for (const std::uint32_t pixel : argb) keep_.push_back(IsTransparent(pixel) ? 1 : 0);
 }
@@ -120,26 +161,27 @@ void ColorReducer::AddRow(std::span<const std::uint32_t> argb) {
 // them: there are at most 256 colours now. The key colour, where there are transparent
 // pixels, is one of the colours asked for.
 void ColorReducer::Reduce() {
-  const std::vector<Color16> colours = MedianCut(counts_, colors_ - (transparent_ > 0 ? 1 : 0));
+  const std::vector<Color16> colours =
+      MedianCut(counts_, std::span(counted_).first(distinct_), colors_ - (transparent_ > 0 ? 1 : 0));
   const auto wordAt = [this](std::size_t i) { return static_cast<Color16>(indexes_[i] | highBytes_[i] << 8); };
   const auto indexOf = [this](Color16 word) { return static_cast<std::uint8_t>(palette_.IndexOf(word)); };
   const std::size_t pixels = indexes_.size();
   if (colours.empty()) {  // every pixel is transparent
     for (std::size_t i = 0; i < pixels; ++i) indexes_[i] = indexOf(wordAt(i));
   } else if (dither_) {
-    NearestColor nearest(colours);
+    nearest_.SetPalette(colours);
     std::vector<Color16> words(pixels);
     for (std::size_t i = 0; i < pixels; ++i) words[i] = wordAt(i);
-    DitherToPalette(words, keep_, width_, nearest);
+    DitherToPalette(words, keep_, width_, nearest_);
     for (std::size_t i = 0; i < pixels; ++i) indexes_[i] = indexOf(words[i]);
   } else {
     // Without dithering a pixel's index depends on its word alone: each word's index is
     // found once, at its first pixel, so that the palette is in order of first appearance.
-    NearestColor nearest(colours);
-    std::vector<std::int16_t> indexOfWord(65536, -1);
-    const auto indexOfOpaque = [&](Color16 word) {
-      std::int16_t& index = indexOfWord[word];
-      if (index < 0) index = static_cast<std::int16_t>(palette_.IndexOf(nearest.Of(word)));
+    // Only opaque pixels ask, whose words are all counted.
+    nearest_.SetPalette(colours);
+    const auto indexOfOpaque = [this](Color16 word) {
+      std::int16_t& index = indexOfWord_[word];
+      if (index < 0) index = static_cast<std::int16_t>(palette_.IndexOf(nearest_.Of(word)));
       return static_cast<std::uint8_t>(index);
     };
     if (keep_.empty()) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Convert.h"
+#include "Quantize.h"
 
 namespace bq {
 
@@ -18,12 +19,14 @@ constexpr bool IsTransparent(std::uint32_t argb) { return (argb >> 24) < 128; }
 
 inline constexpr std::size_t kMaxPaletteColors = 256;
 
-// The colour words met so far, in order of first appearance, each with its index.
+// The colour words met so far, in order of first appearance, each with its index. Kept
+// from picture to picture: Clear forgets only the words met, so that a small picture does
+// not pay for the 65,536 slots a fresh table would fill.
 class FirstSeenPalette {
  public:
-  FirstSeenPalette() : slot_(65536, 0) {}
-
-  // The word's index; a word not met before is added.
+  // Forgets the words met; before the first use, makes the table.
+  void Clear();
+  // The word's index; a word not met before is added. After a Clear.
   std::size_t IndexOf(Color16 word) {
     const std::uint16_t slot = slot_[word];
     return slot != 0 ? slot - 1u : Add(word);
@@ -32,13 +35,15 @@ class FirstSeenPalette {
   std::int32_t Find(Color16 word) const { return std::int32_t{slot_[word]} - 1; }
   std::size_t Size() const { return words_.size(); }
   const std::vector<Color16>& Words() const { return words_; }
-  std::vector<Color16> TakeWords() { return std::move(words_); }
+  // The words met, which are then forgotten as by Clear.
+  std::vector<Color16> TakeWords();
 
  private:
   std::size_t Add(Color16 word);
 
-  // Per colour word: its index + 1, or 0 for a word not met yet. Beyond 65534 colours
-  // the slot stays at 65535; only indexes below 256 are ever used as such.
+  // Per colour word: its index + 1, or 0 for a word not met yet; only the words in words_
+  // have a slot other than 0. Beyond 65534 colours the slot stays at 65535; only indexes
+  // below 256 are ever used as such.
   std::vector<std::uint16_t> slot_;
   std::vector<Color16> words_;
 };
@@ -53,11 +58,13 @@ struct TakenPixels {
 };
 
 // The colour words of rows as they come: while there are at most 256 colours the
-// pixels' palette indexes, from the first colour beyond the words themselves.
+// pixels' palette indexes, from the first colour beyond the words themselves. One counter
+// takes picture after picture.
 class ColorCounter {
  public:
-  ColorCounter(Color16 key, std::size_t pixels);
-
+  // Begins a picture of `pixels` pixels whose transparent pixels take the key; forgets
+  // the one before.
+  void Start(Color16 key, std::size_t pixels);
   void AddRow(std::span<const std::uint32_t> argb);
   std::size_t Transparent() const { return transparent_; }
   // Opaque pixels whose colour word is the key.
@@ -68,8 +75,8 @@ class ColorCounter {
   void TakeRow(std::span<const Color16> row);
   void KeepWordsFromNowOn();
 
-  Color16 key_;
-  std::size_t pixels_;
+  Color16 key_ = 0;
+  std::size_t pixels_ = 0;
   std::size_t transparent_ = 0;
   std::size_t keyed_ = 0;  // words that are the key, transparent pixels' too
   FirstSeenPalette palette_;
@@ -81,11 +88,12 @@ class ColorCounter {
 
 // The colour words of all rows kept, then reduced to at most `colors` colours (2 to 256),
 // with Floyd-Steinberg dithering where asked. Transparent pixels keep the key, which is
-// then one of the colours.
+// then one of the colours. One reducer takes picture after picture: its tables of one
+// entry per colour word are made once and cleared only where a picture wrote.
 class ColorReducer {
  public:
-  ColorReducer(Color16 key, int colors, bool dither, int width, std::size_t pixels);
-
+  // Begins a picture of `pixels` pixels, `width` of them a row; forgets the one before.
+  void Start(Color16 key, int colors, bool dither, int width, std::size_t pixels);
   void AddRow(std::span<const std::uint32_t> argb);
   std::size_t Transparent() const { return transparent_; }
   // After the last row: maps every pixel to the reduced colours.
@@ -95,10 +103,10 @@ class ColorReducer {
   TakenPixels Take();
 
  private:
-  Color16 key_;
-  int colors_;
-  bool dither_;
-  int width_;
+  Color16 key_ = 0;
+  int colors_ = 0;
+  bool dither_ = false;
+  int width_ = 0;
   std::size_t transparent_ = 0;
   FirstSeenPalette palette_;
   // The words split into bytes: the low ones in indexes_, which take the pixels' indexes
@@ -106,7 +114,14 @@ class ColorReducer {
   std::vector<std::uint8_t> indexes_;
   std::vector<std::uint8_t> highBytes_;
   std::vector<std::uint8_t> keep_;     // once a pixel is transparent: which are
-  std::vector<std::uint32_t> counts_;  // pixels per opaque colour word
+  // Per colour word: its opaque pixels, and without dithering its palette index once
+  // found (-1 before). Only the words in counted_[0, distinct_) have entries other than
+  // 0 and -1: those are the ones cleared for the next picture.
+  std::vector<std::uint32_t> counts_;
+  std::vector<std::int16_t> indexOfWord_;
+  std::vector<Color16> counted_;
+  std::size_t distinct_ = 0;
+  NearestColor nearest_;
 };
 
 }  // namespace bq

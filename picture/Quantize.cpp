@@ -120,14 +120,19 @@ std::int64_t DistanceBelow(const std::array<int, 3>& a, const std::array<int, 3>
 
 }  // namespace
 
-std::vector<Color16> MedianCut(std::span<const std::uint32_t> counts, int maxColors) {
+std::vector<Color16> MedianCut(std::span<const std::uint32_t> counts, std::span<const Color16> words, int maxColors) {
   if (counts.size() != 65536) throw std::invalid_argument("counts need one entry per colour word");
   if (maxColors < 1) throw std::invalid_argument("at least one colour");
   std::vector<Entry> entries;
-  for (std::size_t w = 0; w < counts.size(); ++w) {
-    if (counts[w] > 0) entries.push_back({static_cast<Color16>(w), counts[w], Shown(static_cast<Color16>(w))});
+  entries.reserve(words.size());
+  for (const Color16 w : words) {
+    if (counts[w] == 0) throw std::invalid_argument("a word without pixels");
+    entries.push_back({w, counts[w], Shown(w)});
   }
   if (entries.empty()) return {};
+  // In order of the words, as if the table had been read from its start; each cut sorts
+  // its box completely anyway.
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.word < b.word; });
   std::vector<Box> boxes{{0, entries.size()}};
   std::vector<BoxShape> shapes{ShapeOf(entries, boxes.front())};
   while (boxes.size() < static_cast<std::size_t>(maxColors)) {
@@ -148,13 +153,24 @@ std::vector<Color16> MedianCut(std::span<const std::uint32_t> counts, int maxCol
   return palette;
 }
 
-NearestColor::NearestColor(std::vector<Color16> palette) : palette_(std::move(palette)) {
-  if (palette_.empty()) throw std::invalid_argument("empty palette");
-  if (palette_.size() > 32768) throw std::invalid_argument("palette too long");
+void NearestColor::SetPalette(std::span<const Color16> palette) {
+  if (palette.empty()) throw std::invalid_argument("empty palette");
+  if (palette.size() > 32768) throw std::invalid_argument("palette too long");
+  for (const Color16 word : asked_) known_[word] = -1;
+  asked_.clear();
+  palette_.assign(palette.begin(), palette.end());
+  shown_.clear();
   for (const Color16 word : palette_) shown_.push_back(Shown(word));
 }
 
+// The table of answers, with room in the list of words asked for every word.
+void NearestColor::Remember() {
+  known_.assign(65536, -1);
+  asked_.reserve(65536);
+}
+
 std::int16_t NearestColor::IndexOf(Color16 word) const {
+  if (palette_.empty()) throw std::logic_error("no palette yet");
   const std::array<int, 3> shown = Shown(word);
   std::size_t index = 0;
   std::int64_t best = std::numeric_limits<std::int64_t>::max();

@@ -11,21 +11,29 @@
 
 namespace bq {
 
-// counts: how many pixels have each of the 65536 colour words. The result holds at most
-// maxColors distinct colour words (maxColors >= 1), one per box of the cut: the box's
-// mean colour rounded to the nearest colour word. A picture of at most maxColors colour
-// words keeps exactly its own.
-std::vector<Color16> MedianCut(std::span<const std::uint32_t> counts, int maxColors);
+// counts: how many pixels have each of the 65536 colour words; words: those whose count
+// is not 0, each once, in any order. The result holds at most maxColors distinct colour
+// words (maxColors >= 1), one per box of the cut: the box's mean colour rounded to the
+// nearest colour word. A picture of at most maxColors colour words keeps exactly its own.
+std::vector<Color16> MedianCut(std::span<const std::uint32_t> counts, std::span<const Color16> words, int maxColors);
 
 // The palette colour nearest to a colour word, by the squared distance of the colours
-// the drawing shows; of equal ones the first. Remembers each answer.
+// the drawing shows; of equal ones the first. Remembers each answer until the palette
+// changes; one NearestColor serves picture after picture, its table of 65,536 answers
+// made once and cleared only where it was written.
 class NearestColor {
  public:
-  explicit NearestColor(std::vector<Color16> palette);
+  NearestColor() = default;
+  explicit NearestColor(const std::vector<Color16>& palette) { SetPalette(palette); }
+  // Another palette of 1 to 32768 colours; the answers for the one before are forgotten.
+  void SetPalette(std::span<const Color16> palette);
   Color16 operator()(Color16 word) {
-    if (known_.empty()) known_.assign(65536, -1);
+    if (known_.empty()) Remember();
     std::int16_t& index = known_[word];
-    if (index < 0) index = IndexOf(word);
+    if (index < 0) {
+      index = IndexOf(word);
+      asked_.push_back(word);  // within the room made for every word: no allocation
+    }
     return palette_[static_cast<std::size_t>(index)];
   }
   // The same without remembering, for a caller that asks once per word.
@@ -33,10 +41,14 @@ class NearestColor {
 
  private:
   std::int16_t IndexOf(Color16 word) const;
+  void Remember();
 
   std::vector<Color16> palette_;
   std::vector<std::array<int, 3>> shown_;  // the colours the drawing shows for the palette
-  std::vector<std::int16_t> known_;  // per colour word: the palette index, or -1; made when first asked
+  // Per colour word: the palette index, or -1; made when first asked. Only the words in
+  // asked_ have an index.
+  std::vector<std::int16_t> known_;
+  std::vector<Color16> asked_;
 };
 
 // Every word whose keep flag is 0 becomes a palette colour, with Floyd-Steinberg error

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -50,7 +51,9 @@ bool IsKeyword(std::string_view name) {
 // block, not once a word.
 class TextBlocks {
  public:
-  explicit TextBlocks(const TextOut& out) : out_(out) { block_.reserve(kBlockSize + 512); }
+  // Room for a text of about `size` bytes, at most a block and a line: a small picture's
+  // text takes no block's worth of memory.
+  TextBlocks(const TextOut& out, std::size_t size) : out_(out) { block_.reserve(std::min(size, kBlockSize) + 512); }
 
   TextBlocks& operator+=(std::string_view text) {
     block_.append(text);
@@ -70,13 +73,21 @@ class TextBlocks {
   std::string block_;
 };
 
+// The two hexadecimal digits of every byte.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t byte = 0; byte < pairs.size(); ++byte) pairs[byte] = {kDigits[byte >> 4], kDigits[byte & 15]};
+  return pairs;
+}();
+
 // "0xHHHH" at `at`; returns the position after it.
 char* PutHex4(char* at, std::uint16_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  *at++ = '0';
-  *at++ = 'x';
-  for (int shift = 12; shift >= 0; shift -= 4) *at++ = kDigits[value >> shift & 15];
-  return at;
+  at[0] = '0';
+  at[1] = 'x';
+  std::memcpy(at + 2, kHexPairs[value >> 8].data(), 2);
+  std::memcpy(at + 4, kHexPairs[value & 0xFFu].data(), 2);
+  return at + 6;
 }
 
 std::string Hex4(std::uint16_t value) {
@@ -99,20 +110,25 @@ void AppendHeader(TextBlocks& out, const SourceLayout& layout, std::uint16_t for
   out += std::to_string(height) + ", // Höhe\n";
 }
 
+// "0xHHHH," and the character after it; returns the position after them.
+char* PutWord(char* at, std::uint16_t value, char after) {
+  at = PutHex4(at, value);
+  at[0] = ',';
+  at[1] = after;
+  return at + 2;
+}
+
 // Pixel data words, WordsPerLine a line, each followed by a comma, then the closing brace.
 // No line ends in a blank: the reader would take a blank there as one more word.
 void AppendWords(TextBlocks& out, std::span<const std::uint16_t> words, int wordsPerLine) {
   const auto perLine = static_cast<std::size_t>(wordsPerLine);
-  // "0xHHHH, " a word; the last of a line ends in ",\n" instead.
+  // "0xHHHH, " a word, eight characters; the last of a line ends in ",\n" instead.
   std::array<char, kMaxWordsPerLine * 8> line{};
   for (std::size_t start = 0; start < words.size(); start += perLine) {
     const std::size_t end = std::min(words.size(), start + perLine);
     char* at = line.data();
-    for (std::size_t i = start; i < end; ++i) {
-      at = PutHex4(at, words[i]);
-      *at++ = ',';
-      *at++ = i + 1 == end ? '\n' : ' ';
-    }
+    for (std::size_t i = start; i + 1 < end; ++i) at = PutWord(at, words[i], ' ');
+    at = PutWord(at, words[end - 1], '\n');
     out += std::string_view(line.data(), static_cast<std::size_t>(at - line.data()));
   }
   out += "};\n";
@@ -124,6 +140,12 @@ void AppendPalette(TextBlocks& out, std::span<const std::uint16_t> palette) {
   out += "// ";
   out += kPaletteEndMark;
   out += "\n";
+}
+
+// About how long the text is: eight characters a word and a palette entry, and the
+// header's lines with their names.
+std::size_t TextSize(const SourceLayout& layout, std::size_t words, std::size_t paletteEntries) {
+  return 8 * (words + paletteEntries) + 256 + layout.Name.size() + layout.Origin.size();
 }
 
 std::string Collected(const std::function<void(const TextOut&)>& write) {
@@ -189,7 +211,7 @@ std::vector<std::uint16_t> PackCodes(std::span<const std::uint8_t> codes, int co
 void WritePlainSource(const PlainPicture& picture, const SourceLayout& layout, const TextOut& out) {
   CheckSize(picture.Width, picture.Height, picture.Pixels.size());
   CheckLayout(layout);
-  TextBlocks text(out);
+  TextBlocks text(out, TextSize(layout, picture.Pixels.size(), 0));
   AppendHeader(text, layout, 0, "unkodiert, ein Farbwort je Pixel", picture.KeyColor, picture.Width,
                picture.Height);
   AppendWords(text, picture.Pixels, layout.WordsPerLine);
@@ -207,7 +229,7 @@ void WriteCodedSource(const CodedPicture& picture, const SourceLayout& layout, c
                 picture.CodeBits);
   const std::string formatComment = std::to_string(picture.CodeBits) + " Bit je Code, Indexcodes 0 bis " +
                                     std::to_string(picture.ColorCount);
-  TextBlocks text(out);
+  TextBlocks text(out, TextSize(layout, words.size(), picture.Palette.size()));
   AppendHeader(text, layout, format, formatComment, picture.KeyColor, picture.Width, picture.Height);
   AppendPalette(text, picture.Palette);
   AppendWords(text, words, layout.WordsPerLine);

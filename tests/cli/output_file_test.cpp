@@ -235,6 +235,18 @@ TEST_F(OutputFileTest, ProducedBytesArriveInOrderAndAFailureStopsTheWriting) {
   const std::string error = bq::cli::WriteOutput("/dev/full", produce);
   EXPECT_NE(error.find("kein Platz"), std::string::npos) << error;
   EXPECT_EQ(pieces, 6);
+
+  // Megabytes in pieces of odd sizes: the disk is asked to start writing between them,
+  // and the file still holds every byte in order.
+  std::string large;
+  for (std::size_t i = 0; large.size() < (std::size_t{9} << 19); ++i) {
+    large += std::string(65537 + i * 4099, static_cast<char>('a' + i % 26));
+  }
+  const bq::cli::ByteProducer produceLarge = [&large](const std::function<void(std::string_view)>& put) {
+    for (std::size_t at = 0; at < large.size(); at += 70001) put(std::string_view(large).substr(at, 70001));
+  };
+  ASSERT_EQ(bq::cli::WriteOutput(Path("large.c"), produceLarge), "");
+  EXPECT_TRUE(ReadAll(Path("large.c")) == large);
 }
 
 }  // namespace

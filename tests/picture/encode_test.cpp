@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -337,8 +338,9 @@ TEST(EncodeLimits, PlainDataOfTheLimitReadsBackWhole) {
 
 TEST(EncodeReduce, MedianCutKeepsFewColoursAndReducesMany) {
   std::vector<std::uint32_t> counts(65536, 0);
-  for (const std::size_t w : {0x0000u, 0x1234u, 0xFFFFu}) counts[w] = 5;
-  std::vector<Color16> palette = MedianCut(counts, 3);
+  const std::vector<Color16> words = {0xFFFF, 0x0000, 0x1234};
+  for (const Color16 w : words) counts[w] = 5;
+  std::vector<Color16> palette = MedianCut(counts, words, 3);
   std::sort(palette.begin(), palette.end());
   EXPECT_EQ(palette, (std::vector<Color16>{0x0000, 0x1234, 0xFFFF}));
 
@@ -417,10 +419,88 @@ TEST(EncodeRows, BeginOnceAndRowsMustFitThePicture) {
   encoder.WriteText([&text](std::string_view piece) { text.append(piece); });
   EXPECT_EQ(text, EncodePicture(picture, {}).Text);
 
+  EXPECT_THROW(encoder.Finish(), std::logic_error);  // its pixels are taken
+
   PictureEncoder empty(EncodeOptions{});
+  EXPECT_THROW(empty.Finish(), std::logic_error);  // no picture begun
   EXPECT_FALSE(empty.Begin(0, 3));
   EXPECT_THROW(empty.Begin(1, 1), std::logic_error);
   EXPECT_EQ(empty.Finish().Refusal, EncodeRefusal::NoPixels);
+}
+
+// One encoder takes picture after picture and keeps its tables of one entry per colour
+// word: each picture must come out as from an encoder of its own, whatever came before,
+// also after a picture refused at Finish or given up after a few rows. The pictures
+// differ in their colours, so that any entry left from the one before shows: a palette
+// slot, a pixel count of the median cut, the index of a word, a remembered nearest
+// colour, a transparent pixel's mark.
+TEST(EncodeRows, OneEncoderForManyPicturesWritesWhatFreshOnesWrite) {
+  const auto options = [](int colors, bool dither, std::optional<Color16> key = std::nullopt) {
+    EncodeOptions o;
+    o.Colors = colors;
+    o.Dither = dither;
+    o.Key = key;
+    return o;
+  };
+  const ArgbPicture redGreen = Make(64, 32, [](int x, int y) {
+    return Opaque(static_cast<std::uint32_t>(x * 4) << 16 | static_cast<std::uint32_t>(y * 8) << 8);
+  });
+  const ArgbPicture greenBlue = Make(48, 40, [](int x, int y) {
+    return Opaque(static_cast<std::uint32_t>(x * 5) << 8 | static_cast<std::uint32_t>(y * 6) | 0x400000u);
+  });
+  const ArgbPicture holes = Make(20, 10, [&](int x, int y) {
+    return (x + y) % 4 == 0 ? 0x00000000u : redGreen.Pixels[static_cast<std::size_t>(y * 64 + x * 3)];
+  });
+  struct Step {
+    const char* name;
+    const ArgbPicture& picture;
+    EncodeOptions options;
+  };
+  const ArgbPicture threeColours = Cycling(9, 5, 3);
+  const ArgbPicture otherThree = Make(6, 4, [](int x, int) { return Opaque(0x00FF00u * static_cast<std::uint32_t>(x % 3)); });
+  const ArgbPicture manyColours = Cycling(31, 17, 300);
+  const std::vector<Step> steps = {
+      {"Reduced", redGreen, options(16, false)},
+      {"ReducedOther", greenBlue, options(16, false)},
+      {"Dithered", redGreen, options(16, true)},
+      {"DitheredOther", greenBlue, options(8, true)},
+      {"ReducedWithHoles", holes, options(6, true, 0xF81F)},
+      {"ReducedAgain", redGreen, options(5, false)},
+      {"Counted", threeColours, {}},
+      {"RefusedHoles", holes, {}},
+      {"CountedOther", otherThree, {}},
+      {"BeyondAPalette", manyColours, {}},
+      {"KeyRefused", threeColours, options(0, false, RoundTo16(Argb{threeColours.Pixels[1]}))},
+      {"ReducedHolesNearest", holes, options(3, false, 0x0821)},
+  };
+  std::vector<Encoded> fresh;
+  for (const Step& step : steps) fresh.push_back(EncodePicture(step.picture, step.options));
+
+  PictureEncoder kept(EncodeOptions{});
+  const auto check = [&](std::size_t i) {
+    SCOPED_TRACE(steps[i].name);
+    const Encoded e = EncodePicture(kept, steps[i].picture, steps[i].options);
+    EXPECT_EQ(e.Refusal, fresh[i].Refusal);
+    EXPECT_EQ(e.KeyPixels, fresh[i].KeyPixels);
+    EXPECT_EQ(e.Colors, fresh[i].Colors);
+    EXPECT_EQ(e.Text, fresh[i].Text);
+  };
+  // Forwards, backwards, and each after a picture given up after half of its rows.
+  for (std::size_t i = 0; i < steps.size(); ++i) check(i);
+  for (std::size_t i = steps.size(); i-- > 0;) check(i);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& before = steps[(i + 1) % steps.size()];
+    kept.Restart(before.options);
+    ASSERT_TRUE(kept.Begin(before.picture.Width, before.picture.Height));
+    const auto width = static_cast<std::size_t>(before.picture.Width);
+    for (int y = 0; y < before.picture.Height / 2; ++y) {
+      kept.AddRow(std::span(before.picture.Pixels).subspan(static_cast<std::size_t>(y) * width, width));
+    }
+    check(i);
+  }
+  EXPECT_EQ(fresh[7].Refusal, EncodeRefusal::TransparentWithoutKey);
+  EXPECT_EQ(fresh[10].Refusal, EncodeRefusal::KeyInPicture);
+  EXPECT_TRUE(fresh[9].Plain);
 }
 
 TEST(EncodeLayout, NameLineLengthAndComments) {
