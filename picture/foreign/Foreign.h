@@ -62,7 +62,7 @@ enum class Layout : std::uint8_t {
   LcdImageConverter,
 };
 
-enum class Compression : std::uint8_t { None, LvglRle, LvglLz4, GimpRle };
+enum class Compression : std::uint8_t { None, LvglRle, LvglLz4, GimpRle, LcdRle };
 
 // What the check reports of a foreign array, beside the native problems. The layout
 // (step 2) finds the first three, the decoding (step 3) the others.

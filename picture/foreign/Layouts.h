@@ -59,7 +59,15 @@
 //                  decompressed bytes are what the format is read over, palette first for
 //                  lvgl-i* (then `palette` is empty and dataOffset 0). GimpRle: a control byte
 //                  of 128 or more repeats the next pixel (control - 128) times, below 128 it
-//                  counts literal pixels; runs cross row ends
+//                  counts literal pixels; runs cross row ends. LcdRle: over the array's
+//                  elements, a positive one repeats the next element that many times, a
+//                  negative one (two's complement of the element's width) counts literal
+//                  elements; decoded before the blocks are turned round
+//   lcd-r4g5b4 ... lcd-image-converter's formats beyond these, named by their channels'
+//                   bits ("lcd-gray3", "lcd-a8r8g8b8", "-inv" when inverted): see
+//                   PixelFormats.h; pixels of a width that neither fills nor packs into bytes
+//                   form one stream of bits per row
+//
 //   pixels empty   the format is not known: the findings say which (UnknownFormat)
 //   refusal        not empty: not decoded (too large, no pixels), the German reason
 #include <cstdint>

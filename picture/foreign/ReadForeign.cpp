@@ -473,7 +473,9 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
     r.error = "Unbekanntes Pixelformat: " + d.pixels;
     return r;
   }
-  const PixelFormat format = Twin(*stated, options.swapBytes, options.swapRedBlue);
+  // A swap of bytes in blocks of a bit stream swaps the blocks (below), not the pixels.
+  const bool blocked = d.blockBytes == 2 || d.blockBytes == 4;
+  const PixelFormat format = Twin(*stated, options.swapBytes && !blocked, options.swapRedBlue);
   if (d.height == 0) {
     const std::uint64_t rowBytes = RowBytes(format, d.width, d.stride, d.rowAlignBytes);
     d.height = static_cast<std::uint32_t>(
@@ -498,8 +500,15 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
       r.findings.push_back(Finding{ForeignProblem::CompressedDamage, array->line, 1, ""});
     }
     data = s.inflated;
+  } else if (d.compression == Compression::LcdRle) {
+    if (!InflateLcdRle(data, array->elementBytes, needed, s.inflated)) {
+      r.findings.push_back(Finding{ForeignProblem::CompressedDamage, array->line, 1, ""});
+    }
+    data = s.inflated;
   }
-  if (d.blockBytes == 2 || d.blockBytes == 4) {
+  // Blocks whose bytes were swapped when written (lcd-image-converter's "big-endian", which
+  // its text does not state) hold the stream as stored: a swap asked for leaves them so.
+  if (blocked && !options.swapBytes) {
     // The elements are numbers whose bits, most significant first, are the pixel stream.
     s.unblocked.assign(data.begin(), data.end());
     for (std::size_t at = 0; at + d.blockBytes <= s.unblocked.size(); at += d.blockBytes) {
@@ -516,8 +525,8 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
              d.compression == Compression::None) {
     r.findings.push_back(Finding{ForeignProblem::DataLong, array->line, data.size() - needed, ""});
   }
-  d.pixels = std::string(format.name);
   DecodePixels(data, format, d, r.picture);
+  d.pixels = std::string(format.name);  // after the decoding: a format's name may be a view of d.pixels
   r.summary = Summary(d, !options.pixels.empty());
   r.description = std::move(d);
   return r;
