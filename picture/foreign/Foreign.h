@@ -60,6 +60,7 @@ enum class Layout : std::uint8_t {
   Image2cpp,
   Tft,                // UTFT / TFT_eSPI arrays of 16-bit values with a stated size
   LcdImageConverter,
+  ImageMagickH,       // ImageMagick's .h: a picture file in an array of bytes
 };
 
 enum class Compression : std::uint8_t { None, LvglRle, LvglLz4, GimpRle, LcdRle };

@@ -22,6 +22,7 @@
 //   argb            4 bytes: A, R, G, B
 //   bgr0            4 bytes: B, G, R, ignored (opaque)
 //   gray            1 byte: grey level 0-255
+//   gray16be        2 bytes, big-endian word: grey level 0-65535 (its high byte shown)
 //   gray4           4 bits per pixel, 2 pixels per byte, first pixel in the high nibble:
 //                   grey level 0-15 (x 17)
 //   ya8             2 bytes: grey level, alpha
@@ -92,6 +93,7 @@ void RecogniseXpm(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseLcdImageConverter(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseTft(const CFacts& facts, std::vector<Description>& pictures);
+void RecogniseImageMagickHeader(const CFacts& facts, std::vector<Description>& pictures);
 
 // The name of a layout as the CLI shows it: "lvgl-v9", "gimp-c", "xbm", "raw".
 const char* LayoutName(Layout layout);

@@ -87,6 +87,8 @@ constexpr std::array kTable{
     Level("gray4", PixelKind::Gray, 4),
     Level("gray2", PixelKind::Gray, 2),
     Level("pal8", PixelKind::Indexed, 8),
+    // 16-bit grey levels, the most significant byte first (PNM's maxval 65535).
+    WithAlpha(Level("gray16be", PixelKind::Gray, 16), 16, kBig, {}),
 };
 static_assert(kTable[kRawCount - 1].name == "mono-pages");
 

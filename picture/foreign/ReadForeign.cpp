@@ -211,6 +211,7 @@ std::string_view LayoutTitle(Layout layout) {
     case Layout::Image2cpp: return "image2cpp";
     case Layout::Tft: return "16-Bit-Farbfeld";
     case Layout::LcdImageConverter: return "lcd-image-converter";
+    case Layout::ImageMagickH: return "ImageMagick-Header";
   }
   return "Rohdaten";
 }

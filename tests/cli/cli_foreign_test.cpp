@@ -87,6 +87,8 @@ TEST(CliForeign, RealOutputsRenderAsTheirSourcePictures) {
       {"lcd-image-converter/t5x3_565.c", "t5x3", 7, false},
       {"lcd-image-converter/t5x3_565_16le.c", "t5x3", 7, false},
       {"lcd-image-converter/t5x3a_argb.c", "t5x3a", 0, true},
+      {"imagemagick-h/t5x3.h", "t5x3", 0, false},        {"imagemagick-h/t5x3a_pam.h", "t5x3a", 0, true},
+      {"imagemagick-h/m10x3_pbm.h", "m10x3", 0, false},
       {"lcd-image-converter/t5x3_r4g5b4.c", "t5x3", 8, false},
       {"lcd-image-converter/t5x3_r4g5b4_8.c", "t5x3", 8, false},
       {"lcd-image-converter/t5x3_565_inv.c", "t5x3", 7, false},
