@@ -111,6 +111,9 @@ struct Description {
   // Not empty: the picture is not decoded, and this German sentence says why (a stated size
   // beyond the limits, no pixels).
   std::string refusal;
+  // Not empty: another array of the file is this picture's alpha mask, 1 bit per pixel of
+  // the same size (most significant bit first, rows padded to whole bytes, 1 = opaque).
+  std::string maskArray;
 };
 
 // ---- Step 3: the decoded picture ----------------------------------------------------

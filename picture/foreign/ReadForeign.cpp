@@ -287,6 +287,24 @@ std::span<const std::uint8_t> TakePalette(std::span<const std::uint8_t> data, co
   return data.subspan(std::min(data.size(), entries * 4));
 }
 
+// A 1-bit mask of the picture's size in another array (most significant bit first, rows
+// padded to whole bytes, 1 = opaque) gives each pixel its alpha. The layout pairs only a
+// mask of the whole size; a byte it would lack reads as transparent.
+void ApplyMask(const CFacts& facts, const Description& d, ForeignResult& r) {
+  const CArray* mask = facts.Array(d.maskArray);
+  if (mask == nullptr) return;
+  const std::uint64_t rowBytes = (std::uint64_t{d.width} + 7) / 8;
+  std::size_t i = 0;
+  for (std::uint32_t y = 0; y < d.height; ++y) {
+    for (std::uint32_t x = 0; x < d.width; ++x, ++i) {
+      const std::uint64_t at = y * rowBytes + x / 8;
+      const bool opaque = at < mask->bytes.size() && (std::uint32_t{mask->bytes[static_cast<std::size_t>(at)]} >> (7 - x % 8) & 1u) != 0;
+      r.picture.argb[i] = (r.picture.argb[i] & 0x00FFFFFFu) | (opaque ? 0xFF000000u : 0u);
+    }
+  }
+  r.picture.hasAlpha = true;
+}
+
 }  // namespace
 
 struct ForeignReader::State {
@@ -527,6 +545,7 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
     r.findings.push_back(Finding{ForeignProblem::DataLong, array->line, data.size() - needed, ""});
   }
   DecodePixels(data, format, d, r.picture);
+  if (!d.maskArray.empty() && d.size == SizeSource::Stated) ApplyMask(s.facts, d, r);
   d.pixels = std::string(format.name);  // after the decoding: a format's name may be a view of d.pixels
   r.summary = Summary(d, !options.pixels.empty());
   r.description = std::move(d);

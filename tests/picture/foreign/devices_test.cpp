@@ -169,6 +169,51 @@ TEST(Image2cpp, SeveralPicturesOfAFileComeInTheOrderOfTheirArrays) {
   EXPECT_FALSE(r.pictures[1].pixelsGuessed);
 }
 
+// image2cpp's alpha mode writes 1-bit rows, 1 where a pixel is opaque: beside a colour
+// picture of the same name and size they are its mask.
+TEST(Image2cpp, AMaskOfTheSamePictureGivesTheColourPictureItsAlpha) {
+  ForeignReader reader;
+  const std::string text = ReadWhole(kFixtures / "image2cpp/t5x3a_565_mask.c");
+  const auto bytes = [](const std::string& t) { return std::as_bytes(std::span<const char>(t.data(), t.size())); };
+  const ForeignResult& r = reader.Read(bytes(text), {});
+  ASSERT_EQ(r.pictures.size(), 2u);
+  EXPECT_EQ(r.description.arrayName, "epd_bitmap_t5x3a");
+  EXPECT_EQ(r.description.maskArray, "mask_t5x3a");
+  EXPECT_EQ(r.summary, "image2cpp, 565, Maske mask_t5x3a, 5 x 3 angegeben");
+  EXPECT_TRUE(r.findings.empty());
+  EXPECT_TRUE(r.picture.hasAlpha);
+  ASSERT_EQ(r.picture.argb.size(), 15u);
+  for (std::size_t i = 0; i < 15; ++i) {
+    const bool opaque = i % 5 == 0 || i % 5 == 4;  // alpha 255, 128, 0, 64, 255 at the threshold 128
+    EXPECT_EQ(r.picture.argb[i] >> 24, opaque ? 0xFFu : 0u) << i;
+  }
+  EXPECT_EQ(r.picture.argb[0], 0xFFF80000u);
+  EXPECT_EQ(r.picture.stored[1], 0x07E0u);  // the stored colour stays what it is
+  // The mask is a picture of its own, white where opaque.
+  ReadOptions mask;
+  mask.array = "mask_t5x3a";
+  const ForeignResult& m = reader.Decode(mask);
+  EXPECT_EQ(m.description.pixels, "monob");
+  EXPECT_FALSE(m.picture.hasAlpha);
+  EXPECT_EQ(m.picture.argb[0], 0xFFFFFFFFu);
+  EXPECT_EQ(m.picture.argb[1], 0xFF000000u);
+
+  // No mask where the names or sizes differ, or two 1-bit arrays could be it.
+  const std::string colour = "// 'a', 2x1px\nconst uint16_t c [] = { 0xf800, 0x001f };\n";
+  const char* others[] = {
+      "// 'b', 2x1px\nconst unsigned char m [] = { 0x80 };\n",
+      "// 'a', 2x2px\nconst unsigned char m [] = { 0x80, 0x40 };\n",
+      "// 'a', 2x1px\nconst unsigned char m [] = { 0x80 };\n// 'a', 2x1px\nconst unsigned char n [] = { 0x40 };\n",
+  };
+  for (const char* other : others) {
+    SCOPED_TRACE(other);
+    const std::string both = colour + other;
+    const ForeignResult& o = reader.Read(bytes(both), {});
+    EXPECT_EQ(o.description.maskArray, "");
+    EXPECT_FALSE(o.picture.hasAlpha);
+  }
+}
+
 TEST(DeviceFindings, WhatThisReaderDoesNotKnowIsNamed) {
   const FindingCase cases[] = {
       {"lcd scan", "/*\n* preset name: Monochrome\n* data block size: 8 bit(s), uint8_t\n* conversion type: Monochrome, x\n"
