@@ -131,7 +131,8 @@ bool SameDescription(const Description& a, const Description& b) {
          a.width == b.width && a.height == b.height && a.stride == b.stride && a.rowAlignBytes == b.rowAlignBytes &&
          a.dataOffset == b.dataOffset && a.palette == b.palette && a.alphaPlane == b.alphaPlane &&
          a.compression == b.compression && a.statedDataSize == b.statedDataSize && a.dataBytes == b.dataBytes &&
-         a.blockBytes == b.blockBytes && a.refusal == b.refusal && a.pixelsGuessed == b.pixelsGuessed;
+         a.blockBytes == b.blockBytes && a.refusal == b.refusal && a.pixelsGuessed == b.pixelsGuessed &&
+         a.maskArray == b.maskArray;
 }
 
 // What any text's facts promise.

@@ -111,4 +111,32 @@ bool InflateGimpRle(std::span<const std::uint8_t> data, std::uint32_t pixelBytes
   return at == data.size() && out.size() == raw;
 }
 
+bool InflateLcdRle(std::span<const std::uint8_t> data, std::uint32_t blockBytes, std::uint64_t rawBytes,
+                   std::vector<std::uint8_t>& out) {
+  out.clear();
+  const std::size_t raw = static_cast<std::size_t>(rawBytes);
+  const std::size_t block = std::clamp<std::uint32_t>(blockBytes, 1, 4);
+  const std::uint64_t range = std::uint64_t{1} << (8 * block);
+  out.reserve(raw);
+  std::size_t at = 0;
+  while (at < data.size() && out.size() < raw) {
+    if (block > data.size() - at) return false;
+    std::uint64_t control = 0;
+    for (std::size_t k = block; k-- > 0;) control = control << 8 | data[at + k];
+    at += block;
+    if (control == 0) return false;
+    if (control < range / 2) {
+      if (!Repeat(data, at, block, static_cast<std::size_t>(control), raw, out)) return false;
+      at += block;
+    } else {
+      const std::uint64_t literal = range - control;
+      if (literal > (raw - out.size()) / block) return false;
+      const std::size_t bytes = static_cast<std::size_t>(literal) * block;
+      if (!Literal(data, at, bytes, raw, out)) return false;
+      at += bytes;
+    }
+  }
+  return at == data.size() && out.size() == raw;
+}
+
 }  // namespace bq::foreign

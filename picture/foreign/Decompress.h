@@ -17,11 +17,19 @@ namespace bq::foreign {
 // (control - 128) times, below 128 it is followed by that many literal pixels; runs cross
 // row ends. It ends when `rawBytes` bytes are out.
 //
-// Both hand back false when the data does not decode to what it says (the buffer holds
+// lcd-image-converter's run-length data works on its blocks of `blockBytes` bytes (1, 2 or
+// 4, the array's elements as little-endian numbers): a block below half its range (1 to 127
+// for bytes) is followed by one block repeated that many times, a block at or above it is a
+// negative count (0xFD: -3) of literal blocks that follow; runs cross row ends. A count of 0
+// is damage. It ends when `rawBytes` bytes are out.
+//
+// All hand back false when the data does not decode to what it says (the buffer holds
 // what did decode); nothing longer than `maxRaw` bytes is ever produced.
 bool InflateLvgl(std::span<const std::uint8_t> data, std::uint32_t pixelBytes, std::uint64_t maxRaw,
                  std::vector<std::uint8_t>& out);
 bool InflateGimpRle(std::span<const std::uint8_t> data, std::uint32_t pixelBytes, std::uint64_t rawBytes,
                     std::vector<std::uint8_t>& out);
+bool InflateLcdRle(std::span<const std::uint8_t> data, std::uint32_t blockBytes, std::uint64_t rawBytes,
+                   std::vector<std::uint8_t>& out);
 
 }  // namespace bq::foreign

@@ -60,9 +60,10 @@ enum class Layout : std::uint8_t {
   Image2cpp,
   Tft,                // UTFT / TFT_eSPI arrays of 16-bit values with a stated size
   LcdImageConverter,
+  ImageMagickH,       // ImageMagick's .h: a picture file in an array of bytes
 };
 
-enum class Compression : std::uint8_t { None, LvglRle, LvglLz4, GimpRle };
+enum class Compression : std::uint8_t { None, LvglRle, LvglLz4, GimpRle, LcdRle };
 
 // What the check reports of a foreign array, beside the native problems. The layout
 // (step 2) finds the first three, the decoding (step 3) the others.
@@ -110,6 +111,9 @@ struct Description {
   // Not empty: the picture is not decoded, and this German sentence says why (a stated size
   // beyond the limits, no pixels).
   std::string refusal;
+  // Not empty: another array of the file is this picture's alpha mask, 1 bit per pixel of
+  // the same size (most significant bit first, rows padded to whole bytes, 1 = opaque).
+  std::string maskArray;
 };
 
 // ---- Step 3: the decoded picture ----------------------------------------------------

@@ -3,6 +3,13 @@
 // byte per column of 8 rows, bit 0 on top), 565 values (`uint16_t`, red in the high bits)
 // or 888 values (`unsigned long` 0x00RRGGBB). The comment gives no mode: the element type
 // and the data's length tell it.
+//
+// The alpha mode writes the same 1-bit rows, 1 where a pixel is more opaque than the
+// threshold: a mask for a colour picture (Adafruit GFX draws a 565 bitmap through one).
+// Nothing in the text says a 1-bit array is a mask, but where a file holds a colour
+// picture and 1-bit rows whose comments name the same picture at the same size, the rows
+// are that picture's mask: the colour picture is read with their alpha. The 1-bit rows are
+// still a picture of their own.
 #include <algorithm>
 #include <charconv>
 
@@ -14,6 +21,7 @@ namespace bq::foreign {
 namespace {
 
 struct Stated {
+  std::string_view name;
   std::uint32_t width = 0, height = 0;
 };
 
@@ -24,6 +32,7 @@ std::optional<Stated> ReadComment(std::string_view text) {
   if (close == std::string_view::npos) return std::nullopt;
   std::string_view size = text.substr(close + 3);
   Stated s;
+  s.name = text.substr(1, close - 1);
   auto [x, ec] = std::from_chars(size.data(), size.data() + size.size(), s.width);
   if (ec != std::errc() || x == size.data() + size.size() || *x != 'x') return std::nullopt;
   const char* end = size.data() + size.size();
@@ -32,9 +41,37 @@ std::optional<Stated> ReadComment(std::string_view text) {
   return s;
 }
 
+// What a picture of this layout's shows as its comment's name, to find a mask by.
+struct Named {
+  std::size_t picture;
+  std::string_view name;
+};
+
+// Each colour picture takes as its mask the one horizontal 1-bit picture of its name and
+// size; none where there is none or more than one.
+void PairMasks(const std::vector<Named>& named, std::vector<Description>& pictures) {
+  for (const Named& colour : named) {
+    Description& d = pictures[colour.picture];
+    if (d.pixels != "rgb565le" && d.pixels != "bgr0") continue;
+    const Description* mask = nullptr;
+    std::size_t found = 0;
+    for (const Named& other : named) {
+      const Description& m = pictures[other.picture];
+      if (other.name == colour.name && m.pixels == "monob" && m.width == d.width && m.height == d.height) {
+        mask = &m;
+        ++found;
+      }
+    }
+    if (found != 1) continue;
+    d.maskArray = mask->arrayName;
+    d.statedFormat += ", Maske " + mask->arrayName;
+  }
+}
+
 }  // namespace
 
 void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures) {
+  std::vector<Named> named;
   for (const CComment& comment : facts.comments) {
     if (comment.array >= 0) continue;
     const auto stated = ReadComment(comment.text);
@@ -68,8 +105,10 @@ void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures)
     } else {
       continue;  // the data does not agree with the comment: not this layout's array
     }
+    named.push_back(Named{pictures.size(), stated->name});
     pictures.push_back(std::move(d));
   }
+  PairMasks(named, pictures);
 }
 
 }  // namespace bq::foreign

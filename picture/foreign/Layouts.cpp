@@ -94,6 +94,7 @@ const char* LayoutName(Layout layout) {
     case Layout::Image2cpp: return "image2cpp";
     case Layout::Tft: return "tft";
     case Layout::LcdImageConverter: return "lcd-image-converter";
+    case Layout::ImageMagickH: return "imagemagick-h";
   }
   return "raw";
 }
@@ -122,6 +123,7 @@ void RecogniseLayouts(const CFacts& facts, std::vector<Description>& pictures) {
   RecogniseGimpC(facts, found);
   RecogniseGimpHeader(facts, found);
   RecogniseLcdImageConverter(facts, found);
+  RecogniseImageMagickHeader(facts, found);
   RecogniseXbm(facts, found);
   RecogniseXpm(facts, found);
   RecogniseImage2cpp(facts, found);

@@ -22,6 +22,7 @@
 //   argb            4 bytes: A, R, G, B
 //   bgr0            4 bytes: B, G, R, ignored (opaque)
 //   gray            1 byte: grey level 0-255
+//   gray16be        2 bytes, big-endian word: grey level 0-65535 (its high byte shown)
 //   gray4           4 bits per pixel, 2 pixels per byte, first pixel in the high nibble:
 //                   grey level 0-15 (x 17)
 //   ya8             2 bytes: grey level, alpha
@@ -59,7 +60,15 @@
 //                  decompressed bytes are what the format is read over, palette first for
 //                  lvgl-i* (then `palette` is empty and dataOffset 0). GimpRle: a control byte
 //                  of 128 or more repeats the next pixel (control - 128) times, below 128 it
-//                  counts literal pixels; runs cross row ends
+//                  counts literal pixels; runs cross row ends. LcdRle: over the array's
+//                  elements, a positive one repeats the next element that many times, a
+//                  negative one (two's complement of the element's width) counts literal
+//                  elements; decoded before the blocks are turned round
+//   lcd-r4g5b4 ... lcd-image-converter's formats beyond these, named by their channels'
+//                   bits ("lcd-gray3", "lcd-a8r8g8b8", "-inv" when inverted): see
+//                   PixelFormats.h; pixels of a width that neither fills nor packs into bytes
+//                   form one stream of bits per row
+//
 //   pixels empty   the format is not known: the findings say which (UnknownFormat)
 //   refusal        not empty: not decoded (too large, no pixels), the German reason
 #include <cstdint>
@@ -84,6 +93,7 @@ void RecogniseXpm(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseLcdImageConverter(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseTft(const CFacts& facts, std::vector<Description>& pictures);
+void RecogniseImageMagickHeader(const CFacts& facts, std::vector<Description>& pictures);
 
 // The name of a layout as the CLI shows it: "lvgl-v9", "gimp-c", "xbm", "raw".
 const char* LayoutName(Layout layout);

@@ -1,8 +1,13 @@
 // lcd-image-converter: `const tImage name = { image_data_name, width, height, block bits };`
-// and a header comment that names the preset, the data block size and the bits per pixel.
-// The pixels are a bit stream, most significant bit first, cut into blocks of 8, 16 or 32
-// bits (the array's elements); each row fills whole blocks. The byte order of a block is
-// not written anywhere: the elements are taken as the numbers they are.
+// and a header comment that names the preset, the data block size, the bits per pixel,
+// whether the data is run-length coded, the scan directions and whether the picture was
+// inverted. The pixels are a bit stream, most significant bit first, cut into blocks of 8,
+// 16 or 32 bits (the array's elements); each row fills whole blocks. The byte order of a
+// block is not written anywhere: the elements are taken as the numbers they are.
+//
+// A pixel's bits come from the preset: monochrome 1 (1 = white), grey N (the level's top N
+// bits), colour as the preset's name says ("Color R4G5B4": red in the top 4 of 13 bits).
+// Inverted means the picture's colours were inverted before the conversion.
 #include <charconv>
 
 #include "LayoutSupport.h"
@@ -19,6 +24,9 @@ struct Header {
   std::uint32_t bitsPerPixel = 0;
   bool runLength = false;
   bool inverse = false;
+  bool splitToRows = true;
+  std::string scanMain = "top_to_bottom";
+  std::string scanLine = "forward";
 };
 
 // The value after "key:" on the comment's line holding it, blanks and a leading '*' cut.
@@ -51,30 +59,86 @@ std::optional<Header> ReadHeader(const CFacts& facts) {
     h.bitsPerPixel = NumberAtStart(Entry(c.text, "bits per pixel"));
     h.runLength = Entry(c.text, "RLE compression enabled").starts_with("yes");
     h.inverse = Entry(c.text, "inverse").starts_with("yes");
+    // Lines a template may leave out: their defaults.
+    h.splitToRows = !Entry(c.text, "split to rows").starts_with("no");
+    if (const std::string_view main = Entry(c.text, "main scan direction"); !main.empty()) h.scanMain = main;
+    if (const std::string_view line = Entry(c.text, "line scan direction"); !line.empty()) h.scanLine = line;
     return h;
   }
   return std::nullopt;
 }
 
-// The format of the bit stream; empty when the preset is not one this reader knows.
-std::string_view StreamPixels(const Header& h) {
-  const bool monochrome = h.conversion.starts_with("Monochrome");
-  const bool grey = h.conversion.starts_with("Grayscale");
-  if (monochrome && h.bitsPerPixel == 1) return h.inverse ? "monow" : "monob";
-  if (grey && h.bitsPerPixel == 8) return "gray";
-  if (grey && h.bitsPerPixel == 4) return "gray4";
-  if (h.conversion.starts_with("Color") && h.preset.find("R5G6B5") != std::string::npos && h.bitsPerPixel == 16) return "rgb565be";
-  if (h.conversion.starts_with("Color") && h.preset.find("A8R8G8B8") != std::string::npos && h.bitsPerPixel == 32) return "argb";
-  if (h.conversion.starts_with("Color") && h.preset.find("R8G8B8") != std::string::npos && h.bitsPerPixel == 24) return "rgb24";
+// The channels a colour preset's name gives ("Color R4G5B4", "Color A8R8G8B8") as the
+// format's name part "r4g5b4", "a8r8g8b8"; empty when the name gives none or they do not
+// add up to the bits per pixel.
+std::string ColourChannels(std::string_view preset, std::uint32_t bitsPerPixel) {
+  for (std::size_t at = 0; at < preset.size(); ++at) {
+    std::string name;
+    std::uint32_t bits = 0;
+    std::size_t k = at;
+    for (const char letter : {'A', 'R', 'G', 'B'}) {
+      const bool given = k + 1 < preset.size() && preset[k] == letter && preset[k + 1] >= '1' && preset[k + 1] <= '8';
+      if (!given && letter == 'A') continue;
+      if (!given) break;
+      name += static_cast<char>(letter - 'A' + 'a');
+      name += preset[k + 1];
+      bits += static_cast<std::uint32_t>(preset[k + 1] - '0');
+      k += 2;
+    }
+    if (name.size() >= 6 && name[name.size() - 2] == 'b' && bits == bitsPerPixel) return name;
+  }
+  return {};
+}
+
+// The format of the bit stream; empty when the preset is not one this reader knows. The
+// table's own names where it has the format, else the layout's ("lcd-r4g5b4").
+std::string StreamPixels(const Header& h) {
+  const std::string inverted = h.inverse ? "-inv" : "";
+  if (h.conversion.starts_with("Monochrome") && h.bitsPerPixel == 1) return h.inverse ? "monow" : "monob";
+  if (h.conversion.starts_with("Grayscale") && h.bitsPerPixel >= 1 && h.bitsPerPixel <= 8) {
+    if (!h.inverse && h.bitsPerPixel == 8) return "gray";
+    if (!h.inverse && h.bitsPerPixel == 4) return "gray4";
+    if (!h.inverse && h.bitsPerPixel == 2) return "gray2";
+    if (!h.inverse && h.bitsPerPixel == 1) return "monob";
+    return "lcd-gray" + std::to_string(h.bitsPerPixel) + inverted;
+  }
+  if (!h.conversion.starts_with("Color")) return {};
+  const std::string channels = ColourChannels(h.preset, h.bitsPerPixel);
+  if (channels.empty()) return {};
+  if (!h.inverse && channels == "r5g6b5") return "rgb565be";
+  if (!h.inverse && channels == "r8g8b8") return "rgb24";
+  if (!h.inverse && channels == "a8r8g8b8") return "argb";
+  return "lcd-" + channels + inverted;
+}
+
+// The bits of a block the preset fills, from the lowest up: the monochrome presets fill 8,
+// the grey ones 16, the colour ones all 32. A larger block keeps its high bits empty.
+std::uint32_t FilledBits(const Header& h) {
+  if (h.conversion.starts_with("Monochrome")) return 8;
+  if (h.conversion.starts_with("Grayscale")) return 16;
+  return 32;
+}
+
+// What the reader cannot follow: rows scanned other than top to bottom and left to right,
+// blocks the preset fills only in part, or rows run together where they do not end on a
+// block's end. Empty when none.
+std::string Unread(const Header& h, std::uint32_t width, std::uint32_t blockBits) {
+  if (h.scanMain != "top_to_bottom" || h.scanLine != "forward") return "Abtastung " + h.scanMain + ", " + h.scanLine;
+  if (blockBits > FilledBits(h)) {
+    return "nur " + std::to_string(FilledBits(h)) + " von " + std::to_string(blockBits) + " Bit je Block belegt";
+  }
+  if (!h.splitToRows && blockBits != 0 && std::uint64_t{width} * h.bitsPerPixel % blockBits != 0) {
+    return "Zeilen ohne Auffüllung auf ganze Blöcke";
+  }
   return {};
 }
 
 // A pixel that fills its block is the block's number itself: the names of those numbers
-// as a little-endian device stores them.
+// as a little-endian device stores them; empty where the table has none.
 std::string_view WholeBlockPixels(std::string_view stream) {
   if (stream == "rgb565be") return "rgb565le";
   if (stream == "argb") return "bgra";
-  return stream;  // 8-bit pixels in 8-bit blocks
+  return {};
 }
 
 }  // namespace
@@ -95,16 +159,23 @@ void RecogniseLcdImageConverter(const CFacts& facts, std::vector<Description>& p
     Description d = Describe(Layout::LcdImageConverter, facts, index, *width, *height);
     d.statedFormat = header->preset;
     d.rowAlignBytes = array.elementBytes;
-    const std::string_view stream = StreamPixels(*header);
-    if (header->runLength || stream.empty()) {
+    const std::string stream = StreamPixels(*header);
+    // The blocks as the tool was set: a disagreeing array is a finding of its own (below).
+    const std::string unread = Unread(*header, *width, header->blockBits != 0 ? header->blockBits : *blockBits);
+    if (stream.empty()) {
       AddFinding(d, ForeignProblem::UnknownFormat, s.line,
-                 header->runLength ? header->preset + " mit RLE" : header->preset + ", " + std::to_string(header->bitsPerPixel) + " Bit je Pixel");
-    } else if (header->bitsPerPixel == *blockBits || *blockBits == 8) {
-      d.pixels = *blockBits == 8 ? stream : WholeBlockPixels(stream);
+                 header->preset + ", " + std::to_string(header->bitsPerPixel) + " Bit je Pixel");
+    } else if (!unread.empty()) {
+      AddFinding(d, ForeignProblem::UnknownFormat, s.line, header->preset + ", " + unread);
+    } else if (*blockBits == 8) {
+      d.pixels = stream;
+    } else if (header->bitsPerPixel == *blockBits && !WholeBlockPixels(stream).empty()) {
+      d.pixels = WholeBlockPixels(stream);
     } else {
       d.pixels = stream;
       d.blockBytes = array.elementBytes;
     }
+    if (header->runLength) d.compression = Compression::LcdRle;
     if (header->blockBits != 0 && header->blockBits != *blockBits) {
       AddFinding(d, ForeignProblem::SizeMismatch, s.line,
                  "Blöcke von " + std::to_string(*blockBits) + " statt " + std::to_string(header->blockBits) + " Bit");

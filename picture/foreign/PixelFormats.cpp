@@ -87,6 +87,8 @@ constexpr std::array kTable{
     Level("gray4", PixelKind::Gray, 4),
     Level("gray2", PixelKind::Gray, 2),
     Level("pal8", PixelKind::Indexed, 8),
+    // 16-bit grey levels, the most significant byte first (PNM's maxval 65535).
+    WithAlpha(Level("gray16be", PixelKind::Gray, 16), 16, kBig, {}),
 };
 static_assert(kTable[kRawCount - 1].name == "mono-pages");
 
@@ -127,8 +129,13 @@ struct Colourer {
       case PixelKind::Rgb:
         break;
     }
-    return Alpha(value) << 24 | Widen(Extract(value, f.red), f.red.bits) << 16 |
-           Widen(Extract(value, f.green), f.green.bits) << 8 | Widen(Extract(value, f.blue), f.blue.bits);
+    return Alpha(value) << 24 | ColourOf(value, f.red) << 16 | ColourOf(value, f.green) << 8 | ColourOf(value, f.blue);
+  }
+
+  std::uint32_t ColourOf(std::uint32_t value, Channel c) const {
+    std::uint32_t level = Extract(value, c);
+    if (f.inverted) level = Mask(c.bits) - level;
+    return Widen(level, c.bits);
   }
 
   std::uint32_t LevelOf(std::uint32_t value) const {
@@ -191,6 +198,29 @@ void DecodeBlocks(std::span<const std::uint8_t> bytes, const PixelFormat& f, con
   }
 }
 
+// Pixels in one stream of bits, most significant first; each row starts at its own byte.
+// A pixel of up to 32 bits lies within the five bytes from the one its first bit is in.
+void DecodeBitStream(std::span<const std::uint8_t> bytes, const PixelFormat& f, const Description& d,
+                     DecodedPicture& out) {
+  const Colourer colour{f, d.palette};
+  const std::uint64_t rowBytes = RowBytes(f, d.width, d.stride, d.rowAlignBytes);
+  const std::uint32_t bits = f.bitsPerPixel;
+  std::size_t i = 0;
+  for (std::uint32_t y = 0; y < d.height; ++y) {
+    std::uint64_t bit = y * rowBytes * 8;
+    for (std::uint32_t x = 0; x < d.width; ++x, ++i, bit += bits) {
+      std::uint64_t window = 0;
+      for (std::uint64_t k = 0; k < 5; ++k) {
+        const std::uint64_t at = bit / 8 + k;
+        window = window << 8 | (at < bytes.size() ? bytes[static_cast<std::size_t>(at)] : 0u);
+      }
+      const auto value = static_cast<std::uint32_t>(window >> (40 - bit % 8 - bits) & Mask(bits));
+      out.stored[i] = value;
+      out.argb[i] = colour(value);
+    }
+  }
+}
+
 // One alpha byte per pixel after the colour plane; rows as wide as the picture, or the
 // stride scaled down to one byte per pixel.
 void ApplyAlphaPlane(std::span<const std::uint8_t> bytes, const PixelFormat& f, const Description& d,
@@ -228,7 +258,39 @@ std::optional<PixelFormat> FindPixelFormat(std::string_view name) {
   for (const PixelFormat& f : kTable) {
     if (f.name == name) return f;
   }
-  return std::nullopt;
+  return LcdPixelFormat(name);
+}
+
+std::optional<PixelFormat> LcdPixelFormat(std::string_view name) {
+  std::string_view rest = name;
+  if (!rest.starts_with("lcd-")) return std::nullopt;
+  rest.remove_prefix(4);
+  const bool inverted = rest.ends_with("-inv");
+  if (inverted) rest.remove_suffix(4);
+  // A letter and the bits of its channel, 1 to 8; 0 when the name does not go on so.
+  const auto bitsOf = [&rest](char letter) -> std::uint8_t {
+    if (rest.size() < 2 || rest[0] != letter || rest[1] < '1' || rest[1] > '8') return 0;
+    const auto bits = static_cast<std::uint8_t>(rest[1] - '0');
+    rest.remove_prefix(2);
+    return bits;
+  };
+  if (rest.starts_with("gray")) {
+    rest.remove_prefix(3);  // "yN": the level's bits after the 'y'
+    const std::uint8_t bits = bitsOf('y');
+    if (bits == 0 || !rest.empty()) return std::nullopt;
+    return Level(name, PixelKind::Gray, bits, true, inverted);
+  }
+  const std::uint8_t a = bitsOf('a');
+  const std::uint8_t r = bitsOf('r');
+  const std::uint8_t g = bitsOf('g');
+  const std::uint8_t b = bitsOf('b');
+  if (r == 0 || g == 0 || b == 0 || !rest.empty()) return std::nullopt;
+  const auto bits = static_cast<std::uint8_t>(a + r + g + b);
+  PixelFormat f = Rgb(name, bits, kBig, Channel{static_cast<std::uint8_t>(g + b), r}, Channel{b, g}, Channel{0, b},
+                      Channel{static_cast<std::uint8_t>(r + g + b), a});
+  f.blockBytes = f.BitStream() || bits < 8 ? 1 : static_cast<std::uint8_t>(bits / 8);
+  f.inverted = inverted;
+  return f;
 }
 
 namespace {
@@ -275,7 +337,8 @@ std::uint64_t RowBytes(const PixelFormat& format, std::uint32_t width, std::uint
   const std::uint64_t perBlock = format.PixelsPerBlock();
   const std::uint64_t blocks = (std::uint64_t{width} + perBlock - 1) / perBlock;
   const std::uint64_t align = std::max<std::uint32_t>(1, rowAlignBytes);
-  const std::uint64_t bytes = blocks * format.blockBytes;
+  const std::uint64_t bytes =
+      format.BitStream() ? (std::uint64_t{width} * format.bitsPerPixel + 7) / 8 : blocks * format.blockBytes;
   return (bytes + align - 1) / align * align;
 }
 
@@ -297,6 +360,8 @@ void DecodePixels(std::span<const std::uint8_t> bytes, const PixelFormat& format
   out.stored.resize(count);
   if (format.kind == PixelKind::Pages) {
     DecodePages(bytes, format, d, out);
+  } else if (format.BitStream()) {
+    DecodeBitStream(bytes, format, d, out);
   } else {
     DecodeBlocks(bytes, format, d, out);
   }

@@ -37,10 +37,14 @@ struct PixelFormat {
   std::uint8_t blockBytes = 1;    // bytes read as one value
   bool bigEndian = false;         // the block's first byte is its most significant
   bool msbFirst = true;           // several pixels per block: the first in the highest bits
-  bool inverted = false;          // the level counts down: 1 = black in a 1-bit format
+  bool inverted = false;          // the levels count down: 1 = black in a 1-bit format; in a
+                                  // colour format each colour channel (not alpha)
   Channel red, green, blue, alpha;
 
   bool HasAlpha() const { return alpha.bits != 0 || kind == PixelKind::AlphaOnly; }
+  // Pixels of a width that neither fills whole bytes nor packs into one (13 bits): they
+  // follow each other in one stream of bits, most significant first, across byte borders.
+  bool BitStream() const { return bitsPerPixel != 0 && bitsPerPixel % 8 != 0 && 8 % bitsPerPixel != 0; }
   std::uint32_t PixelsPerBlock() const;
   // Hexadecimal digits of a pixel's stored value.
   std::uint32_t StoredDigits() const;
@@ -51,7 +55,15 @@ struct PixelFormat {
 std::span<const PixelFormat> PixelFormats();
 // The rows `--pixels` takes.
 std::span<const PixelFormat> RawPixelFormats();
+// A row of the table, or one of lcd-image-converter's formats by its name (below).
 std::optional<PixelFormat> FindPixelFormat(std::string_view name);
+
+// lcd-image-converter's formats beyond the table, named by their channels' bits from the
+// most significant down: "lcd-r4g5b4" (13 bits), "lcd-a8r8g8b8", "lcd-gray3"; "-inv" at the
+// end when the picture was inverted before it was converted. The value's bytes are read
+// most significant first (the layout turns its blocks round before). The row's name is a
+// view of `name`: keep that text while the row is used.
+std::optional<PixelFormat> LcdPixelFormat(std::string_view name);
 
 // The same format with the bytes of each block swapped, or red and blue swapped; the
 // table's name where the twin is a row of it, else the row's own name.

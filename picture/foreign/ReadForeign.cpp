@@ -211,6 +211,7 @@ std::string_view LayoutTitle(Layout layout) {
     case Layout::Image2cpp: return "image2cpp";
     case Layout::Tft: return "16-Bit-Farbfeld";
     case Layout::LcdImageConverter: return "lcd-image-converter";
+    case Layout::ImageMagickH: return "ImageMagick-Header";
   }
   return "Rohdaten";
 }
@@ -284,6 +285,24 @@ std::span<const std::uint8_t> TakePalette(std::span<const std::uint8_t> data, co
                         std::uint32_t{data[at + 1]} << 8 | data[at]);
   }
   return data.subspan(std::min(data.size(), entries * 4));
+}
+
+// A 1-bit mask of the picture's size in another array (most significant bit first, rows
+// padded to whole bytes, 1 = opaque) gives each pixel its alpha. The layout pairs only a
+// mask of the whole size; a byte it would lack reads as transparent.
+void ApplyMask(const CFacts& facts, const Description& d, ForeignResult& r) {
+  const CArray* mask = facts.Array(d.maskArray);
+  if (mask == nullptr) return;
+  const std::uint64_t rowBytes = (std::uint64_t{d.width} + 7) / 8;
+  std::size_t i = 0;
+  for (std::uint32_t y = 0; y < d.height; ++y) {
+    for (std::uint32_t x = 0; x < d.width; ++x, ++i) {
+      const std::uint64_t at = y * rowBytes + x / 8;
+      const bool opaque = at < mask->bytes.size() && (std::uint32_t{mask->bytes[static_cast<std::size_t>(at)]} >> (7 - x % 8) & 1u) != 0;
+      r.picture.argb[i] = (r.picture.argb[i] & 0x00FFFFFFu) | (opaque ? 0xFF000000u : 0u);
+    }
+  }
+  r.picture.hasAlpha = true;
 }
 
 }  // namespace
@@ -473,7 +492,9 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
     r.error = "Unbekanntes Pixelformat: " + d.pixels;
     return r;
   }
-  const PixelFormat format = Twin(*stated, options.swapBytes, options.swapRedBlue);
+  // A swap of bytes in blocks of a bit stream swaps the blocks (below), not the pixels.
+  const bool blocked = d.blockBytes == 2 || d.blockBytes == 4;
+  const PixelFormat format = Twin(*stated, options.swapBytes && !blocked, options.swapRedBlue);
   if (d.height == 0) {
     const std::uint64_t rowBytes = RowBytes(format, d.width, d.stride, d.rowAlignBytes);
     d.height = static_cast<std::uint32_t>(
@@ -498,8 +519,15 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
       r.findings.push_back(Finding{ForeignProblem::CompressedDamage, array->line, 1, ""});
     }
     data = s.inflated;
+  } else if (d.compression == Compression::LcdRle) {
+    if (!InflateLcdRle(data, array->elementBytes, needed, s.inflated)) {
+      r.findings.push_back(Finding{ForeignProblem::CompressedDamage, array->line, 1, ""});
+    }
+    data = s.inflated;
   }
-  if (d.blockBytes == 2 || d.blockBytes == 4) {
+  // Blocks whose bytes were swapped when written (lcd-image-converter's "big-endian", which
+  // its text does not state) hold the stream as stored: a swap asked for leaves them so.
+  if (blocked && !options.swapBytes) {
     // The elements are numbers whose bits, most significant first, are the pixel stream.
     s.unblocked.assign(data.begin(), data.end());
     for (std::size_t at = 0; at + d.blockBytes <= s.unblocked.size(); at += d.blockBytes) {
@@ -516,8 +544,9 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
              d.compression == Compression::None) {
     r.findings.push_back(Finding{ForeignProblem::DataLong, array->line, data.size() - needed, ""});
   }
-  d.pixels = std::string(format.name);
   DecodePixels(data, format, d, r.picture);
+  if (!d.maskArray.empty() && d.size == SizeSource::Stated) ApplyMask(s.facts, d, r);
+  d.pixels = std::string(format.name);  // after the decoding: a format's name may be a view of d.pixels
   r.summary = Summary(d, !options.pixels.empty());
   r.description = std::move(d);
   return r;

@@ -78,7 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"lvgl-a1", 3, 1, {0xA0}, {0xFF000000, 0x00000000, 0xFF000000}},
         Case{"ya8", 1, 1, {0x40, 0x80}, {0x80404040}},
         Case{"lvgl-argb8565", 2, 1, {0x00, 0xF8, 0x80, 0x1F, 0x00, 0xFF}, {0x80F80000, 0xFF0000F8}},
-        Case{"gray4", 3, 1, {0xF0, 0x80}, {kW, kK, 0xFF888888}}));
+        Case{"gray4", 3, 1, {0xF0, 0x80}, {kW, kK, 0xFF888888}},
+        // lcd-image-converter's own: 13 and 3 bits in one stream across bytes, inverted colours
+        // (alpha stays).
+        Case{"lcd-r4g5b4", 2, 1, {0xF0, 0x00, 0x03, 0xC0}, {0xFFFF0000, 0xFF0000FF}},
+        Case{"lcd-gray3", 5, 1, {0x4F, 0x8A}, {0xFF484848, 0xFF6D6D6D, kW, kK, 0xFFB6B6B6}},
+        Case{"lcd-r5g6b5-inv", 1, 1, {0x07, 0xFF}, {kRed}},
+        Case{"lcd-a8r8g8b8-inv", 1, 1, {0x80, 0xFF, 0x00, 0x00}, {0x8000FFFF}}));
+
+TEST(PixelFormats, LcdNamesOutsideTheirGrammarAreNoFormat) {
+  for (const char* name : {"lcd-", "lcd-r9g5b4", "lcd-r4g5", "lcd-r4g5b4x", "lcd-gray9", "lcd-gray", "lcd-b4g5r4", "r4g5b4"}) {
+    EXPECT_FALSE(FindPixelFormat(name).has_value()) << name;
+  }
+  EXPECT_EQ(FindPixelFormat("lcd-a2r2g2b2")->blockBytes, 1u);
+  EXPECT_EQ(FindPixelFormat("lcd-r8g8b8-inv")->blockBytes, 3u);
+}
 
 TEST(PixelFormats, IndexesReadThePaletteMostSignificantBitsFirst) {
   Description d;
