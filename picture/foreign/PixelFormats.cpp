@@ -369,7 +369,9 @@ void ApplyAlphaPlane(std::span<const std::uint8_t> bytes, const PixelFormat& f, 
   for (std::uint32_t y = 0; y < d.height; ++y) {
     for (std::uint32_t x = 0; x < d.width; ++x, ++i) {
       const std::uint32_t a = ReadBlock(bytes, colourBytes + y * rowBytes + x, 1, false);
-      out.stored[i] |= a << f.bitsPerPixel;
+      // The stored value holds the alpha above the colour where both fit 32 bits; a 32-bit
+      // format given for such a layout keeps its colour value alone.
+      if (f.bitsPerPixel <= 24) out.stored[i] |= a << f.bitsPerPixel;
       out.argb[i] = (out.argb[i] & 0x00FFFFFFu) | a << 24;
     }
   }

@@ -127,6 +127,12 @@ TEST(PixelFormats, AlphaPlaneFollowsTheColours) {
   EXPECT_EQ(p.stored, (std::vector<std::uint32_t>{0x40F800, 0xFF001F}));
   EXPECT_EQ(p.storedDigits, 6u);
   EXPECT_TRUE(p.hasAlpha);
+  // A 32-bit format given for such a layout: the alpha of the plane, the stored value the
+  // colour's own (the alpha has no room above it).
+  d.width = 1;
+  DecodePixels(std::vector<std::uint8_t>{0x01, 0x02, 0x03, 0x04, 0x40}, *FindPixelFormat("bgra"), d, p);
+  EXPECT_EQ(p.argb, (std::vector<std::uint32_t>{0x40030201}));
+  EXPECT_EQ(p.stored, (std::vector<std::uint32_t>{0x01020304}));
 }
 
 TEST(PixelFormats, BytesBeyondTheEndReadAsZero) {
