@@ -100,6 +100,7 @@ void SetBytes(benchmark::State& state, const std::string& text) {
 
 void BM_NativeRead(benchmark::State& state) {
   const std::string& text = NativeText();
+  bq::ReadSourceBytes(g_state, std::as_bytes(std::span(text)));  // as warm as the foreign reader
   for (auto _ : state) {
     auto outcome = bq::ReadSourceBytes(g_state, std::as_bytes(std::span(text)));
     benchmark::DoNotOptimize(outcome);
@@ -113,6 +114,8 @@ void ForeignRead(benchmark::State& state, const std::string& text) {
   options.pixels = "rgb565le";
   options.width = 1024;
   options.height = 1024;
+  // The reader is long-lived: its buffers are those of an earlier read.
+  reader.Read(std::as_bytes(std::span(text)), options);
   for (auto _ : state) {
     const auto& r = reader.Read(std::as_bytes(std::span(text)), options);
     benchmark::DoNotOptimize(r.picture.argb.data());

@@ -6,14 +6,19 @@
 #       (default: build/cli/bildquelle-cli against /work/baseline/bildquelle-cli;
 #        needs ImageMagick's convert)
 #
-# Inputs: the examples, tests/fixtures and the fuzz seeds (fuzz/corpus) as C source, and
+# Inputs: the examples, tests/fixtures (other tools' arrays in tests/fixtures/foreign and
+# tests/fixtures/e2e among them) and the fuzz seeds and kept inputs (fuzz/corpus,
+# fuzz/corpus-ctext, fuzz/regressions-ctext) as C source; the raw pixels of
+# tests/picture/foreign/fixtures and of the pixel fuzz seeds (fuzz/corpus-pixels,
+# fuzz/regressions-pixels) dumped as xxd -i does it and read with every --pixels name; and
 # pictures made with ImageMagick from fixed seeds (a photo-like plasma, flat shapes, text,
 # alpha, a palette PNG, grey, 16-bit, pictures too large for plain data, for coded data and
 # for drawing), plus every C
 # source picture rendered to PNG.
 #
 # Compared, with standard output, standard error and exit code each:
-#   info, check --json, list --csv     for every C source
+#   info, check --json, list --csv     for every C source, and with a few --pixels, --size,
+#                                      --native options for each (raw readings of any array)
 #   render                             its decoded pixels (RGBA) and size, not the PNG bytes
 #   encode                             the text, with the options below, for every picture,
 #                                      and all pictures in one run into a folder (-o)
@@ -34,8 +39,19 @@ mkdir -p "$work/in" "$work/new" "$work/old"
 
 # --- the inputs -------------------------------------------------------------------------
 sources=()
-for f in "$root"/examples/*.c "$root"/tests/fixtures/*.c "$root"/fuzz/corpus/*; do
-  [ -f "$f" ] && sources+=("$f")
+for f in "$root"/examples/*.c "$root"/tests/fixtures/*.c "$root"/tests/fixtures/e2e/* \
+         "$root"/tests/fixtures/foreign/*/* "$root"/fuzz/corpus/* "$root"/fuzz/corpus-ctext/* \
+         "$root"/fuzz/regressions-ctext/*; do
+  [ -f "$f" ] && [ "${f##*/}" != README.md ] && sources+=("$f")
+done
+# Raw pixels as xxd dumps them: the file's suffix names its format where it has one.
+mkdir -p "$work/raw"
+raws=()
+for f in "$root"/tests/picture/foreign/fixtures/* "$root"/fuzz/corpus-pixels/* "$root"/fuzz/regressions-pixels/*; do
+  [ -f "$f" ] && [ "${f##*/}" != README.md ] || continue
+  name=$(basename "$(dirname "$f")")_$(basename "$f" | tr -c 'A-Za-z0-9_\n' '_')
+  (cd "$(dirname "$f")" && xxd -i "$(basename "$f")") > "$work/raw/$name.c"
+  raws+=("$work/raw/$name.c")
 done
 
 pics=$work/in
@@ -141,6 +157,45 @@ for src in "${sources[@]}"; do
   compare "render$n" px "render $src (pixels)"
   [ -s "$work/old/r$n.png" ] && cp "$work/old/r$n.png" "$pics/rendered_$n.png"
 done
+# Other readings of the same arrays: given formats and sizes, the native reading forced.
+reading_options=(
+  "--pixels rgb565be"
+  "--pixels bgra --size 3"
+  "--pixels monow-lsb --size 10x2"
+  "--pixels rgb8"
+  "--native"
+)
+for src in "${sources[@]}"; do
+  for opts in "${reading_options[@]}"; do
+    n=$((n + 1))
+    # shellcheck disable=SC2086
+    run "info$n" info $opts "$src"
+    # shellcheck disable=SC2086
+    run "list$n" list --csv $opts "$src"
+  done
+done
+# The raw dumps with every --pixels name, the width given and guessed.
+pixel_names=(rgb565le rgb565be bgr565le bgr565be rgb24 bgr24 rgba bgra argb abgr rgb0 bgr0 0rgb 0bgr
+             gray monob monow rgb8 bgr8 monob-lsb monow-lsb mono-pages)
+for src in "${raws[@]}"; do
+  n=$((n + 1))
+  run "info$n" info "$src"
+  run "check$n" check --json "$src"
+  run "list$n" list --csv "$src"
+  for name in "${pixel_names[@]}"; do
+    for size in "" "--size 7" "--size 48x5"; do
+      n=$((n + 1))
+      # shellcheck disable=SC2086
+      run "check$n" check --json --pixels "$name" $size "$src"
+      # shellcheck disable=SC2086
+      run "list$n" list --csv --pixels "$name" $size "$src"
+      # shellcheck disable=SC2086
+      run "render$n" render --pixels "$name" $size "$src" "r$n.png"
+      for side in new old; do pixels "$work/$side/r$n.png" > "$work/$side/render$n.px"; done
+      compare "render$n" px "render --pixels $name $size $src (pixels)"
+    done
+  done
+done
 run "info_all" info "${sources[@]}"
 run "check_all" check "${sources[@]}"
 
@@ -199,6 +254,6 @@ done
 stdin=$pics/shapes.png run "stdin" encode --colors 16 - -
 run "bad_input" encode "$root/README.md" -
 
-echo "compared $compared outputs of $((${#sources[@]})) C sources and $(ls "$pics" | wc -l) pictures: $differences differ" \
+echo "compared $compared outputs of $((${#sources[@]})) C sources, ${#raws[@]} raw dumps and $(ls "$pics" | wc -l) pictures: $differences differ" \
   "($refused_key_clashes key colour clashes refused now)"
 [ "$differences" -eq 0 ]

@@ -52,6 +52,24 @@ std::string CheckDecoded(const DecodedPicture& p, const PixelFormat& f, const De
   return {};
 }
 
+// Whole rows read by the loops made for their format give what a pixel at a time gives;
+// also with rows padded by a stride.
+std::string CheckWholeRows(std::span<const std::uint8_t> bytes, const PixelFormat& f, const Description& d,
+                           std::uint32_t padding) {
+  Description padded = d;
+  padded.stride = padding == 0 ? 0 : static_cast<std::uint32_t>(foreign::RowBytes(f, d.width, 0, 1) + padding);
+  for (const Description& shape : {d, padded}) {
+    DecodedPicture rows;
+    DecodedPicture pixels;
+    foreign::DecodePixels(bytes, f, shape, rows);
+    foreign::DecodePixelsOneByOne(bytes, f, shape, pixels);
+    if (rows.argb != pixels.argb || rows.stored != pixels.stored || rows.hasAlpha != pixels.hasAlpha) {
+      return Check(false, "whole rows read otherwise than pixel by pixel", f);
+    }
+  }
+  return {};
+}
+
 std::string CheckTwins(std::span<const std::uint8_t> bytes, const PixelFormat& f, const Description& d) {
   DecodedPicture straight;
   foreign::DecodePixels(bytes, f, d, straight);
@@ -148,6 +166,14 @@ std::string RunPixelsInput(const std::uint8_t* data, std::size_t size) {
     d.height = static_cast<std::uint32_t>(bytes.size() / std::max<std::uint64_t>(1, rowBytes) + 1);
     if (std::string broken = CheckTwins(bytes, f, d); !broken.empty()) return broken;
     if (std::string broken = CheckTopLevel(reader, bytes, f, d); !broken.empty()) return broken;
+  }
+  // Every row of the table, the layouts' own too: indexes beyond a short palette.
+  for (const PixelFormat& f : foreign::PixelFormats()) {
+    Description d;
+    d.width = width;
+    d.height = static_cast<std::uint32_t>(bytes.size() / std::max<std::uint64_t>(1, foreign::RowBytes(f, width, 0, 1)) + 1);
+    d.palette = {0xFF102030u, 0x80405060u, 0x00000000u};
+    if (std::string broken = CheckWholeRows(bytes, f, d, data[0] / 64u); !broken.empty()) return broken;
   }
   if (std::string broken = CheckDecompressors(bytes); !broken.empty()) return broken;
   return CheckGuess(bytes);

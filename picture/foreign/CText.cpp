@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <unordered_map>
 
 #include "FileHandle.h"
@@ -109,6 +111,15 @@ bool QuickInteger(const unsigned char* text, std::size_t size, std::uint64_t& va
   }
   value = v;
   return true;
+}
+
+// The eight bytes of a value, lowest first, at p.
+void StoreLittleEndian(std::uint8_t* p, std::uint64_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &value, sizeof value);
+  } else {
+    for (std::size_t b = 0; b < sizeof value; ++b) p[b] = static_cast<std::uint8_t>(value >> (8 * b));
+  }
 }
 
 std::string_view Trim(std::string_view s) {
@@ -1154,27 +1165,29 @@ class CTextParser final : public TokenSink {
   std::size_t FastElements(std::span<const unsigned char> text) {
     if (state_ != State::ArrayInit || elementCount_ != 0 || elementOverlong_ || stringOpen_ || !lexer_.Idle()) return 0;
     CArray& array = CurrentArray();
-    if (array.ofStrings || array.elementBytes > 8) return 0;
+    if (array.ofStrings || array.elementBytes == 0 || array.elementBytes > 8) return 0;
+    const unsigned char* const t = text.data();
+    const std::size_t end = text.size();
+    const std::uint32_t width = array.elementBytes;
+    // Everything the loop changes is local until it ends, so that no store of an element's
+    // bytes makes the compiler read it again.
     std::size_t taken = 0;
     std::int32_t lines = 0;
     bool atLineStart = lexer_.AtLineStart();
-    const std::size_t end = text.size();
-    // The elements' bytes gather here and go to the array a batch at a time.
-    std::array<std::uint8_t, 512> batch;
+    std::uint64_t unread = 0;
+    std::uint64_t elements = 0;
+    // Elements that fit below the limit of all arrays' bytes.
+    const std::uint64_t room = stored_ < kMaxElementBytes ? (kMaxElementBytes - stored_) / width : 0;
+    // The elements' bytes gather here, eight bytes written for each and `width` kept, and
+    // go to the array a batch at a time.
+    std::array<std::uint8_t, 512 + 8> batch;
     std::size_t batched = 0;
-    const std::uint32_t width = array.elementBytes;
     for (;;) {
       std::size_t i = taken;
       std::int32_t blankLines = 0;
-      bool lineStart = atLineStart;
-      while (i < end && Is(text[i], kSpaceChar)) {
-        if (text[i] == '\n') {
-          ++blankLines;
-          lineStart = true;
-        }
-        ++i;
-      }
-      if (i == end || !IsDigit(text[i])) {
+      for (unsigned char c = 0; i < end && Is(c = t[i], kSpaceChar); ++i) blankLines += c == '\n' ? 1 : 0;
+      const bool lineStart = atLineStart || blankLines > 0;
+      if (i == end || !IsDigit(t[i])) {
         // The blanks are taken; what follows is the lexer's.
         taken = i;
         lines += blankLines;
@@ -1185,48 +1198,55 @@ class CTextParser final : public TokenSink {
       std::size_t j = i;
       std::uint64_t value = 0;
       bool read = false;
-      if (end - i > 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+      if (end - i > 2 && t[i] == '0' && (t[i + 1] | 0x20) == 'x') {
         j = i + 2;
-        std::uint32_t d = 0;
-        while (j < end && j - i < 18 && (d = kNumberChar[text[j]]) < 16) {
+        while (j < end && j - i < 18) {
+          const std::uint32_t d = kNumberChar[t[j]];
+          if (d >= 16) break;
           value = value << 4 | d;
           ++j;
         }
-        read = j > i + 2 && (j == end || !Is(text[j], kNumberPart));
+        read = j > i + 2 && (j == end || !Is(t[j], kNumberPart));
       }
-      while (j < end && Is(text[j], kNumberPart)) ++j;
+      if (!read) {
+        while (j < end && Is(t[j], kNumberPart)) ++j;
+      }
       std::size_t k = j;
       std::int32_t afterLines = 0;
-      while (k < end && Is(text[k], kSpaceChar)) afterLines += text[k++] == '\n' ? 1 : 0;
-      if (k == end || text[k] != ',') {
-        taken = i;
-        lines += blankLines;
-        atLineStart = lineStart;
-        break;
+      if (k == end || t[k] != ',') {
+        while (k < end && Is(t[k], kSpaceChar)) afterLines += t[k++] == '\n' ? 1 : 0;
+        if (k == end || t[k] != ',') {
+          taken = i;
+          lines += blankLines;
+          atLineStart = lineStart;
+          break;
+        }
       }
-      if (!read && !QuickInteger(text.data() + i, j - i, value) &&
-          !ParseInteger(std::string_view(reinterpret_cast<const char*>(text.data() + i), j - i), value)) {
-        ++array.unreadElements;
+      if (!read && !QuickInteger(t + i, j - i, value) &&
+          !ParseInteger(std::string_view(reinterpret_cast<const char*>(t + i), j - i), value)) {
+        ++unread;
         value = 0;
       }
-      if (stored_ + width > kMaxElementBytes) {
+      if (elements == room) {
         tooLarge_ = true;
         taken = i;
         lines += blankLines;
         break;
       }
-      if (batched + width > batch.size()) {
+      if (batched + 8 > batch.size()) {
         array.bytes.insert(array.bytes.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(batched));
         batched = 0;
       }
-      for (std::uint32_t b = 0; b < width; ++b) batch[batched + b] = static_cast<std::uint8_t>(b < 8 ? value >> (8 * b) : 0);
+      StoreLittleEndian(batch.data() + batched, value);
       batched += width;
-      stored_ += width;
+      ++elements;
       lines += blankLines + afterLines;
       atLineStart = false;
       taken = k + 1;
     }
     array.bytes.insert(array.bytes.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(batched));
+    array.unreadElements += unread;
+    stored_ += elements * width;
     if (taken > 0) lexer_.Skipped(lines, atLineStart);
     return taken;
   }

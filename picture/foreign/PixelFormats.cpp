@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace bq::foreign {
 
@@ -161,40 +162,207 @@ void DecodePages(std::span<const std::uint8_t> bytes, const PixelFormat& f, cons
   }
 }
 
-void DecodeBlocks(std::span<const std::uint8_t> bytes, const PixelFormat& f, const Description& d, DecodedPicture& out) {
-  const Colourer colour{f, d.palette};
-  const std::uint64_t rowBytes = RowBytes(f, d.width, d.stride, d.rowAlignBytes);
+// ---- Whole rows of one format -------------------------------------------------------
+//
+// A row that lies within the bytes is read by a loop made for its format: the colours of
+// formats of up to 8 bits looked up in a table of their 256 values, those of wider blocks
+// moved channel by channel into place with masks and shifts. Every other row, and every
+// format neither fits, is read a pixel at a time as the table describes it.
+
+// Where one term of a colour comes from and goes to: (value & mask) << left >> right.
+struct Move {
+  std::uint32_t mask = 0;
+  std::uint32_t left = 0;
+  std::uint32_t right = 0;
+};
+
+// A colour made of a fixed part and up to four moved channels.
+struct MovedColour {
+  std::uint32_t fixed = 0;
+  std::array<Move, 4> moves{};
+  std::size_t count = 0;
+};
+
+// The move of a channel widened to the 8 bits at `position`, when widening is a shift: 5
+// and 6 bits shifted left, 8 and more cut to their highest 8. False for other widths.
+bool AddMove(Channel c, std::uint32_t blockBits, std::uint32_t position, MovedColour& colour) {
+  if (c.bits == 0) return true;  // widened to 0: nothing to add
+  if (std::uint32_t{c.shift} + c.bits > blockBits || colour.count == colour.moves.size()) return false;
+  std::uint32_t from = 0;  // the lowest bit taken
+  std::uint32_t to = 0;    // where it goes
+  if (c.bits >= 8) {
+    from = c.shift + c.bits - 8u;
+    to = position;
+  } else if (c.bits == 5 || c.bits == 6) {
+    from = c.shift;
+    to = position + 8u - c.bits;
+  } else {
+    return false;
+  }
+  Move& m = colour.moves[colour.count++];
+  m.mask = Mask(std::min<std::uint32_t>(c.bits, 8)) << from;
+  m.left = to > from ? to - from : 0;
+  m.right = from > to ? from - to : 0;
+  return true;
+}
+
+// The format's colours as moves, for blocks of 2 to 4 bytes; false where they are not.
+bool MovesOf(const PixelFormat& f, MovedColour& colour) {
+  if (f.blockBytes < 2 || f.blockBytes > 4 || f.PixelsPerBlock() != 1 || f.inverted) return false;
+  const std::uint32_t bits = 8u * f.blockBytes;
+  const bool alpha = f.alpha.bits != 0;
+  switch (f.kind) {
+    case PixelKind::Rgb:
+      colour.fixed = alpha ? 0 : 0xFF000000u;
+      return AddMove(f.red, bits, 16, colour) && AddMove(f.green, bits, 8, colour) &&
+             AddMove(f.blue, bits, 0, colour) && AddMove(f.alpha, bits, 24, colour);
+    case PixelKind::Gray:
+      colour.fixed = alpha ? 0 : 0xFF000000u;
+      return AddMove(f.red, bits, 16, colour) && AddMove(f.red, bits, 8, colour) && AddMove(f.red, bits, 0, colour) &&
+             AddMove(f.alpha, bits, 24, colour);
+    case PixelKind::AlphaOnly:
+      return AddMove(f.red, bits, 24, colour);
+    case PixelKind::Indexed:
+    case PixelKind::Pages:
+      break;
+  }
+  return false;
+}
+
+// The value of a block of kBytes bytes at p.
+template <std::uint32_t kBytes, bool kBigEndian>
+std::uint32_t BlockAt(const std::uint8_t* p) {
+  std::uint32_t value = 0;
+  if constexpr (kBigEndian) {
+    for (std::uint32_t k = 0; k < kBytes; ++k) value = value << 8 | p[k];
+  } else {
+    for (std::uint32_t k = kBytes; k-- > 0;) value = value << 8 | p[k];
+  }
+  return value;
+}
+
+// One row of blocks of 2 to 4 bytes, each pixel's colour moved together from its channels.
+// The compiler turns the loop into vector code: the moves are the same for every pixel.
+template <std::uint32_t kBytes, bool kBigEndian>
+void MovedRow(const std::uint8_t* p, std::uint32_t width, std::uint32_t pixelMask, const MovedColour& colour,
+              std::uint32_t* stored, std::uint32_t* argb) {
+  const std::uint32_t fixed = colour.fixed;
+  const Move m0 = colour.moves[0], m1 = colour.moves[1], m2 = colour.moves[2], m3 = colour.moves[3];
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const std::uint32_t value = BlockAt<kBytes, kBigEndian>(p + std::size_t{x} * kBytes) & pixelMask;
+    stored[x] = value;
+    argb[x] = fixed | (value & m0.mask) << m0.left >> m0.right | (value & m1.mask) << m1.left >> m1.right |
+              (value & m2.mask) << m2.left >> m2.right | (value & m3.mask) << m3.left >> m3.right;
+  }
+}
+
+using MovedRowFunction = void (*)(const std::uint8_t*, std::uint32_t, std::uint32_t, const MovedColour&,
+                                  std::uint32_t*, std::uint32_t*);
+
+MovedRowFunction MovedRowFor(const PixelFormat& f) {
+  switch (f.blockBytes) {
+    case 2: return f.bigEndian ? MovedRow<2, true> : MovedRow<2, false>;
+    case 3: return f.bigEndian ? MovedRow<3, true> : MovedRow<3, false>;
+    case 4: return f.bigEndian ? MovedRow<4, true> : MovedRow<4, false>;
+    default: return nullptr;
+  }
+}
+
+// One row of a format of up to 8 bits a pixel, in blocks of one byte: each value's colour
+// from the table.
+void LookedUpRow(const std::uint8_t* p, std::uint32_t width, const PixelFormat& f,
+                 const std::array<std::uint32_t, 256>& colours, std::uint32_t* stored, std::uint32_t* argb) {
+  if (f.bitsPerPixel == 8) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      stored[x] = p[x];
+      argb[x] = colours[p[x]];
+    }
+    return;
+  }
+  const std::uint32_t bits = f.bitsPerPixel;
+  const std::uint32_t perByte = 8u / bits;
+  const std::uint32_t mask = Mask(bits);
+  for (std::uint32_t x = 0; x < width; ++p) {
+    const std::uint32_t byte = *p;
+    for (std::uint32_t k = 0; k < perByte && x < width; ++k, ++x) {
+      const std::uint32_t value = byte >> (f.msbFirst ? 8u - (k + 1) * bits : k * bits) & mask;
+      stored[x] = value;
+      argb[x] = colours[value];
+    }
+  }
+}
+
+// How the rows of a format are read whole, chosen once per picture.
+class RowReader {
+ public:
+  RowReader(const PixelFormat& f, const Colourer& colour) : f_(f) {
+    if (f.blockBytes == 1 && (f.bitsPerPixel == 1 || f.bitsPerPixel == 2 || f.bitsPerPixel == 4 || f.bitsPerPixel == 8)) {
+      for (std::uint32_t value = 0; value <= Mask(f.bitsPerPixel); ++value) colours_[value] = colour(value);
+      way_ = Way::LookedUp;
+    } else if (MovesOf(f, moves_)) {
+      moved_ = MovedRowFor(f);
+      way_ = moved_ != nullptr ? Way::Moved : Way::None;
+    }
+  }
+
+  // The bytes a row of `width` pixels reads.
+  std::uint64_t BytesRead(std::uint32_t width) const {
+    const std::uint64_t perBlock = f_.PixelsPerBlock();
+    return (std::uint64_t{width} + perBlock - 1) / perBlock * f_.blockBytes;
+  }
+
+  // False where this format has no whole-row loop.
+  bool Read(const std::uint8_t* p, std::uint32_t width, std::uint32_t* stored, std::uint32_t* argb) const {
+    switch (way_) {
+      case Way::LookedUp: LookedUpRow(p, width, f_, colours_, stored, argb); return true;
+      case Way::Moved: moved_(p, width, Mask(f_.bitsPerPixel), moves_, stored, argb); return true;
+      case Way::None: break;
+    }
+    return false;
+  }
+
+ private:
+  enum class Way : std::uint8_t { None, LookedUp, Moved };
+  const PixelFormat& f_;
+  Way way_ = Way::None;
+  std::array<std::uint32_t, 256> colours_{};
+  MovedColour moves_;
+  MovedRowFunction moved_ = nullptr;
+};
+
+// A row a pixel at a time; bytes beyond the end read as 0.
+void PixelByPixelRow(std::span<const std::uint8_t> bytes, std::uint64_t at, const PixelFormat& f, std::uint32_t width,
+                     const Colourer& colour, std::uint32_t* stored, std::uint32_t* argb) {
   const std::uint32_t perBlock = f.PixelsPerBlock();
   const std::uint32_t blockBits = 8u * f.blockBytes;
   const std::uint32_t pixelMask = Mask(f.bitsPerPixel);
-  std::size_t i = 0;
+  for (std::uint32_t x = 0; x < width; at += f.blockBytes) {
+    const std::uint32_t block = ReadBlock(bytes, at, f.blockBytes, f.bigEndian);
+    for (std::uint32_t k = 0; k < perBlock && x < width; ++k, ++x) {
+      const std::uint32_t shift = f.msbFirst ? blockBits - (k + 1) * f.bitsPerPixel : k * f.bitsPerPixel;
+      const std::uint32_t value = perBlock == 1 ? block & pixelMask : block >> shift & pixelMask;
+      stored[x] = value;
+      argb[x] = colour(value);
+    }
+  }
+}
+
+void DecodeBlocks(std::span<const std::uint8_t> bytes, const PixelFormat& f, const Description& d, DecodedPicture& out,
+                  bool wholeRows) {
+  const Colourer colour{f, d.palette};
+  const std::uint64_t rowBytes = RowBytes(f, d.width, d.stride, d.rowAlignBytes);
+  std::optional<RowReader> rows;
+  if (wholeRows) rows.emplace(f, colour);
   for (std::uint32_t y = 0; y < d.height; ++y) {
-    std::uint64_t at = y * rowBytes;
-    // A row of whole-byte pixels that lies within the bytes is read without a check per byte.
-    if (perBlock == 1 && at + std::uint64_t{d.width} * f.blockBytes <= bytes.size()) {
-      const std::uint8_t* p = bytes.data() + at;
-      for (std::uint32_t x = 0; x < d.width; ++x, ++i, p += f.blockBytes) {
-        std::uint32_t value = 0;
-        if (f.bigEndian) {
-          for (std::uint32_t k = 0; k < f.blockBytes; ++k) value = value << 8 | p[k];
-        } else {
-          for (std::uint32_t k = f.blockBytes; k-- > 0;) value = value << 8 | p[k];
-        }
-        value &= pixelMask;
-        out.stored[i] = value;
-        out.argb[i] = colour(value);
-      }
+    const std::uint64_t at = y * rowBytes;
+    const std::size_t i = std::size_t{y} * d.width;
+    std::uint32_t* stored = out.stored.data() + i;
+    std::uint32_t* argb = out.argb.data() + i;
+    if (rows && at <= bytes.size() && rows->BytesRead(d.width) <= bytes.size() - at &&
+        rows->Read(bytes.data() + at, d.width, stored, argb)) {
       continue;
     }
-    for (std::uint32_t x = 0; x < d.width; at += f.blockBytes) {
-      const std::uint32_t block = ReadBlock(bytes, at, f.blockBytes, f.bigEndian);
-      for (std::uint32_t k = 0; k < perBlock && x < d.width; ++k, ++x, ++i) {
-        const std::uint32_t shift = f.msbFirst ? blockBits - (k + 1) * f.bitsPerPixel : k * f.bitsPerPixel;
-        const std::uint32_t value = perBlock == 1 ? block & pixelMask : block >> shift & pixelMask;
-        out.stored[i] = value;
-        out.argb[i] = colour(value);
-      }
-    }
+    PixelByPixelRow(bytes, at, f, d.width, colour, stored, argb);
   }
 }
 
@@ -231,7 +399,9 @@ void ApplyAlphaPlane(std::span<const std::uint8_t> bytes, const PixelFormat& f, 
   for (std::uint32_t y = 0; y < d.height; ++y) {
     for (std::uint32_t x = 0; x < d.width; ++x, ++i) {
       const std::uint32_t a = ReadBlock(bytes, colourBytes + y * rowBytes + x, 1, false);
-      out.stored[i] |= a << f.bitsPerPixel;
+      // The stored value holds the alpha above the colour where both fit 32 bits; a 32-bit
+      // format given for such a layout keeps its colour value alone.
+      if (f.bitsPerPixel <= 24) out.stored[i] |= a << f.bitsPerPixel;
       out.argb[i] = (out.argb[i] & 0x00FFFFFFu) | a << 24;
     }
   }
@@ -349,8 +519,10 @@ std::uint64_t PictureBytes(const PixelFormat& format, const Description& d) {
   return bytes;
 }
 
-void DecodePixels(std::span<const std::uint8_t> bytes, const PixelFormat& format, const Description& d,
-                  DecodedPicture& out) {
+namespace {
+
+void Decode(std::span<const std::uint8_t> bytes, const PixelFormat& format, const Description& d, DecodedPicture& out,
+            bool wholeRows) {
   const std::size_t count = std::size_t{d.width} * d.height;
   out.width = d.width;
   out.height = d.height;
@@ -363,13 +535,25 @@ void DecodePixels(std::span<const std::uint8_t> bytes, const PixelFormat& format
   } else if (format.BitStream()) {
     DecodeBitStream(bytes, format, d, out);
   } else {
-    DecodeBlocks(bytes, format, d, out);
+    DecodeBlocks(bytes, format, d, out, wholeRows);
   }
   if (d.alphaPlane) ApplyAlphaPlane(bytes, format, d, out);
   // A palette's unused entries play no part: the picture has alpha where a pixel has.
   if (format.kind == PixelKind::Indexed) {
     out.hasAlpha = std::any_of(out.argb.begin(), out.argb.end(), [](std::uint32_t c) { return c >> 24 != 0xFFu; });
   }
+}
+
+}  // namespace
+
+void DecodePixels(std::span<const std::uint8_t> bytes, const PixelFormat& format, const Description& d,
+                  DecodedPicture& out) {
+  Decode(bytes, format, d, out, true);
+}
+
+void DecodePixelsOneByOne(std::span<const std::uint8_t> bytes, const PixelFormat& format, const Description& d,
+                          DecodedPicture& out) {
+  Decode(bytes, format, d, out, false);
 }
 
 }  // namespace bq::foreign

@@ -103,4 +103,9 @@ inline constexpr std::uint64_t kMaxForeignPixels = 16777216;
 void DecodePixels(std::span<const std::uint8_t> bytes, const PixelFormat& format, const Description& d,
                   DecodedPicture& out);
 
+// The same reading a pixel at a time, without the loops made for whole rows of one format;
+// the tests and the fuzz target hold DecodePixels against it.
+void DecodePixelsOneByOne(std::span<const std::uint8_t> bytes, const PixelFormat& format, const Description& d,
+                          DecodedPicture& out);
+
 }  // namespace bq::foreign

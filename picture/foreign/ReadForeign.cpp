@@ -305,6 +305,15 @@ void ApplyMask(const CFacts& facts, const Description& d, ForeignResult& r) {
   r.picture.hasAlpha = true;
 }
 
+// A fresh result that keeps the picture's buffers: a picture of the same size is then
+// written over them, without clearing 8 bytes a pixel first.
+void StartResult(ForeignResult& r) {
+  DecodedPicture kept = std::move(r.picture);
+  r = ForeignResult{};
+  std::swap(r.picture.argb, kept.argb);
+  std::swap(r.picture.stored, kept.stored);
+}
+
 }  // namespace
 
 struct ForeignReader::State {
@@ -331,7 +340,9 @@ const ForeignResult& ForeignReader::Read(std::span<const std::byte> text, const 
   const bool rawAsked = !options.pixels.empty() || options.width != 0;
   if (!options.native && !rawAsked && PlainlyNative(text)) {
     State& s = *state_;
-    s.result = ForeignResult{};
+    StartResult(s.result);
+    s.result.picture.argb.clear();
+    s.result.picture.stored.clear();
     s.facts.Clear();
     s.described.clear();
     return s.result;
@@ -341,13 +352,16 @@ const ForeignResult& ForeignReader::Read(std::span<const std::byte> text, const 
 
 const ForeignResult& ForeignReader::ReadWhole(std::span<const std::byte> text, const ReadOptions& options) {
   State& s = *state_;
-  s.result = ForeignResult{};
+  StartResult(s.result);
   s.facts.Clear();
   s.described.clear();
-  if (options.native) return s.result;
   std::string error;
   // A text the reader gives up on (too many elements) is left to the native reader.
-  if (!ReadCTextBytes(s.text, text, s.facts, error)) return s.result;
+  if (options.native || !ReadCTextBytes(s.text, text, s.facts, error)) {
+    s.result.picture.argb.clear();
+    s.result.picture.stored.clear();
+    return s.result;
+  }
   RecogniseLayouts(s.facts, s.described);
   const bool rawAsked = !options.pixels.empty() || options.width != 0;
   // In the file's order: what a layout claims as it describes it, the other arrays raw
@@ -372,27 +386,34 @@ const ForeignResult& ForeignReader::ReadWhole(std::span<const std::byte> text, c
     s.result.pictures.push_back(std::move(info));
   }
   s.result.foreign = !s.result.pictures.empty();
-  if (s.result.foreign) Decode(options);
-  return s.result;
+  return Decode(options);
 }
 
 const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
-  State& s = *state_;
-  ForeignResult& r = s.result;
+  ForeignResult& r = state_->result;
   r.error.clear();
   r.findings.clear();
   r.summary.clear();
   r.picture.width = r.picture.height = 0;
-  r.picture.argb.clear();
-  r.picture.stored.clear();
-  if (!r.foreign) return r;
+  if (r.foreign) DecodeChosen(options);
+  // No picture decoded: none kept either.
+  if (r.picture.width == 0) {
+    r.picture.argb.clear();
+    r.picture.stored.clear();
+  }
+  return r;
+}
+
+void ForeignReader::DecodeChosen(const ReadOptions& options) {
+  State& s = *state_;
+  ForeignResult& r = s.result;
   r.chosen = 0;
   if (!options.array.empty()) {
     const auto named = std::find_if(r.pictures.begin(), r.pictures.end(),
                                     [&](const PictureInfo& p) { return p.description.arrayName == options.array; });
     if (named == r.pictures.end()) {
       r.error = "Die Datei hat kein Bild im Array " + options.array;
-      return r;
+      return;
     }
     r.chosen = static_cast<std::size_t>(named - r.pictures.begin());
   }
@@ -400,7 +421,7 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
   const CArray* array = s.facts.Array(d.arrayName);
   if (array == nullptr) {
     r.error = "Die Datei hat kein Array " + d.arrayName;
-    return r;
+    return;
   }
   r.findings = d.findings;
   if (d.layout == Layout::Raw) {
@@ -418,7 +439,7 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
   if (!options.pixels.empty()) {
     if (!FindPixelFormat(options.pixels)) {
       r.error = "Unbekanntes Pixelformat: " + options.pixels;
-      return r;
+      return;
     }
     d.pixels = options.pixels;
     d.pixelsGuessed = false;
@@ -432,16 +453,16 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
   }
   if (!d.refusal.empty()) {
     r.error = d.refusal;
-    return r;
+    return;
   }
   if (d.layout != Layout::Raw && d.pixels.empty()) {
     r.error = "Unbekanntes Pixelformat: " + d.statedFormat;
-    return r;
+    return;
   }
   if (d.pixels == "xpm" || d.pixels == "gimp-header") {
     if (std::uint64_t{d.width} * d.height > kMaxForeignPixels || d.width == 0 || d.height == 0) {
       r.error = "Das Bild ist zu groß: " + Size(d) + " Pixel (höchstens " + std::to_string(kMaxForeignPixels) + ")";
-      return r;
+      return;
     }
     r.picture.width = d.width;
     r.picture.height = d.height;
@@ -461,11 +482,11 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
     r.picture.hasAlpha = HasAlpha(r.picture.argb);
     r.summary = Summary(d, false);
     r.description = std::move(d);
-    return r;
+    return;
   }
   if (d.pixels == "png") {
     r.error = "Das Feld " + d.arrayName + " enthält eine PNG-Datei; sie wird hier nicht gelesen";
-    return r;
+    return;
   }
   if (d.pixels.empty() || d.width == 0) {
     std::vector<PixelFormat> formats;
@@ -478,7 +499,7 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
     const auto guess = s.guesser.Guess(data, formats, d.width);
     if (!guess) {
       r.error = "Das Array " + d.arrayName + " hat zu wenige Bytes für ein Bild";
-      return r;
+      return;
     }
     d.pixels = std::string(guess->format.name);
     if (d.width == 0) {
@@ -490,7 +511,7 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
   const std::optional<PixelFormat> stated = FindPixelFormat(d.pixels);
   if (!stated) {
     r.error = "Unbekanntes Pixelformat: " + d.pixels;
-    return r;
+    return;
   }
   // A swap of bytes in blocks of a bit stream swaps the blocks (below), not the pixels.
   const bool blocked = d.blockBytes == 2 || d.blockBytes == 4;
@@ -502,7 +523,7 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
   }
   if (d.width == 0 || std::uint64_t{d.width} * d.height > kMaxForeignPixels) {
     r.error = "Das Bild ist zu groß: " + Size(d) + " Pixel (höchstens " + std::to_string(kMaxForeignPixels) + ")";
-    return r;
+    return;
   }
   std::uint64_t needed = PictureBytes(format, d);
   if (d.compression == Compression::LvglRle || d.compression == Compression::LvglLz4) {
@@ -549,7 +570,6 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
   d.pixels = std::string(format.name);  // after the decoding: a format's name may be a view of d.pixels
   r.summary = Summary(d, !options.pixels.empty());
   r.description = std::move(d);
-  return r;
 }
 
 std::vector<std::string_view> PixelNames() {

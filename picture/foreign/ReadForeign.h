@@ -69,6 +69,9 @@ class ForeignReader {
   const ForeignResult& Result() const;
 
  private:
+  // Decode's work on a result whose fields of the last decode are cleared.
+  void DecodeChosen(const ReadOptions& options);
+
   struct State;
   std::unique_ptr<State> state_;
 };

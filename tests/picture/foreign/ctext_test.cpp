@@ -445,7 +445,8 @@ TEST_F(CText, ASecondReadLeavesNothingOfTheFirst) {
 
 TEST_F(CText, ElementsBeyondTheLimitAreRefusedBeforeTheyAreStored) {
   // 8-byte elements written as "0,": the limit is reached with a text of a quarter its size.
-  std::string text = "const uint64_t big[] = {";
+  // Three bytes of an array before count against it too: every element that fits is kept.
+  std::string text = "const uint8_t small[] = {1, 2, 3};\nconst uint64_t big[] = {";
   const std::uint64_t elements = kMaxElementBytes / 8 + 1;
   text.reserve(text.size() + 2 * elements + 8);
   for (std::uint64_t i = 0; i < elements; ++i) text += "0,";
@@ -453,8 +454,8 @@ TEST_F(CText, ElementsBeyondTheLimitAreRefusedBeforeTheyAreStored) {
   Read(text);
   EXPECT_FALSE(ok);
   EXPECT_EQ(error, "Die Felder der Datei sind zu groß: mehr als 64 MiB Daten");
-  ASSERT_EQ(facts.arrays.size(), 1u);
-  EXPECT_LE(facts.arrays[0].bytes.size(), kMaxElementBytes);
+  ASSERT_EQ(facts.arrays.size(), 2u);
+  EXPECT_EQ(facts.arrays[1].bytes.size(), (kMaxElementBytes - 3) / 8 * 8);
 
   std::string literal = "const char s[] = \"";
   literal.append(kMaxElementBytes + 1, 'a');

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,12 @@ TEST(PixelFormats, AlphaPlaneFollowsTheColours) {
   EXPECT_EQ(p.stored, (std::vector<std::uint32_t>{0x40F800, 0xFF001F}));
   EXPECT_EQ(p.storedDigits, 6u);
   EXPECT_TRUE(p.hasAlpha);
+  // A 32-bit format given for such a layout: the alpha of the plane, the stored value the
+  // colour's own (the alpha has no room above it).
+  d.width = 1;
+  DecodePixels(std::vector<std::uint8_t>{0x01, 0x02, 0x03, 0x04, 0x40}, *FindPixelFormat("bgra"), d, p);
+  EXPECT_EQ(p.argb, (std::vector<std::uint32_t>{0x40030201}));
+  EXPECT_EQ(p.stored, (std::vector<std::uint32_t>{0x01020304}));
 }
 
 TEST(PixelFormats, BytesBeyondTheEndReadAsZero) {
@@ -190,6 +197,51 @@ TEST(PixelFormats, EveryRowReadsSwappedBytesThroughItsTwin) {
     DecodePixels(bytes, f, d, straight);
     DecodePixels(swapped, Twin(f, true, false), d, twin);
     EXPECT_EQ(straight.argb, twin.argb);
+  }
+}
+
+// Whole rows are read by loops made for their format; they must give what the reading a
+// pixel at a time gives, for every row of the table, odd widths, strides, padded rows, an
+// alpha plane, a palette shorter than the indexes, and data that ends within a row.
+TEST(PixelFormats, WholeRowsReadAsPixelByPixel) {
+  std::vector<std::uint8_t> bytes(4096);
+  std::uint32_t seed = 12345;
+  for (std::uint8_t& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(seed >> 16);
+  }
+  struct Shape {
+    std::uint32_t width;
+    std::uint32_t stride;
+    std::uint32_t rowAlignBytes;
+    bool alphaPlane;
+    std::size_t size;  // bytes given
+  };
+  const Shape shapes[] = {
+      {1, 0, 1, false, 4096}, {7, 0, 1, false, 4096}, {33, 0, 1, false, 4096}, {16, 0, 4, false, 4096},
+      {5, 29, 1, false, 4096}, {9, 0, 1, true, 4096}, {13, 0, 1, false, 200}, {1024, 0, 1, false, 3000},
+  };
+  for (const PixelFormat& f : PixelFormats()) {
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE(std::string(f.name) + " width " + std::to_string(shape.width) + " stride " +
+                   std::to_string(shape.stride) + " bytes " + std::to_string(shape.size));
+      Description d;
+      d.width = shape.width;
+      d.height = 12;
+      d.stride = shape.stride;
+      d.rowAlignBytes = shape.rowAlignBytes;
+      d.alphaPlane = shape.alphaPlane;
+      for (std::uint32_t i = 0; i < 200; ++i) d.palette.push_back(0x01020304u * i + (i % 3 == 0 ? 0x80000000u : 0u));
+      const std::span<const std::uint8_t> given(bytes.data(), shape.size);
+      DecodedPicture rows;
+      DecodedPicture pixels;
+      DecodePixels(given, f, d, rows);
+      DecodePixelsOneByOne(given, f, d, pixels);
+      EXPECT_EQ(rows.argb, pixels.argb);
+      EXPECT_EQ(rows.stored, pixels.stored);
+      EXPECT_EQ(rows.hasAlpha, pixels.hasAlpha);
+      EXPECT_EQ(rows.storedDigits, pixels.storedDigits);
+    }
   }
 }
 

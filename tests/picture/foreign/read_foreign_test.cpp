@@ -130,6 +130,32 @@ TEST(ReadForeign, RefusalsAreGermanAndAllocateNothing) {
   }
 }
 
+// The reader keeps its picture's buffers from one read to the next; what a read or decode
+// shows must still be its own: no pixels where none were decoded, none of an earlier picture.
+TEST(ReadForeign, ALongLivedReaderShowsOnlyItsLastPicture) {
+  ForeignReader reader;
+  reader.Read(Bytes(kXxd), Options("rgb565le", 2, 2));
+  EXPECT_TRUE(reader.Decode(Options("yuv420p", 2, 2)).picture.argb.empty());
+  EXPECT_TRUE(reader.Result().picture.stored.empty());
+  EXPECT_EQ(reader.Decode(Options("rgb565le", 1, 2)).picture.argb,
+            (std::vector<std::uint32_t>{0xFFF80000, 0xFFF80000}));
+  EXPECT_EQ(reader.Decode(Options("rgb565le", 2, 2)).picture.stored,
+            (std::vector<std::uint32_t>{0xF800, 0xF800, 0x001F, 0x001F}));
+  const ForeignResult& native = reader.Read(Bytes(kWords), {});
+  EXPECT_FALSE(native.foreign);
+  EXPECT_TRUE(native.picture.argb.empty());
+  EXPECT_TRUE(native.picture.stored.empty());
+  EXPECT_EQ(native.picture.width, 0u);
+  reader.Read(Bytes(kXxd), Options("rgb565le", 2, 2));
+  const ForeignResult& forced = reader.Read(Bytes(kXxd), [] {
+    ReadOptions o;
+    o.native = true;
+    return o;
+  }());
+  EXPECT_FALSE(forced.foreign);
+  EXPECT_TRUE(forced.picture.argb.empty());
+}
+
 TEST(ReadForeign, SeveralArraysAreSeveralPictures) {
   const std::string text = std::string(kXxd) + "const uint8_t second[] = { 1, 2, 3, 4, 5, 6 };\n";
   ForeignReader reader;
