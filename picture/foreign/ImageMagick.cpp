@@ -33,14 +33,6 @@ std::string NamedFormat(const CFacts& facts, const CArray& array) {
   return named;
 }
 
-bool StartsWithBytes(std::span<const std::uint8_t> bytes, std::string_view text) {
-  if (bytes.size() < text.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (bytes[i] != static_cast<std::uint8_t>(text[i])) return false;
-  }
-  return true;
-}
-
 // ---- The PNM header -------------------------------------------------------------------
 
 enum class HeaderState : std::uint8_t { Whole, Cut, Damaged };
@@ -242,7 +234,7 @@ void RecogniseImageMagickHeader(const CFacts& facts, std::vector<Description>& p
     DescribePnm(facts, index, pictures);
     return;
   }
-  const bool gif = StartsWithBytes(bytes, "GIF87a") || StartsWithBytes(bytes, "GIF89a");
+  const bool gif = BytesStartWith(bytes, "GIF87a") || BytesStartWith(bytes, "GIF89a");
   if ((named == "gif" || named.empty()) && gif) {
     // The logical screen's size, little-endian words after the signature.
     const auto word = [&bytes](std::size_t at) {

@@ -3,6 +3,7 @@
 // start of a description.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ std::string SizeRefusal(std::uint32_t width, std::uint32_t height);
 std::string Lower(std::string_view text);
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
+// Whether an array's bytes begin with a file's signature ("GIF89a", "\x89PNG\r\n\x1A\n").
+bool BytesStartWith(std::span<const std::uint8_t> bytes, std::string_view signature);
 // The text without blanks: "LV_COLOR_DEPTH == 16" -> "LV_COLOR_DEPTH==16".
 std::string WithoutBlanks(std::string_view text);
 // The decimal number at the start of text, if any ("15 * LV_COLOR_SIZE / 8" -> 15).

@@ -169,10 +169,7 @@ const CArray::Block* SixteenBitBlock(const CArray& array) {
   return nullptr;
 }
 
-bool IsPng(const CArray& array) {
-  static constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  return array.bytes.size() >= kSignature.size() && std::equal(kSignature.begin(), kSignature.end(), array.bytes.begin());
-}
+bool IsPng(const CArray& array) { return BytesStartWith(array.bytes, "\x89PNG\r\n\x1A\n"); }
 
 void DescribeV8(const CFacts& facts, const Descriptor& desc, std::vector<Description>& pictures) {
   Description d = Describe(Layout::LvglV8, facts, desc.array, desc.width, desc.height);
