@@ -33,13 +33,17 @@ RowCounts RoundRow(std::span<const std::uint32_t> argb, Color16 key, std::vector
 
 void FirstSeenPalette::Clear() {
   if (slot_.empty()) slot_.assign(65536, 0);
-  for (const Color16 word : words_) slot_[word] = 0;
+  ForgetSlots();
   words_.clear();
 }
 
 std::vector<Color16> FirstSeenPalette::TakeWords() {
-  for (const Color16 word : words_) slot_[word] = 0;
+  ForgetSlots();
   return std::exchange(words_, {});
+}
+
+void FirstSeenPalette::ForgetSlots() {
+  for (const Color16 word : words_) slot_[word] = 0;
 }
 
 std::size_t FirstSeenPalette::Add(Color16 word) {

@@ -40,6 +40,8 @@ class FirstSeenPalette {
 
  private:
   std::size_t Add(Color16 word);
+  // Sets the slots of the words met back to 0, the only ones that are not.
+  void ForgetSlots();
 
   // Per colour word: its index + 1, or 0 for a word not met yet; only the words in words_
   // have a slot other than 0. Beyond 65534 colours the slot stays at 65535; only indexes
