@@ -314,6 +314,12 @@ void StartResult(ForeignResult& r) {
   std::swap(r.picture.stored, kept.stored);
 }
 
+// No picture: its pixels are gone, the room for them stays for the next one.
+void ForgetPixels(DecodedPicture& picture) {
+  picture.argb.clear();
+  picture.stored.clear();
+}
+
 }  // namespace
 
 struct ForeignReader::State {
@@ -341,8 +347,7 @@ const ForeignResult& ForeignReader::Read(std::span<const std::byte> text, const 
   if (!options.native && !rawAsked && PlainlyNative(text)) {
     State& s = *state_;
     StartResult(s.result);
-    s.result.picture.argb.clear();
-    s.result.picture.stored.clear();
+    ForgetPixels(s.result.picture);
     s.facts.Clear();
     s.described.clear();
     return s.result;
@@ -358,8 +363,7 @@ const ForeignResult& ForeignReader::ReadWhole(std::span<const std::byte> text, c
   std::string error;
   // A text the reader gives up on (too many elements) is left to the native reader.
   if (options.native || !ReadCTextBytes(s.text, text, s.facts, error)) {
-    s.result.picture.argb.clear();
-    s.result.picture.stored.clear();
+    ForgetPixels(s.result.picture);
     return s.result;
   }
   RecogniseLayouts(s.facts, s.described);
@@ -397,10 +401,7 @@ const ForeignResult& ForeignReader::Decode(const ReadOptions& options) {
   r.picture.width = r.picture.height = 0;
   if (r.foreign) DecodeChosen(options);
   // No picture decoded: none kept either.
-  if (r.picture.width == 0) {
-    r.picture.argb.clear();
-    r.picture.stored.clear();
-  }
+  if (r.picture.width == 0) ForgetPixels(r.picture);
   return r;
 }
 
