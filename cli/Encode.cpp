@@ -28,12 +28,12 @@
 #include "Encoder.h"
 #include "FileHandle.h"
 #include "InputBytes.h"
+#include "Layouts.h"
 #include "Output.h"
 #include "OutputFile.h"
 #include "PictureState.h"
 #include "PngReader.h"
 #include "SourceReader.h"
-#include "Layouts.h"
 #include "WriteLayouts.h"
 
 namespace bq::cli {
