@@ -33,6 +33,9 @@ Parsed ParseArguments(std::span<const std::string> args, std::span<const OptionS
         return result;
       }
       value = args[++i];
+    } else if (i + 1 < args.size() && std::find(option->optionalValues.begin(), option->optionalValues.end(),
+                                                args[i + 1]) != option->optionalValues.end()) {
+      value = args[++i];
     }
     result.arguments.options.emplace(arg, std::move(value));
   }

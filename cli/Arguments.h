@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bq::cli {
@@ -11,6 +12,9 @@ namespace bq::cli {
 struct OptionSpec {
   const char* name;  // with its dashes: "--csv"
   bool takesValue;   // "--colors 16": the next argument is the value
+  // An option without a value that may take one of these words as its value when the next
+  // argument is one of them ("--dither" alone, or "--dither bayer").
+  std::span<const std::string_view> optionalValues = {};
 };
 
 struct Arguments {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -27,11 +28,13 @@
 #include "Encoder.h"
 #include "FileHandle.h"
 #include "InputBytes.h"
+#include "Layouts.h"
 #include "Output.h"
 #include "OutputFile.h"
 #include "PictureState.h"
 #include "PngReader.h"
 #include "SourceReader.h"
+#include "WriteLayouts.h"
 
 namespace bq::cli {
 
@@ -41,10 +44,14 @@ constexpr const char* kEncodeUsage =
     "Aufruf:\n"
     "  bildquelle-cli encode [OPTIONEN] BILD AUSGABE.c\n"
     "  bildquelle-cli encode [OPTIONEN] BILD... -o VERZEICHNIS\n"
+    "  bildquelle-cli encode --layout LAYOUT [OPTIONEN] BILD AUSGABE | BILD... -o VERZEICHNIS\n"
     "  (bildquelle-cli --help erklärt die Optionen)\n";
 
 struct EncodeArgs {
   EncodeOptions options;
+  // --layout: another tool's array instead of the native format.
+  std::optional<foreign::Layout> layout;
+  foreign::WriteOptions write;
   std::optional<std::string> name;
   std::optional<std::string> outputDir;  // -o DIR
   bool verbose = false;
@@ -73,6 +80,87 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
+// One input and one output, or inputs and -o; --name only for one input.
+int CheckOperands(const EncodeArgs& args) {
+  if (args.outputDir) {
+    if (args.name && args.files.size() > 1) return UsageError("--name nur mit einem Eingabebild");
+  } else if (args.files.size() != 2) {
+    return UsageError(args.files.size() < 2 ? "es fehlen Eingabebild und Ausgabedatei"
+                                            : "mehrere Eingabebilder nur mit -o VERZEICHNIS");
+  }
+  return kExitOk;
+}
+
+std::string Joined(const std::vector<std::string_view>& names, std::string_view between) {
+  std::string text;
+  for (const std::string_view name : names) {
+    if (!text.empty()) text.append(between);
+    text.append(name);
+  }
+  return text;
+}
+
+std::string WritableLayoutNames() {
+  std::vector<std::string_view> names;
+  for (const foreign::Layout layout : foreign::WritableLayouts()) names.emplace_back(foreign::LayoutName(layout));
+  return Joined(names, " ");
+}
+
+// "#RRGGBB" or "0xRRGGBB" as 0xRRGGBB.
+std::optional<std::uint32_t> ParseColour(std::string_view text) {
+  if (text.starts_with("#")) {
+    text.remove_prefix(1);
+  } else if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);
+  } else {
+    return std::nullopt;
+  }
+  std::uint32_t colour = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), colour, 16);
+  if (text.size() != 6 || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return colour;
+}
+
+// The options of --layout into args.write; the native encoder's own options are refused.
+int ParseLayoutArgs(const Arguments& given, EncodeArgs& args) {
+  const auto value = [&given](const char* name) { return given.options.at(name); };
+  const std::string& name = value("--layout");
+  for (const foreign::Layout layout : foreign::WritableLayouts()) {
+    if (name == foreign::LayoutName(layout)) args.layout = layout;
+  }
+  if (name == "lvgl-v8" || name == "lvgl-v9") {
+    return UsageError("--layout " + name + ": dieses Layout kann encode noch nicht schreiben (bekannt: " +
+                      WritableLayoutNames() + ")");
+  }
+  if (!args.layout) return UsageError("--layout: unbekanntes Layout: " + name + " (bekannt: " + WritableLayoutNames() + ")");
+  args.write.layout = *args.layout;
+  for (const char* nativeOnly : {"--plain", "--coded", "--colors", "--key", "--line", "--verbose"}) {
+    if (given.Has(nativeOnly)) return UsageError(std::string(nativeOnly) + " gilt nicht mit --layout");
+  }
+  if (given.Has("--pixels")) {
+    const auto pixels = foreign::PixelsFor(*args.layout, value("--pixels"));
+    if (!pixels) {
+      return UsageError("--pixels " + value("--pixels") + ": das Layout " + name + " schreibt " +
+                        Joined(foreign::LayoutPixelNames(*args.layout), ", "));
+    }
+    args.write.pixels = std::string(*pixels);
+  }
+  if (given.Has("--dither")) {
+    const std::string& dither = value("--dither");
+    args.write.dither = dither == "none"       ? foreign::Dither::None
+                        : dither == "atkinson" ? foreign::Dither::Atkinson
+                        : dither == "bayer"    ? foreign::Dither::Bayer
+                                               : foreign::Dither::FloydSteinberg;
+  }
+  if (given.Has("--background")) {
+    args.write.background = ParseColour(value("--background"));
+    if (!args.write.background) {
+      return UsageError("--background: eine Farbe als #RRGGBB oder 0xRRGGBB, nicht " + value("--background"));
+    }
+  }
+  return kExitOk;
+}
+
 // Fills args from the parsed arguments; returns kExitOk, or the exit code of a usage
 // error already reported.
 int ParseArgs(const Arguments& given, EncodeArgs& args) {
@@ -80,8 +168,20 @@ int ParseArgs(const Arguments& given, EncodeArgs& args) {
   const bool coded = given.Has("--coded");
   args.verbose = given.Has("--verbose");
   args.force = given.Has("--force");
-  args.options.Dither = given.Has("--dither");
   const auto value = [&given](const char* name) { return given.options.at(name); };
+  if (given.Has("--layout")) {
+    if (const int code = ParseLayoutArgs(given, args); code != kExitOk) return code;
+  } else {
+    for (const char* layoutOnly : {"--pixels", "--background"}) {
+      if (given.Has(layoutOnly)) return UsageError(std::string(layoutOnly) + " nur mit --layout");
+    }
+    // Without a layout the dither is the encoder's Floyd-Steinberg.
+    if (given.Has("--dither") && !value("--dither").empty() && value("--dither") != "floyd-steinberg") {
+      return UsageError("--dither " + value("--dither") + " nur mit --layout; ohne --layout verteilt --dither nach "
+                        "Floyd-Steinberg");
+    }
+    args.options.Dither = given.Has("--dither");
+  }
   if (given.Has("--colors")) {
     const std::optional<int> n = ParseNumber(value("--colors"), 2, 256);
     if (!n) return UsageError("--colors: eine Zahl von 2 bis 256, nicht " + value("--colors"));
@@ -112,17 +212,14 @@ int ParseArgs(const Arguments& given, EncodeArgs& args) {
     args.outputDir = value("-o");
   }
   args.files = given.operands;
+  if (args.layout) {
+    return CheckOperands(args);
+  }
   if (plain && coded) return UsageError("--plain und --coded schließen einander aus");
   if (plain && args.options.Colors != 0) return UsageError("--colors gilt nur für kodierte Ausgabe, nicht mit --plain");
   if (args.options.Dither && args.options.Colors == 0) return UsageError("--dither nur mit --colors");
   args.options.Use = plain ? Coding::Plain : coded ? Coding::Coded : Coding::Smallest;
-  if (args.outputDir) {
-    if (args.name && args.files.size() > 1) return UsageError("--name nur mit einem Eingabebild");
-  } else if (args.files.size() != 2) {
-    return UsageError(args.files.size() < 2 ? "es fehlen Eingabebild und Ausgabedatei"
-                                            : "mehrere Eingabebilder nur mit -o VERZEICHNIS");
-  }
-  return kExitOk;
+  return CheckOperands(args);
 }
 
 // The most bytes standard input, or a pipe or device named as input, may bring: the
@@ -358,18 +455,110 @@ int EncodeOne(PictureEncoder& encoder, const EncodeArgs& args, const std::string
   return written.empty() ? kExitOk : Fail(written);
 }
 
+// The picture whole, for the layouts' writer: reductions and pages need every row. One
+// buffer serves all the pictures of a call.
+class WholePicture : public RowSink {
+ public:
+  bool Begin(int width, int height) override {
+    width_ = width;
+    height_ = height;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(std::max(width, 0)) * static_cast<std::uint64_t>(std::max(height, 0));
+    if (pixels == 0 || pixels > foreign::kMaxForeignPixels) return false;
+    argb_.clear();
+    argb_.reserve(static_cast<std::size_t>(pixels));
+    return true;
+  }
+  void Row(std::span<const std::uint32_t> argb) override { argb_.insert(argb_.end(), argb.begin(), argb.end()); }
+
+  // The German reason a size is refused, or "" when the picture was taken whole.
+  std::string SizeRefusal() const {
+    const std::uint64_t expected = static_cast<std::uint64_t>(std::max(width_, 0)) * static_cast<std::uint64_t>(std::max(height_, 0));
+    if (expected == 0) return NoPixelsMessage(width_, height_);
+    if (expected > foreign::kMaxForeignPixels) {
+      return "Bild zu groß: " + std::to_string(width_) + " x " + std::to_string(height_) + " Pixel, höchstens " +
+             std::to_string(foreign::kMaxForeignPixels) + " Pixel";
+    }
+    return argb_.size() == expected ? "" : "Bild unvollständig gelesen";
+  }
+  foreign::ArgbPixels Pixels() const {
+    return {static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_), argb_};
+  }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint32_t> argb_;
+};
+
+std::string LayoutRefusalText(const foreign::WriteResult& r) {
+  switch (r.refusal) {
+    case foreign::WriteRefusal::None: return "";
+    case foreign::WriteRefusal::NoPixels: return "Bild ohne Pixel";
+    case foreign::WriteRefusal::TooLarge:
+      return "Bild zu groß, höchstens " + std::to_string(foreign::kMaxForeignPixels) + " Pixel";
+    case foreign::WriteRefusal::Transparent:
+      return "Das Bild hat " + std::to_string(r.transparent) + " durchsichtige Pixel, und " + r.pixels +
+             " hat kein Alpha; mit --background FARBE werden alle Pixel auf diese Farbe gelegt";
+  }
+  return "";
+}
+
+// One picture from input to output as the layout's array called `name`.
+int EncodeLayoutOne(foreign::ForeignWriter& writer, WholePicture& picture, const EncodeArgs& args,
+                    const std::string& input, const std::string& output, const std::string& name,
+                    std::span<const std::string> inputs) {
+  const std::string refusal = OutputRefusal(inputs, output, args.force ? Overwrite::Always : Overwrite::Never);
+  if (!refusal.empty()) return Fail(refusal);
+  if (input != "-") {
+    if (const std::string reason = UnopenableReason(input); !reason.empty()) {
+      return Fail("Bild kann nicht gelesen werden: " + input + " (" + reason + ")");
+    }
+  }
+  std::string error;
+  if (!ReadPicture(input, picture, error)) return Fail(error);
+  const std::string what = input == "-" ? "Standardeingabe" : input;
+  if (const std::string size = picture.SizeRefusal(); !size.empty()) return Fail(what + ": " + size);
+  foreign::WriteOptions options = args.write;
+  options.name = name;
+  const foreign::WriteResult result = writer.Prepare(picture.Pixels(), options);
+  if (result.refusal != foreign::WriteRefusal::None) return Fail(what + ": " + LayoutRefusalText(result));
+  const std::string written = WriteOutput(output, [&writer](const auto& put) { writer.WriteText(put); });
+  return written.empty() ? kExitOk : Fail(written);
+}
+
+// The file name -o gives a picture of the layout: XBM and XPM by their own endings.
+std::string OutputSuffix(const EncodeArgs& args) {
+  if (args.layout == foreign::Layout::Xbm) return ".xbm";
+  if (args.layout == foreign::Layout::Xpm) return ".xpm";
+  return ".c";
+}
+
 }  // namespace
 
 int Encode(const Arguments& given) {
   EncodeArgs args;
   if (const int code = ParseArgs(given, args); code != kExitOk) return code;
-  PictureEncoder encoder(args.options);  // one for all the pictures: its tables are made once
+  // Made only for the path taken: the encoder's tables, or the layouts' buffers.
+  std::optional<PictureEncoder> encoder;
+  std::optional<foreign::ForeignWriter> writer;
+  std::optional<WholePicture> picture;
+  if (args.layout) {
+    writer.emplace();
+    picture.emplace();
+  } else {
+    encoder.emplace(args.options);  // one for all the pictures: its tables are made once
+  }
+  const auto encodeOne = [&](const std::string& input, const std::string& output, const std::string& name,
+                             std::span<const std::string> inputs) {
+    return args.layout ? EncodeLayoutOne(*writer, *picture, args, input, output, name, inputs)
+                       : EncodeOne(*encoder, args, input, output, name, inputs);
+  };
   if (!args.outputDir) {
     const std::string& input = args.files[0];
     const std::string& output = args.files[1];
     // Without --name the output's file name names the array; for standard output the input's.
     const std::string base = output != "-" ? Stem(output) : input != "-" ? Stem(input) : "";
-    return EncodeOne(encoder, args, input, output, args.name ? *args.name : MakeCIdentifier(base), {args.files.data(), 1});
+    return encodeOne(input, output, args.name ? *args.name : MakeCIdentifier(base), {args.files.data(), 1});
   }
   // DIR/NAME.c for each input; two inputs that would give the same name are refused
   // before anything is written, so that neither overwrites the other.
@@ -378,13 +567,14 @@ int Encode(const Arguments& given) {
   for (const std::string& input : args.files) {
     names.push_back(args.name ? *args.name : MakeCIdentifier(input == "-" ? "" : Stem(input)));
     if (!seen.insert(names.back()).second) {
-      return Fail("Zwei Eingabebilder ergäben dieselbe Ausgabe " + names.back() + ".c in " + *args.outputDir);
+      return Fail("Zwei Eingabebilder ergäben dieselbe Ausgabe " + names.back() + OutputSuffix(args) + " in " +
+                  *args.outputDir);
     }
   }
   int result = kExitOk;
   for (std::size_t i = 0; i < args.files.size(); ++i) {
-    const std::string output = (std::filesystem::path(*args.outputDir) / (names[i] + ".c")).string();
-    if (EncodeOne(encoder, args, args.files[i], output, names[i], args.files) != kExitOk) result = kExitFailure;
+    const std::string output = (std::filesystem::path(*args.outputDir) / (names[i] + OutputSuffix(args))).string();
+    if (encodeOne(args.files[i], output, names[i], args.files) != kExitOk) result = kExitFailure;
   }
   return result;
 }

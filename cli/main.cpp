@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Arguments.h"
@@ -27,6 +28,7 @@ constexpr const char* kUsage =
     "  bildquelle-cli check [--json] [FREMD] DATEI...\n"
     "  bildquelle-cli encode [OPTIONEN] BILD AUSGABE.c\n"
     "  bildquelle-cli encode [OPTIONEN] BILD... -o VERZEICHNIS\n"
+    "  bildquelle-cli encode --layout LAYOUT [--pixels FORMAT] [--dither ART] BILD... AUSGABE | -o VERZEICHNIS\n"
     "  bildquelle-cli --help | --version\n";
 
 constexpr const char* kHelp =
@@ -103,6 +105,30 @@ constexpr const char* kHelp =
     "      Der Leser speichert höchstens 2097152 Bytes Pixeldaten; längere Ausgaben werden\n"
     "      abgelehnt, mit dem Hinweis auf --colors, wo kodierte Daten passen würden.\n"
     "\n"
+    "  encode --layout LAYOUT [--pixels FORMAT] [--dither ART] [--background FARBE]\n"
+    "         [--name NAME] [--force] BILD AUSGABE | BILD... -o VERZEICHNIS\n"
+    "      Schreibt das Bild als Feld eines anderen Werkzeugs, das info, render und der\n"
+    "      Betrachter ohne Optionen genau so zurücklesen. Eingabe, Ausgabe, \"-\", --force\n"
+    "      und -o wie oben; mit -o heißt die Ausgabe NAME.c (xbm: NAME.xbm, xpm: NAME.xpm).\n"
+    "      --layout tft        const unsigned short NAME[B*H] PROGMEM mit NAMEWidth und\n"
+    "                          NAMEHeight (TFT_eSPI, UTFT); --pixels rgb565le (RGB565,\n"
+    "                          Voreinstellung) oder rgb565be (Bytes vertauscht)\n"
+    "      --layout image2cpp  1 Bit je Pixel für Adafruit GFX: --pixels monob (Zeilen,\n"
+    "                          höchstes Bit zuerst, drawBitmap), mono-pages (Seiten zu 8\n"
+    "                          Zeilen, SSD1306) oder monob-lsb (niedrigstes Bit zuerst,\n"
+    "                          drawXBitmap)\n"
+    "      --layout xbm        #define NAME_width, NAME_height und NAME_bits[]\n"
+    "      --layout xpm        XPM-Zeichenketten; Pixel unter 50 % Deckkraft werden None\n"
+    "      --layout raw        Bytes wie xxd -i in jedem Format, das --pixels beim Lesen\n"
+    "                          kennt (Voreinstellung rgb565le), mit NAME_len, NAME_width,\n"
+    "                          NAME_height und dem Formatnamen in NAME_pixels[]\n"
+    "      lvgl-v8 und lvgl-v9 kann encode noch nicht schreiben.\n"
+    "      --dither ART     none (Voreinstellung: nächste Stufe, 1 Bit ab Mittelgrau weiß),\n"
+    "                       floyd-steinberg (auch --dither allein), atkinson oder bayer\n"
+    "      --background FARBE  #RRGGBB oder 0xRRGGBB: alle Pixel werden auf diese Farbe\n"
+    "                       gelegt. Ohne sie behalten Formate mit Alpha es; Formate ohne\n"
+    "                       Alpha lehnen Bilder mit Pixeln unter 50 % Deckkraft ab.\n"
+    "\n"
     "  FREMD: Felder anderer Werkzeuge (LVGL, GIMP, XBM, xxd, ...)\n"
     "      Eine Datei, die Größe und Pixelformat selbst nennt, wird so gelesen; ein Feld\n"
     "      aus Bytes, 32-Bit-Werten oder einer Zeichenkette, das nichts nennt, als\n"
@@ -139,6 +165,7 @@ struct Command {
   int minOperands;
   int maxOperands;  // kAnyNumber: no limit
   int (*run)(const Arguments&);
+  bool readsForeign = true;  // takes the foreign reading's options (encode has its own --pixels)
 };
 
 // What reads another tool's array: its pixel format, its size, which array, or the native reading.
@@ -148,9 +175,13 @@ constexpr OptionSpec kRenderOptions[] = {{"--lossy", false}, {"--format", true},
 constexpr OptionSpec kListOptions[] = {{"--csv", false}, BQ_FOREIGN_OPTIONS};
 constexpr OptionSpec kCheckOptions[] = {{"--json", false}, BQ_FOREIGN_OPTIONS};
 #undef BQ_FOREIGN_OPTIONS
+// "--dither" alone is Floyd-Steinberg; with --layout it may name the dither.
+constexpr std::string_view kDitherNames[] = {"none", "floyd-steinberg", "atkinson", "bayer"};
 constexpr OptionSpec kEncodeOptions[] = {
-    {"--plain", false}, {"--coded", false},  {"--colors", true}, {"--dither", false}, {"--key", true},
-    {"--name", true},   {"--line", true},    {"--verbose", false}, {"--force", false}, {"-o", true}};
+    {"--plain", false},  {"--coded", false},  {"--colors", true},     {"--dither", false, kDitherNames},
+    {"--key", true},     {"--name", true},    {"--line", true},       {"--verbose", false},
+    {"--force", false},  {"-o", true},        {"--layout", true},     {"--pixels", true},
+    {"--background", true}};
 // encode takes "-" twice (standard input to standard output) and checks its operands itself.
 constexpr int kEncodeMaxOperands = 1 << 20;
 
@@ -159,7 +190,7 @@ const Command kCommands[] = {
     {"render", kRenderOptions, 2, 2, bq::cli::Render},
     {"list", kListOptions, 1, 1, bq::cli::List},
     {"check", kCheckOptions, 1, kAnyNumber, bq::cli::Check},
-    {"encode", kEncodeOptions, 1, kEncodeMaxOperands, bq::cli::Encode},
+    {"encode", kEncodeOptions, 1, kEncodeMaxOperands, bq::cli::Encode, false},
 };
 
 // A wrong call: what is wrong, then how to call.
@@ -177,7 +208,7 @@ int PrintAndFinish(const std::string& text) {
 int Run(const Command& command, std::span<const std::string> args) {
   const bq::cli::Parsed parsed = bq::cli::ParseArguments(args, command.options);
   if (!parsed.error.empty()) return WrongCall(parsed.error);
-  const std::string foreignError = bq::cli::ForeignOptionsOf(parsed.arguments).error;
+  const std::string foreignError = command.readsForeign ? bq::cli::ForeignOptionsOf(parsed.arguments).error : "";
   if (!foreignError.empty()) return WrongCall(foreignError);
   const auto count = static_cast<int>(parsed.arguments.operands.size());
   if (count < command.minOperands) {

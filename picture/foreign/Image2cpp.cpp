@@ -2,7 +2,9 @@
 // first, 1 brighter than the threshold, rows padded to bytes), 1-bit pages (vertical: one
 // byte per column of 8 rows, bit 0 on top), 565 values (`uint16_t`, red in the high bits)
 // or 888 values (`unsigned long` 0x00RRGGBB). The comment gives no mode: the element type
-// and the data's length tell it.
+// and the data's length tell it, unless a comment between it and the array names the 1-bit
+// draw mode as encode writes it ("Vertical - 1 bit per pixel", "Horizontal - 1 bit per
+// pixel", with ", LSB first" for the bits swapped as drawXBitmap reads them).
 //
 // The alpha mode writes the same 1-bit rows, 1 where a pixel is more opaque than the
 // threshold: a mask for a colour picture (Adafruit GFX draws a 565 bitmap through one).
@@ -39,6 +41,19 @@ std::optional<Stated> ReadComment(std::string_view text) {
   auto [px, ec2] = std::from_chars(x + 1, end, s.height);
   if (ec2 != std::errc() || std::string_view(px, static_cast<std::size_t>(end - px)) != "px") return std::nullopt;
   return s;
+}
+
+enum class DrawMode { Unstated, Horizontal, HorizontalLsbFirst, Vertical };
+
+// The 1-bit draw mode a comment after the size comment's line and before the array states.
+DrawMode StatedMode(const CFacts& facts, std::int32_t after, std::int32_t before) {
+  for (const CComment& c : facts.comments) {
+    if (c.array >= 0 || c.line <= after || c.line >= before) continue;
+    if (c.text == "Vertical - 1 bit per pixel") return DrawMode::Vertical;
+    if (c.text == "Horizontal - 1 bit per pixel") return DrawMode::Horizontal;
+    if (c.text == "Horizontal - 1 bit per pixel, LSB first") return DrawMode::HorizontalLsbFirst;
+  }
+  return DrawMode::Unstated;
 }
 
 // What a picture of this layout's shows as its comment's name, to find a mask by.
@@ -87,7 +102,17 @@ void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures)
     const std::uint64_t horizontal = RowBytes(stated->width, 1) * stated->height;
     const std::uint64_t vertical = RowBytes(stated->height, 1) * stated->width;
     Description d = Describe(Layout::Image2cpp, facts, index, stated->width, stated->height);
-    if (array.elementBytes == 1 && array.elementCount == horizontal) {
+    const DrawMode mode = array.elementBytes == 1 ? StatedMode(facts, comment.line, array.line) : DrawMode::Unstated;
+    if (mode == DrawMode::Vertical && array.elementCount == vertical) {
+      d.pixels = "mono-pages";
+      d.statedFormat = "1 Bit senkrecht";
+    } else if (mode == DrawMode::HorizontalLsbFirst && array.elementCount == horizontal) {
+      d.pixels = "monob-lsb";
+      d.statedFormat = "1 Bit waagrecht, LSB zuerst";
+    } else if (mode == DrawMode::Horizontal && array.elementCount == horizontal) {
+      d.pixels = "monob";
+      d.statedFormat = "1 Bit waagrecht";
+    } else if (array.elementBytes == 1 && array.elementCount == horizontal) {
       d.pixels = "monob";
       d.statedFormat = "1 Bit waagrecht";
       // Both orders fill the same bytes when width and height are multiples of 8: the

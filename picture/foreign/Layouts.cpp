@@ -129,6 +129,7 @@ void RecogniseLayouts(const CFacts& facts, std::vector<Description>& pictures) {
   RecogniseGimpC(facts, found);
   RecogniseGimpHeader(facts, found);
   RecogniseLcdImageConverter(facts, found);
+  RecogniseRaw(facts, found);
   RecogniseImageMagickHeader(facts, found);
   RecogniseXbm(facts, found);
   RecogniseXpm(facts, found);

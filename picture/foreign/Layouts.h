@@ -94,6 +94,7 @@ void RecogniseLcdImageConverter(const CFacts& facts, std::vector<Description>& p
 void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseTft(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseImageMagickHeader(const CFacts& facts, std::vector<Description>& pictures);
+void RecogniseRaw(const CFacts& facts, std::vector<Description>& pictures);
 
 // The name of a layout as the CLI shows it: "lvgl-v9", "gimp-c", "xbm", "raw".
 const char* LayoutName(Layout layout);

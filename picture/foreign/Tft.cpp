@@ -1,7 +1,9 @@
 // UTFT's converter and TFT_eSPI's examples: an array of 16-bit RGB565 values (red in the
 // high bits) whose size the file states beside it: `const uint16_t logoWidth = 32;` and
 // `logoHeight`, `#define LOGO_WIDTH 32`, or a header comment `// Dimensions : 17x20 pixels`.
-// Taken only when the array holds exactly width x height values.
+// Taken only when the array holds exactly width x height values. The values are RGB565 as
+// they stand, unless a comment says `Pixels : rgb565be` (bytes swapped, as encode writes for
+// a display that takes the high byte first).
 #include <charconv>
 #include <unordered_map>
 
@@ -62,6 +64,15 @@ std::optional<Stated> SizeInComment(const CFacts& facts) {
   return std::nullopt;
 }
 
+// Whether a comment of the file says the values' bytes are swapped.
+bool StatesSwappedBytes(const CFacts& facts) {
+  for (const CComment& c : facts.comments) {
+    const std::size_t at = c.text.find("Pixels");
+    if (at != std::string::npos && c.text.find(": rgb565be", at) != std::string::npos) return true;
+  }
+  return false;
+}
+
 bool IsValueArray(const CArray& a) { return a.elementBytes == 2 && !a.fromString && !a.ofStrings && a.unreadElements == 0; }
 
 }  // namespace
@@ -71,6 +82,7 @@ void RecogniseTft(const CFacts& facts, std::vector<Description>& pictures) {
   for (const CArray& a : facts.arrays) valueArrays += IsValueArray(a) ? 1u : 0u;
   if (valueArrays == 0) return;
   const LowerNames names = NamesInLowerCase(facts);
+  const bool swapped = StatesSwappedBytes(facts);
   for (std::size_t i = 0; i < facts.arrays.size(); ++i) {
     const CArray& array = facts.arrays[i];
     if (!IsValueArray(array)) continue;
@@ -79,8 +91,8 @@ void RecogniseTft(const CFacts& facts, std::vector<Description>& pictures) {
     if (!stated && valueArrays == 1) stated = SizeInComment(facts);
     if (!stated || array.elementCount != std::uint64_t{stated->width} * stated->height) continue;
     Description d = Describe(Layout::Tft, facts, static_cast<std::int32_t>(i), stated->width, stated->height);
-    d.pixels = "rgb565le";
-    d.statedFormat = "RGB565";
+    d.pixels = swapped ? "rgb565be" : "rgb565le";
+    d.statedFormat = swapped ? "RGB565, Bytes vertauscht" : "RGB565";
     if (array.declaredCount >= 0) d.statedDataSize = array.declaredCount * 2;
     pictures.push_back(std::move(d));
   }

@@ -46,7 +46,7 @@ TEST(CliManPage, RendersWithoutAWarning) {
 
 TEST(CliManPage, EachCallOfTheSynopsisHasALineOfItsOwn) {
   const std::vector<std::string> synopsis = Section(RenderedLines(), "\xC3\x9C" "BERSICHT");
-  ASSERT_EQ(synopsis.size(), 7u);
+  ASSERT_EQ(synopsis.size(), 8u);
   for (const std::string& line : synopsis) {
     EXPECT_EQ(line.rfind("       bildquelle-cli ", 0), 0u) << line;
     EXPECT_EQ(line.find("bildquelle-cli", 8), std::string::npos) << line;

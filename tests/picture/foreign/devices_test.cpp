@@ -262,5 +262,51 @@ TEST(DeviceLayouts, TakeOnlyWhatTheDataAgreesWith) {
   }
 }
 
+// What a file states of its order wins over what its length suggests: 8 x 8 pixels fill
+// the same 8 bytes as rows and as pages.
+TEST(DeviceLayouts, AStatedOrderOrFormatIsTaken) {
+  struct Case {
+    const char* text;
+    Layout layout;
+    const char* pixels;
+    bool guessed;
+  };
+  const Case cases[] = {
+      {"// 'm', 8x8px\nconst unsigned char m[] = { 1, 2, 3, 4, 5, 6, 7, 8 };", Layout::Image2cpp, "monob", true},
+      {"// 'm', 8x8px\n// Horizontal - 1 bit per pixel\nconst unsigned char m[] = { 1, 2, 3, 4, 5, 6, 7, 8 };",
+       Layout::Image2cpp, "monob", false},
+      {"// 'm', 8x8px\n// Vertical - 1 bit per pixel\nconst unsigned char m[] = { 1, 2, 3, 4, 5, 6, 7, 8 };",
+       Layout::Image2cpp, "mono-pages", false},
+      {"// 'm', 8x8px\n// Horizontal - 1 bit per pixel, LSB first\nconst unsigned char m[] = { 1, 2, 3, 4, 5, 6, 7, 8 };",
+       Layout::Image2cpp, "monob-lsb", false},
+      // A stated mode the data does not fit is no statement.
+      {"// 'm', 16x4px\n// Vertical - 1 bit per pixel\nconst unsigned char m[] = { 1, 2, 3, 4, 5, 6, 7, 8 };", Layout::Image2cpp,
+       "monob", false},
+      {"const uint16_t logoWidth = 1;\nconst uint16_t logoHeight = 1;\nconst uint16_t logo[] = { 0xf800 };",
+       Layout::Tft, "rgb565le", false},
+      {"// Pixels        : rgb565be (bytes swapped)\nconst uint16_t logoWidth = 1;\nconst uint16_t logoHeight = 1;\n"
+       "const uint16_t logo[] = { 0x00f8 };",
+       Layout::Tft, "rgb565be", false},
+      {"unsigned char p[] = { 1, 2, 3 };\nunsigned int p_width = 1;\nunsigned int p_height = 1;\n"
+       "const char p_pixels[] = \"rgb24\";",
+       Layout::Raw, "rgb24", false},
+  };
+  for (const Case& c : cases) {
+    Read r;
+    ReadText(c.text, r);
+    ASSERT_EQ(r.pictures.size(), 1u) << c.text;
+    EXPECT_EQ(r.pictures[0].layout, c.layout) << c.text;
+    EXPECT_EQ(r.pictures[0].pixels, c.pixels) << c.text;
+    EXPECT_EQ(r.pictures[0].pixelsGuessed, c.guessed) << c.text;
+    EXPECT_EQ(r.pictures[0].size, SizeSource::Stated) << c.text;
+  }
+  // A raw array whose companion names no format of the table is left to the guess.
+  Read unnamed;
+  ReadText("unsigned char p[] = { 1, 2, 3 };\nunsigned int p_width = 1;\nunsigned int p_height = 1;\n"
+           "const char p_pixels[] = \"lvgl-i4\";",
+           unnamed);
+  EXPECT_TRUE(unnamed.pictures.empty());
+}
+
 }  // namespace
 }  // namespace bq::foreign::test
