@@ -594,6 +594,7 @@ std::string_view FindingCode(ForeignProblem problem) {
 std::string FindingMessage(const Finding& f) {
   const std::string count = std::to_string(f.count);
   const std::string detail = f.detail.empty() ? "" : " (" + f.detail + ")";
+  const std::string unit = f.counted == Counted::Pixels ? " Pixel" : " Bytes";
   switch (f.problem) {
     case ForeignProblem::SizeMismatch:
       return "Die angegebene Datengröße passt nicht zu Breite, Höhe und Format" + detail;
@@ -602,9 +603,11 @@ std::string FindingMessage(const Finding& f) {
     case ForeignProblem::UnknownFormat:
       return "Unbekanntes Pixelformat" + (f.detail.empty() ? std::string() : ": " + f.detail);
     case ForeignProblem::DataShort:
-      return "Pixeldaten zu kurz: es fehlen " + count + " Bytes" + detail;
+      if (f.counted == Counted::Unknown) return "Pixeldaten zu kurz" + detail;
+      return "Pixeldaten zu kurz: es fehlen " + count + unit + detail;
     case ForeignProblem::DataLong:
-      return "Pixeldaten zu lang: " + count + " Bytes mehr, als das Bild braucht" + detail;
+      if (f.counted == Counted::Unknown) return "Pixeldaten zu lang" + detail;
+      return "Pixeldaten zu lang: " + count + unit + " mehr, als das Bild braucht" + detail;
     case ForeignProblem::CompressedDamage:
       return "Komprimierte Daten ergeben nicht die angegebene Größe" + detail;
   }
