@@ -169,8 +169,10 @@ std::string CheckDescriptions(const CFacts& facts, const std::vector<Description
     if (d.refusal.empty() && (d.width == 0 || d.height == 0)) return "a picture without pixels not refused";
     if (d.pixels == "xpm" && d.refusal.empty() && std::uint64_t{d.width} * d.height <= kXpmPixels) {
       static std::vector<std::uint32_t> indexes;
-      const std::uint64_t missing = foreign::XpmIndexes(*array, d, indexes);
-      if (indexes.size() != std::uint64_t{d.width} * d.height || missing > indexes.size()) return "XPM indexes of the wrong count";
+      const foreign::XpmPixels found = foreign::XpmIndexes(*array, d, indexes);
+      if (indexes.size() != std::uint64_t{d.width} * d.height || found.missing + found.unnamed > indexes.size()) {
+        return "XPM indexes of the wrong count";
+      }
       for (std::uint32_t i : indexes) {
         if (i != foreign::kXpmNoColour && i >= d.palette.size()) return "an XPM index beyond the palette";
       }

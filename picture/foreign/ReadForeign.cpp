@@ -268,6 +268,16 @@ void DecodeXpm(const std::vector<std::uint32_t>& indexes, const Description& d, 
   }
 }
 
+// What an XPM's strings lack, hold beyond the picture or name wrongly, counted in pixels.
+void AddXpmFindings(const XpmPixels& found, std::int32_t line, std::vector<Finding>& findings) {
+  if (found.missing > 0) findings.push_back(Finding{ForeignProblem::DataShort, line, found.missing, "", Counted::Pixels});
+  if (found.extra > 0) findings.push_back(Finding{ForeignProblem::DataLong, line, found.extra, "", Counted::Pixels});
+  if (found.unnamed > 0) {
+    findings.push_back(Finding{ForeignProblem::UnknownFormat, line, found.unnamed,
+                               "Zeichen \"" + found.firstUnnamed + "\" ohne Farbzeile", Counted::Pixels});
+  }
+}
+
 bool HasAlpha(const std::vector<std::uint32_t>& argb) {
   return std::any_of(argb.begin(), argb.end(), [](std::uint32_t c) { return c >> 24 != 0xFFu; });
 }
@@ -468,8 +478,7 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     r.picture.width = d.width;
     r.picture.height = d.height;
     if (d.pixels == "xpm") {
-      const std::uint64_t missing = XpmIndexes(*array, d, s.indexes);
-      if (missing > 0) r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, missing, ""});
+      AddXpmFindings(XpmIndexes(*array, d, s.indexes), array->line, r.findings);
       DecodeXpm(s.indexes, d, r.picture);
     } else {
       const std::uint64_t needed = std::uint64_t{d.width} * d.height * 4;
