@@ -75,6 +75,33 @@ TEST(Xpm, AnUnknownColourNameIsNamedNotGuessed) {
                  ForeignProblem::UnknownFormat, "Farbe lightgoldenrodyellow", true});
 }
 
+// A size no picture has is a finding of the XBM, whose bits are still read (width guessed),
+// not a reason to read the array as raw grey bytes that pass.
+TEST(Xbm, AnImpossibleSizeIsAFindingOfTheXbm) {
+  struct Case {
+    const char* width;
+    const char* height;
+    const char* detail;
+  };
+  const Case cases[] = {{"-1", "3", "Größe -1 x 3"}, {"8", "4294967296", "Größe 8 x 4294967296"}, {"WIDE", "2", "Größe WIDE x 2"}};
+  ForeignReader reader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    const std::string text = std::string("#define m_width ") + c.width + "\n#define m_height " + c.height +
+                             "\nstatic unsigned char m_bits[] = {\n0x01, 0x02, 0x04, 0x08, 0x10, 0x20 };\n";
+    const ForeignResult& r = reader.Read(std::as_bytes(std::span<const char>(text.data(), text.size())), {});
+    ASSERT_TRUE(r.foreign);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.description.layout, Layout::Xbm);
+    EXPECT_EQ(r.description.pixels, "monow-lsb");
+    EXPECT_EQ(r.description.size, SizeSource::Guessed);
+    ASSERT_EQ(r.findings.size(), 1u);
+    EXPECT_EQ(r.findings[0].problem, ForeignProblem::SizeMismatch);
+    EXPECT_EQ(r.findings[0].detail, c.detail);
+    EXPECT_EQ(r.findings[0].line, 1);
+  }
+}
+
 // What an XPM's strings state wrongly, each a finding counted in pixels; what they state
 // rightly, however unusual, none.
 TEST(Xpm, StringsThatDisagreeWithTheHeaderAreFindings) {
