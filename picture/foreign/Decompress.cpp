@@ -99,6 +99,8 @@ bool InflateGimpRle(std::span<const std::uint8_t> data, std::uint32_t pixelBytes
   std::size_t at = 0;
   while (at < data.size() && out.size() < raw) {
     const std::uint8_t control = data[at++];
+    // A run of no pixels (128) or no literal pixels (0) is never written: the data is damaged.
+    if (control == 128 || control == 0) return false;
     if (control >= 128) {
       if (!Repeat(data, at, blockBytes, control - 128u, raw, out)) return false;
       at += blockBytes;

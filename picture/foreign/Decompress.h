@@ -15,7 +15,7 @@ namespace bq::foreign {
 //
 // GIMP's run-length data: a control byte of 128 or more repeats the next pixel
 // (control - 128) times, below 128 it is followed by that many literal pixels; runs cross
-// row ends. It ends when `rawBytes` bytes are out.
+// row ends. A count of 0 (128 or 0) is damage. It ends when `rawBytes` bytes are out.
 //
 // lcd-image-converter's run-length data works on its blocks of `blockBytes` bytes (1, 2 or
 // 4, the array's elements as little-endian numbers): a block below half its range (1 to 127
