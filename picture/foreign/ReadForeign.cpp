@@ -278,6 +278,21 @@ void AddXpmFindings(const XpmPixels& found, std::int32_t line, std::vector<Findi
   }
 }
 
+// Pixels of an indexed picture whose index is beyond its palette (a colour map shorter
+// than the indexes reach) show black; how many there are is a finding.
+void AddIndexFinding(const PixelFormat& f, const Description& d, std::int32_t line, ForeignResult& r) {
+  if (f.kind != PixelKind::Indexed || d.palette.size() >= (std::size_t{1} << std::min<std::uint32_t>(f.bitsPerPixel, 8))) return;
+  const std::size_t entries = d.palette.size();
+  const auto beyond = [entries](std::uint32_t index) { return index >= entries; };
+  const auto count = static_cast<std::uint64_t>(std::count_if(r.picture.stored.begin(), r.picture.stored.end(), beyond));
+  if (count == 0) return;
+  const std::uint32_t first = *std::find_if(r.picture.stored.begin(), r.picture.stored.end(), beyond);
+  r.findings.push_back(Finding{ForeignProblem::UnknownFormat, line, count,
+                               "Index " + std::to_string(first) + " jenseits der Farbtabelle mit " +
+                                   std::to_string(entries) + " Einträgen",
+                               Counted::Pixels});
+}
+
 bool HasAlpha(const std::vector<std::uint32_t>& argb) {
   return std::any_of(argb.begin(), argb.end(), [](std::uint32_t c) { return c >> 24 != 0xFFu; });
 }
@@ -576,6 +591,7 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     r.findings.push_back(Finding{ForeignProblem::DataLong, array->line, data.size() - needed, ""});
   }
   DecodePixels(data, format, d, r.picture);
+  if (!damaged) AddIndexFinding(format, d, array->line, r);
   if (!d.maskArray.empty() && d.size == SizeSource::Stated) ApplyMask(s.facts, d, r);
   d.pixels = std::string(format.name);  // after the decoding: a format's name may be a view of d.pixels
   r.summary = Summary(d, !options.pixels.empty());
