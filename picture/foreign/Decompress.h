@@ -32,4 +32,11 @@ bool InflateGimpRle(std::span<const std::uint8_t> data, std::uint32_t pixelBytes
 bool InflateLcdRle(std::span<const std::uint8_t> data, std::uint32_t blockBytes, std::uint64_t rawBytes,
                    std::vector<std::uint8_t>& out);
 
+// The bytes each kind of data says it decodes to, without decoding it: LVGL's raw length
+// word (0 without a header), the sums of GIMP's and lcd-image-converter's counts up to
+// where the data ends or is damaged. For a size to be worked out from, not trusted.
+std::uint64_t LvglRawBytes(std::span<const std::uint8_t> data);
+std::uint64_t GimpRleRawBytes(std::span<const std::uint8_t> data, std::uint32_t pixelBytes);
+std::uint64_t LcdRleRawBytes(std::span<const std::uint8_t> data, std::uint32_t blockBytes);
+
 }  // namespace bq::foreign

@@ -293,6 +293,37 @@ void AddIndexFinding(const PixelFormat& f, const Description& d, std::int32_t li
                                Counted::Pixels});
 }
 
+// The bytes the pixel data decodes to: what compressed data says it gives (less the
+// palette it holds before the pixels), else the bytes themselves.
+std::uint64_t DecodedBytes(std::span<const std::uint8_t> data, const PixelFormat& f, const Description& d,
+                           std::uint32_t elementBytes) {
+  switch (d.compression) {
+    case Compression::None: return data.size();
+    case Compression::LvglRle:
+    case Compression::LvglLz4: {
+      const std::uint64_t palette = f.kind == PixelKind::Indexed && d.palette.empty()
+                                        ? (std::uint64_t{1} << std::min<std::uint32_t>(f.bitsPerPixel, 8)) * 4
+                                        : 0;
+      const std::uint64_t raw = LvglRawBytes(data);
+      return raw - std::min(raw, palette);
+    }
+    case Compression::GimpRle: return GimpRleRawBytes(data, PixelBytes(f));
+    case Compression::LcdRle: return LcdRleRawBytes(data, elementBytes);
+  }
+  return data.size();
+}
+
+// The height of a picture whose width alone is given, by the layout's own rule: the rows
+// (with their alpha plane) or 8-row pages the decoded bytes fill, at least one.
+std::uint32_t HeightOfData(std::span<const std::uint8_t> data, const PixelFormat& f, const Description& d,
+                           std::uint32_t elementBytes) {
+  const std::uint64_t bytes = DecodedBytes(data, f, d, elementBytes);
+  std::uint64_t rowBytes = RowBytes(f, d.width, d.stride, d.rowAlignBytes);
+  if (d.alphaPlane) rowBytes += AlphaRowBytes(f, d);
+  const std::uint64_t rows = bytes / std::max<std::uint64_t>(1, rowBytes) * (f.kind == PixelKind::Pages ? 8 : 1);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(UINT32_MAX, std::max<std::uint64_t>(1, rows)));
+}
+
 bool HasAlpha(const std::vector<std::uint32_t>& argb) {
   return std::any_of(argb.begin(), argb.end(), [](std::uint32_t c) { return c >> 24 != 0xFFu; });
 }
@@ -541,11 +572,7 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
   // A swap of bytes in blocks of a bit stream swaps the blocks (below), not the pixels.
   const bool blocked = d.blockBytes == 2 || d.blockBytes == 4;
   const PixelFormat format = Twin(*stated, options.swapBytes && !blocked, options.swapRedBlue);
-  if (d.height == 0) {
-    const std::uint64_t rowBytes = RowBytes(format, d.width, d.stride, d.rowAlignBytes);
-    d.height = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(UINT32_MAX, std::max<std::uint64_t>(1, data.size() / std::max<std::uint64_t>(1, rowBytes))));
-  }
+  if (d.height == 0) d.height = HeightOfData(data, format, d, array->elementBytes);
   if (d.width == 0 || std::uint64_t{d.width} * d.height > kMaxForeignPixels) {
     r.error = "Das Bild ist zu groß: " + Size(d) + " Pixel (höchstens " + std::to_string(kMaxForeignPixels) + ")";
     return;
