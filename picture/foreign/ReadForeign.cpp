@@ -324,6 +324,19 @@ std::uint32_t HeightOfData(std::span<const std::uint8_t> data, const PixelFormat
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(UINT32_MAX, std::max<std::uint64_t>(1, rows)));
 }
 
+// Why no width could be guessed: the bytes hold too many pixels in every format tried, or
+// too few.
+std::string NoGuessReason(std::span<const std::uint8_t> data, std::span<const PixelFormat> formats,
+                          const std::string& arrayName) {
+  std::uint64_t fewest = UINT64_MAX;
+  for (const PixelFormat& f : formats) fewest = std::min<std::uint64_t>(fewest, std::uint64_t{data.size()} * 8 / std::max<std::uint32_t>(1, f.bitsPerPixel));
+  if (!formats.empty() && fewest > kMaxForeignPixels) {
+    return "Das Array " + arrayName + " hat zu viele Pixel für ein Bild: " + std::to_string(fewest) + " (höchstens " +
+           std::to_string(kMaxForeignPixels) + ")";
+  }
+  return "Das Array " + arrayName + " hat zu wenige Bytes für ein Bild";
+}
+
 bool HasAlpha(const std::vector<std::uint32_t>& argb) {
   return std::any_of(argb.begin(), argb.end(), [](std::uint32_t c) { return c >> 24 != 0xFFu; });
 }
@@ -554,7 +567,7 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     }
     const auto guess = s.guesser.Guess(data, formats, d.width);
     if (!guess) {
-      r.error = "Das Array " + d.arrayName + " hat zu wenige Bytes für ein Bild";
+      r.error = NoGuessReason(data, formats, d.arrayName);
       return;
     }
     d.pixels = std::string(guess->format.name);

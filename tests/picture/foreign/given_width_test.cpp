@@ -58,5 +58,18 @@ TEST(GivenWidth, PagesOfEightRowsGiveEightRowsEach) {
   EXPECT_TRUE(r.findings.empty());
 }
 
+TEST(GivenWidth, BytesForTooManyPixelsAreNotCalledTooFew) {
+  // 2.5 MB of 1-bit pixels: 20 million, beyond what is drawn.
+  std::string text = "unsigned char big[] = {";
+  text.reserve(2'500'000 * 2 + 64);
+  for (int i = 0; i < 2'500'000; ++i) text += "0,";
+  text += "};\n";
+  ReadOptions given;
+  given.pixels = "monob";
+  ForeignReader reader;
+  const ForeignResult& r = reader.Read(Bytes(text), given);
+  EXPECT_EQ(r.error, "Das Array big hat zu viele Pixel für ein Bild: 20000000 (höchstens 16777216)");
+}
+
 }  // namespace
 }  // namespace bq::foreign::test
