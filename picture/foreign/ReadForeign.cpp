@@ -625,7 +625,9 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
   // Compressed data that does not decode to the picture is one finding, not two.
   const bool damaged = !r.findings.empty() && r.findings.back().problem == ForeignProblem::CompressedDamage;
   if (!damaged && data.size() < needed) {
-    r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, needed - data.size(), ""});
+    // Bytes before the pixels that the array lacks too (an indexed picture's palette).
+    const std::uint64_t lackedBefore = d.dataOffset - std::min<std::uint64_t>(d.dataOffset, all.size());
+    r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, needed - data.size() + lackedBefore, ""});
   } else if (!damaged && data.size() > needed && d.size != SizeSource::Guessed &&
              d.compression == Compression::None) {
     r.findings.push_back(Finding{ForeignProblem::DataLong, array->line, data.size() - needed, ""});
