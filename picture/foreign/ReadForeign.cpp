@@ -399,6 +399,7 @@ struct ForeignReader::State {
   std::vector<std::uint8_t> inflated;   // decompressed pixel data
   std::vector<std::uint8_t> unblocked;  // blocks of bytes turned round
   std::vector<std::uint32_t> indexes;   // an XPM picture's colour lines
+  std::string textError;                // why the C text was not read whole, "" when it was
   Guesser guesser;
 };
 
@@ -417,6 +418,7 @@ const ForeignResult& ForeignReader::Read(std::span<const std::byte> text, const 
     State& s = *state_;
     StartResult(s.result);
     ForgetPixels(s.result.picture);
+    s.textError.clear();
     s.facts.Clear();
     s.described.clear();
     return s.result;
@@ -429,12 +431,15 @@ const ForeignResult& ForeignReader::ReadWhole(std::span<const std::byte> text, c
   StartResult(s.result);
   s.facts.Clear();
   s.described.clear();
-  std::string error;
-  // A text the reader gives up on (too many elements) is left to the native reader.
-  if (options.native || !ReadCTextBytes(s.text, text, s.facts, error)) {
+  s.textError.clear();
+  if (options.native) {
     ForgetPixels(s.result.picture);
     return s.result;
   }
+  // A text the reader gives up on (more element bytes than it holds) is foreign when what
+  // was read of it is: its pictures are then refused with the reader's German reason, the
+  // others are left to the native reader as before.
+  if (ReadCTextBytes(s.text, text, s.facts, s.textError)) s.textError.clear();
   RecogniseLayouts(s.facts, s.described);
   const bool rawAsked = !options.pixels.empty() || options.width != 0;
   // In the file's order: what a layout claims as it describes it, the other arrays raw
@@ -486,6 +491,10 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
       return;
     }
     r.chosen = static_cast<std::size_t>(named - r.pictures.begin());
+  }
+  if (!s.textError.empty()) {
+    r.error = s.textError;
+    return;
   }
   Description d = r.pictures[r.chosen].description;
   const CArray* array = s.facts.Array(d.arrayName);
