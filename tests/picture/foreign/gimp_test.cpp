@@ -97,9 +97,10 @@ TEST(GimpFindings, TheDecodingFindsIndexesBeyondTheMapAndEmptyRuns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ForeignResult& r = reader.Read(std::as_bytes(std::span<const char>(c.text.data(), c.text.size())), {});
-    ASSERT_TRUE(r.foreign);
-    ASSERT_EQ(r.error, "");
-    ASSERT_EQ(r.findings.size(), 1u);
+    EXPECT_TRUE(r.foreign);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.findings.size(), 1u);
+    if (r.findings.size() != 1) continue;
     EXPECT_EQ(r.findings[0].problem, c.problem);
     EXPECT_EQ(r.findings[0].count, c.count);
     EXPECT_EQ(FindingMessage(r.findings[0]), c.message);

@@ -39,9 +39,9 @@ TEST(GivenWidth, AnIntactPictureReadsAsItsStatedSize) {
     ReadOptions given;
     given.width = width;
     const ForeignResult& r = reader.Decode(given);
-    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.description.height, height);
-    EXPECT_TRUE(r.findings.empty()) << FindingMessage(r.findings[0]);
+    EXPECT_TRUE(r.findings.empty()) << (r.findings.empty() ? "" : FindingMessage(r.findings[0]));
     EXPECT_EQ(r.picture.argb, argb);
   }
 }

@@ -90,12 +90,13 @@ TEST(Xbm, AnImpossibleSizeIsAFindingOfTheXbm) {
     const std::string text = std::string("#define m_width ") + c.width + "\n#define m_height " + c.height +
                              "\nstatic unsigned char m_bits[] = {\n0x01, 0x02, 0x04, 0x08, 0x10, 0x20 };\n";
     const ForeignResult& r = reader.Read(std::as_bytes(std::span<const char>(text.data(), text.size())), {});
-    ASSERT_TRUE(r.foreign);
+    EXPECT_TRUE(r.foreign);
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.description.layout, Layout::Xbm);
     EXPECT_EQ(r.description.pixels, "monow-lsb");
     EXPECT_EQ(r.description.size, SizeSource::Guessed);
-    ASSERT_EQ(r.findings.size(), 1u);
+    EXPECT_EQ(r.findings.size(), 1u);
+    if (r.findings.size() != 1) continue;
     EXPECT_EQ(r.findings[0].problem, ForeignProblem::SizeMismatch);
     EXPECT_EQ(r.findings[0].detail, c.detail);
     EXPECT_EQ(r.findings[0].line, 1);
@@ -141,10 +142,11 @@ TEST(Xpm, StringsThatDisagreeWithTheHeaderAreFindings) {
     for (const char* s : c.strings) text += std::string("\"") + s + "\",\n";
     text += "};\n";
     const ForeignResult& r = reader.Read(std::as_bytes(std::span<const char>(text.data(), text.size())), {});
-    ASSERT_TRUE(r.foreign);
-    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.foreign);
+    EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.description.layout, Layout::Xpm);
-    ASSERT_EQ(r.findings.size(), c.findings.size());
+    EXPECT_EQ(r.findings.size(), c.findings.size());
+    if (r.findings.size() != c.findings.size()) continue;
     for (std::size_t i = 0; i < c.findings.size(); ++i) {
       EXPECT_EQ(r.findings[i].problem, c.findings[i].problem);
       EXPECT_EQ(r.findings[i].count, c.findings[i].count);
