@@ -268,6 +268,23 @@ void DecodeXpm(const std::vector<std::uint32_t>& indexes, const Description& d, 
   }
 }
 
+// The height of a picture whose width alone is given, by the layout's own rule: an XPM
+// has a string per row (up to its extensions), GIMP's header four characters per pixel;
+// at least one row.
+std::uint32_t AtLeastOneRow(std::uint64_t rows) {
+  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(rows, 1, UINT32_MAX));
+}
+
+std::uint32_t XpmRows(const CArray& array, const Description& d) {
+  std::uint64_t rows = 0;
+  for (std::uint64_t at = d.dataOffset; at < array.strings.size() && !array.strings[at].starts_with("XPMEXT"); ++at) ++rows;
+  return AtLeastOneRow(rows);
+}
+
+std::uint32_t GimpHeaderRows(std::span<const std::uint8_t> data, const Description& d) {
+  return AtLeastOneRow(data.size() / std::max<std::uint64_t>(1, std::uint64_t{d.width} * 4));
+}
+
 // What an XPM's strings lack, hold beyond the picture or name wrongly, counted in pixels.
 void AddXpmFindings(const XpmPixels& found, std::int32_t line, std::vector<Finding>& findings) {
   if (found.missing > 0) findings.push_back(Finding{ForeignProblem::DataShort, line, found.missing, "", Counted::Pixels});
@@ -321,7 +338,7 @@ std::uint32_t HeightOfData(std::span<const std::uint8_t> data, const PixelFormat
   std::uint64_t rowBytes = RowBytes(f, d.width, d.stride, d.rowAlignBytes);
   if (d.alphaPlane) rowBytes += AlphaRowBytes(f, d);
   const std::uint64_t rows = bytes / std::max<std::uint64_t>(1, rowBytes) * (f.kind == PixelKind::Pages ? 8 : 1);
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(UINT32_MAX, std::max<std::uint64_t>(1, rows)));
+  return AtLeastOneRow(rows);
 }
 
 // Why no width could be guessed: the bytes hold too many pixels in every format tried, or
@@ -539,6 +556,7 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     return;
   }
   if (d.pixels == "xpm" || d.pixels == "gimp-header") {
+    if (d.height == 0) d.height = d.pixels == "xpm" ? XpmRows(*array, d) : GimpHeaderRows(data, d);
     if (std::uint64_t{d.width} * d.height > kMaxForeignPixels || d.width == 0 || d.height == 0) {
       r.error = "Das Bild ist zu groß: " + Size(d) + " Pixel (höchstens " + std::to_string(kMaxForeignPixels) + ")";
       return;

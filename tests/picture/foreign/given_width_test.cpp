@@ -24,7 +24,8 @@ TEST(GivenWidth, AnIntactPictureReadsAsItsStatedSize) {
   const char* const files[] = {
       "lvgl-v9/r16x2_RGB565_LZ4.c", "lvgl-v9/r16x2_RGB565_RLE.c",           "lvgl-v9/t5x3a_RGB565A8.c",
       "lvgl-v8/t5x3a_565a8.c",      "gimp-c/r16x2_rle.c",                   "lcd-image-converter/r16x2_565_rle.c",
-      "lvgl-v9/t5x3_I4.c",          "lcd-image-converter/r16x2_g8_rle_8.c",
+      "lvgl-v9/t5x3_I4.c",          "lcd-image-converter/r16x2_g8_rle_8.c", "xpm/t5x3a.xpm",
+      "gimp-h/t5x3.h",
   };
   ForeignReader reader;
   for (const char* file : files) {
