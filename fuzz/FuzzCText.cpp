@@ -166,11 +166,16 @@ std::string CheckDescriptions(const CFacts& facts, const std::vector<Description
     if (d.dataBytes >= 0 && d.dataOffset + static_cast<std::uint64_t>(d.dataBytes) > array->bytes.size()) return "data beyond the array";
     if (d.pixels.starts_with("lvgl-i") && d.compression == foreign::Compression::None && d.palette.empty()) return "an indexed format without palette";
     if (d.pixels.empty() && d.findings.empty()) return "no format and no finding";
-    if (d.refusal.empty() && (d.width == 0 || d.height == 0)) return "a picture without pixels not refused";
+    // A size the text states wrongly is guessed when decoding (an XBM of size -1).
+    if (d.refusal.empty() && d.size != foreign::SizeSource::Guessed && (d.width == 0 || d.height == 0)) {
+      return "a picture without pixels not refused";
+    }
     if (d.pixels == "xpm" && d.refusal.empty() && std::uint64_t{d.width} * d.height <= kXpmPixels) {
       static std::vector<std::uint32_t> indexes;
-      const std::uint64_t missing = foreign::XpmIndexes(*array, d, indexes);
-      if (indexes.size() != std::uint64_t{d.width} * d.height || missing > indexes.size()) return "XPM indexes of the wrong count";
+      const foreign::XpmPixels found = foreign::XpmIndexes(*array, d, indexes);
+      if (indexes.size() != std::uint64_t{d.width} * d.height || found.missing + found.unnamed > indexes.size()) {
+        return "XPM indexes of the wrong count";
+      }
       for (std::uint32_t i : indexes) {
         if (i != foreign::kXpmNoColour && i >= d.palette.size()) return "an XPM index beyond the palette";
       }

@@ -99,6 +99,8 @@ bool InflateGimpRle(std::span<const std::uint8_t> data, std::uint32_t pixelBytes
   std::size_t at = 0;
   while (at < data.size() && out.size() < raw) {
     const std::uint8_t control = data[at++];
+    // A run of no pixels (128) or no literal pixels (0) is never written: the data is damaged.
+    if (control == 128 || control == 0) return false;
     if (control >= 128) {
       if (!Repeat(data, at, blockBytes, control - 128u, raw, out)) return false;
       at += blockBytes;
@@ -137,6 +139,38 @@ bool InflateLcdRle(std::span<const std::uint8_t> data, std::uint32_t blockBytes,
     }
   }
   return at == data.size() && out.size() == raw;
+}
+
+std::uint64_t LvglRawBytes(std::span<const std::uint8_t> data) { return data.size() < kHeaderBytes ? 0 : Word32(data, 8); }
+
+std::uint64_t GimpRleRawBytes(std::span<const std::uint8_t> data, std::uint32_t pixelBytes) {
+  const std::uint64_t block = std::max<std::uint32_t>(1, pixelBytes);
+  std::uint64_t raw = 0;
+  std::uint64_t at = 0;
+  while (at < data.size()) {
+    const std::uint8_t control = data[static_cast<std::size_t>(at++)];
+    const std::uint64_t count = control >= 128 ? control - 128u : control;
+    raw += count * block;
+    at += control >= 128 ? block : count * block;
+  }
+  return raw;
+}
+
+std::uint64_t LcdRleRawBytes(std::span<const std::uint8_t> data, std::uint32_t blockBytes) {
+  const std::size_t block = std::clamp<std::uint32_t>(blockBytes, 1, 4);
+  const std::uint64_t range = std::uint64_t{1} << (8 * block);
+  std::uint64_t raw = 0;
+  std::uint64_t at = 0;
+  while (at + block <= data.size()) {
+    std::uint64_t control = 0;
+    for (std::size_t k = block; k-- > 0;) control = control << 8 | data[static_cast<std::size_t>(at) + k];
+    at += block;
+    if (control == 0) break;
+    const std::uint64_t count = control < range / 2 ? control : range - control;
+    raw += count * block;
+    at += control < range / 2 ? block : count * block;
+  }
+  return raw;
 }
 
 }  // namespace bq::foreign

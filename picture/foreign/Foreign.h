@@ -76,11 +76,17 @@ enum class ForeignProblem : std::uint8_t {
   CompressedDamage,  // "compressed-damage": RLE or LZ4 data that does not decode to the stated size
 };
 
+// What a finding's count counts, for data-short and data-long: the bytes of the data, the
+// pixels of a layout without bytes (XPM's strings), or nothing that can be told (a header
+// cut before it states the size).
+enum class Counted : std::uint8_t { Bytes, Pixels, Unknown };
+
 struct Finding {
   ForeignProblem problem = ForeignProblem::SizeMismatch;
   std::int32_t line = 0;     // where it was found, 0 when no line applies
   std::uint64_t count = 1;
   std::string detail;        // what the German message names (a format's name, a size)
+  Counted counted = Counted::Bytes;
 };
 
 // What a layout states about one array, enough to decode it.

@@ -203,6 +203,8 @@ void DescribePnm(const CFacts& facts, std::int32_t index, std::vector<Descriptio
     d.statedFormat = "PNM";
     AddFinding(d, h.state == HeaderState::Cut ? ForeignProblem::DataShort : ForeignProblem::UnknownFormat, array.line,
                h.state == HeaderState::Cut ? "PNM-Kopf unvollständig" : "PNM-Kopf beschädigt");
+    // A header cut before its size states no size: how much is missing cannot be told.
+    if (h.state == HeaderState::Cut) d.findings.back().counted = Counted::Unknown;
     pictures.push_back(std::move(d));
     return;
   }

@@ -72,6 +72,7 @@
 //   pixels empty   the format is not known: the findings say which (UnknownFormat)
 //   refusal        not empty: not decoded (too large, no pixels), the German reason
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "CText.h"
@@ -100,10 +101,16 @@ void RecogniseRaw(const CFacts& facts, std::vector<Description>& pictures);
 const char* LayoutName(Layout layout);
 
 // An XPM picture's pixels as indexes into description.palette, row by row; a pixel whose
-// characters name no colour line, or that its row string lacks, is kXpmNoColour. Returns
-// how many pixels the strings lack (rows too short or missing). A description with a
+// characters name no colour line, or that its row string lacks, is kXpmNoColour. Counts
+// what the strings lack, hold beyond the picture and name wrongly. A description with a
 // refusal gives no indexes.
 inline constexpr std::uint32_t kXpmNoColour = 0xFFFFFFFF;
-std::uint64_t XpmIndexes(const CArray& array, const Description& description, std::vector<std::uint32_t>& indexes);
+struct XpmPixels {
+  std::uint64_t missing = 0;  // pixels the strings lack: rows too short or missing
+  std::uint64_t extra = 0;    // pixels beyond the picture: longer rows, rows after the last
+  std::uint64_t unnamed = 0;  // pixels whose characters name no colour line
+  std::string firstUnnamed;   // the characters of the first of them
+};
+XpmPixels XpmIndexes(const CArray& array, const Description& description, std::vector<std::uint32_t>& indexes);
 
 }  // namespace bq::foreign

@@ -268,6 +268,92 @@ void DecodeXpm(const std::vector<std::uint32_t>& indexes, const Description& d, 
   }
 }
 
+// The height of a picture whose width alone is given, by the layout's own rule: an XPM
+// has a string per row (up to its extensions), GIMP's header four characters per pixel;
+// at least one row.
+std::uint32_t AtLeastOneRow(std::uint64_t rows) {
+  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(rows, 1, UINT32_MAX));
+}
+
+std::uint32_t XpmRows(const CArray& array, const Description& d) {
+  std::uint64_t rows = 0;
+  for (std::uint64_t at = d.dataOffset; at < array.strings.size() && !array.strings[at].starts_with("XPMEXT"); ++at) ++rows;
+  return AtLeastOneRow(rows);
+}
+
+std::uint32_t GimpHeaderRows(std::span<const std::uint8_t> data, const Description& d) {
+  return AtLeastOneRow(data.size() / std::max<std::uint64_t>(1, std::uint64_t{d.width} * 4));
+}
+
+// What an XPM's strings lack, hold beyond the picture or name wrongly, counted in pixels.
+void AddXpmFindings(const XpmPixels& found, std::int32_t line, std::vector<Finding>& findings) {
+  if (found.missing > 0) findings.push_back(Finding{ForeignProblem::DataShort, line, found.missing, "", Counted::Pixels});
+  if (found.extra > 0) findings.push_back(Finding{ForeignProblem::DataLong, line, found.extra, "", Counted::Pixels});
+  if (found.unnamed > 0) {
+    findings.push_back(Finding{ForeignProblem::UnknownFormat, line, found.unnamed,
+                               "Zeichen \"" + found.firstUnnamed + "\" ohne Farbzeile", Counted::Pixels});
+  }
+}
+
+// Pixels of an indexed picture whose index is beyond its palette (a colour map shorter
+// than the indexes reach) show black; how many there are is a finding.
+void AddIndexFinding(const PixelFormat& f, const Description& d, std::int32_t line, ForeignResult& r) {
+  if (f.kind != PixelKind::Indexed || d.palette.size() >= (std::size_t{1} << std::min<std::uint32_t>(f.bitsPerPixel, 8))) return;
+  const std::size_t entries = d.palette.size();
+  const auto beyond = [entries](std::uint32_t index) { return index >= entries; };
+  const auto count = static_cast<std::uint64_t>(std::count_if(r.picture.stored.begin(), r.picture.stored.end(), beyond));
+  if (count == 0) return;
+  const std::uint32_t first = *std::find_if(r.picture.stored.begin(), r.picture.stored.end(), beyond);
+  r.findings.push_back(Finding{ForeignProblem::UnknownFormat, line, count,
+                               "Index " + std::to_string(first) + " jenseits der Farbtabelle mit " +
+                                   std::to_string(entries) + " Einträgen",
+                               Counted::Pixels});
+}
+
+// The bytes the pixel data decodes to: what compressed data says it gives (less the
+// palette it holds before the pixels), else the bytes themselves.
+std::uint64_t DecodedBytes(std::span<const std::uint8_t> data, const PixelFormat& f, const Description& d,
+                           std::uint32_t elementBytes) {
+  switch (d.compression) {
+    case Compression::None: return data.size();
+    case Compression::LvglRle:
+    case Compression::LvglLz4: {
+      const std::uint64_t palette = f.kind == PixelKind::Indexed && d.palette.empty()
+                                        ? (std::uint64_t{1} << std::min<std::uint32_t>(f.bitsPerPixel, 8)) * 4
+                                        : 0;
+      const std::uint64_t raw = LvglRawBytes(data);
+      return raw - std::min(raw, palette);
+    }
+    case Compression::GimpRle: return GimpRleRawBytes(data, PixelBytes(f));
+    case Compression::LcdRle: return LcdRleRawBytes(data, elementBytes);
+  }
+  return data.size();
+}
+
+// The height of a picture whose width alone is given, by the layout's own rule: the rows
+// (with their alpha plane) or 8-row pages the decoded bytes fill, at least one.
+std::uint32_t HeightOfData(std::span<const std::uint8_t> data, const PixelFormat& f, const Description& d,
+                           std::uint32_t elementBytes) {
+  const std::uint64_t bytes = DecodedBytes(data, f, d, elementBytes);
+  std::uint64_t rowBytes = RowBytes(f, d.width, d.stride, d.rowAlignBytes);
+  if (d.alphaPlane) rowBytes += AlphaRowBytes(f, d);
+  const std::uint64_t rows = bytes / std::max<std::uint64_t>(1, rowBytes) * (f.kind == PixelKind::Pages ? 8 : 1);
+  return AtLeastOneRow(rows);
+}
+
+// Why no width could be guessed: the bytes hold too many pixels in every format tried, or
+// too few.
+std::string NoGuessReason(std::span<const std::uint8_t> data, std::span<const PixelFormat> formats,
+                          const std::string& arrayName) {
+  std::uint64_t fewest = UINT64_MAX;
+  for (const PixelFormat& f : formats) fewest = std::min<std::uint64_t>(fewest, std::uint64_t{data.size()} * 8 / std::max<std::uint32_t>(1, f.bitsPerPixel));
+  if (!formats.empty() && fewest > kMaxForeignPixels) {
+    return "Das Array " + arrayName + " hat zu viele Pixel für ein Bild: " + std::to_string(fewest) + " (höchstens " +
+           std::to_string(kMaxForeignPixels) + ")";
+  }
+  return "Das Array " + arrayName + " hat zu wenige Bytes für ein Bild";
+}
+
 bool HasAlpha(const std::vector<std::uint32_t>& argb) {
   return std::any_of(argb.begin(), argb.end(), [](std::uint32_t c) { return c >> 24 != 0xFFu; });
 }
@@ -330,6 +416,7 @@ struct ForeignReader::State {
   std::vector<std::uint8_t> inflated;   // decompressed pixel data
   std::vector<std::uint8_t> unblocked;  // blocks of bytes turned round
   std::vector<std::uint32_t> indexes;   // an XPM picture's colour lines
+  std::string textError;                // why the C text was not read whole, "" when it was
   Guesser guesser;
 };
 
@@ -348,6 +435,7 @@ const ForeignResult& ForeignReader::Read(std::span<const std::byte> text, const 
     State& s = *state_;
     StartResult(s.result);
     ForgetPixels(s.result.picture);
+    s.textError.clear();
     s.facts.Clear();
     s.described.clear();
     return s.result;
@@ -360,12 +448,15 @@ const ForeignResult& ForeignReader::ReadWhole(std::span<const std::byte> text, c
   StartResult(s.result);
   s.facts.Clear();
   s.described.clear();
-  std::string error;
-  // A text the reader gives up on (too many elements) is left to the native reader.
-  if (options.native || !ReadCTextBytes(s.text, text, s.facts, error)) {
+  s.textError.clear();
+  if (options.native) {
     ForgetPixels(s.result.picture);
     return s.result;
   }
+  // A text the reader gives up on (more element bytes than it holds) is foreign when what
+  // was read of it is: its pictures are then refused with the reader's German reason, the
+  // others are left to the native reader as before.
+  if (ReadCTextBytes(s.text, text, s.facts, s.textError)) s.textError.clear();
   RecogniseLayouts(s.facts, s.described);
   const bool rawAsked = !options.pixels.empty() || options.width != 0;
   // In the file's order: what a layout claims as it describes it, the other arrays raw
@@ -418,6 +509,10 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     }
     r.chosen = static_cast<std::size_t>(named - r.pictures.begin());
   }
+  if (!s.textError.empty()) {
+    r.error = s.textError;
+    return;
+  }
   Description d = r.pictures[r.chosen].description;
   const CArray* array = s.facts.Array(d.arrayName);
   if (array == nullptr) {
@@ -461,6 +556,7 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     return;
   }
   if (d.pixels == "xpm" || d.pixels == "gimp-header") {
+    if (d.height == 0) d.height = d.pixels == "xpm" ? XpmRows(*array, d) : GimpHeaderRows(data, d);
     if (std::uint64_t{d.width} * d.height > kMaxForeignPixels || d.width == 0 || d.height == 0) {
       r.error = "Das Bild ist zu groß: " + Size(d) + " Pixel (höchstens " + std::to_string(kMaxForeignPixels) + ")";
       return;
@@ -468,8 +564,7 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     r.picture.width = d.width;
     r.picture.height = d.height;
     if (d.pixels == "xpm") {
-      const std::uint64_t missing = XpmIndexes(*array, d, s.indexes);
-      if (missing > 0) r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, missing, ""});
+      AddXpmFindings(XpmIndexes(*array, d, s.indexes), array->line, r.findings);
       DecodeXpm(s.indexes, d, r.picture);
     } else {
       const std::uint64_t needed = std::uint64_t{d.width} * d.height * 4;
@@ -499,7 +594,7 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     }
     const auto guess = s.guesser.Guess(data, formats, d.width);
     if (!guess) {
-      r.error = "Das Array " + d.arrayName + " hat zu wenige Bytes für ein Bild";
+      r.error = NoGuessReason(data, formats, d.arrayName);
       return;
     }
     d.pixels = std::string(guess->format.name);
@@ -517,11 +612,7 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
   // A swap of bytes in blocks of a bit stream swaps the blocks (below), not the pixels.
   const bool blocked = d.blockBytes == 2 || d.blockBytes == 4;
   const PixelFormat format = Twin(*stated, options.swapBytes && !blocked, options.swapRedBlue);
-  if (d.height == 0) {
-    const std::uint64_t rowBytes = RowBytes(format, d.width, d.stride, d.rowAlignBytes);
-    d.height = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(UINT32_MAX, std::max<std::uint64_t>(1, data.size() / std::max<std::uint64_t>(1, rowBytes))));
-  }
+  if (d.height == 0) d.height = HeightOfData(data, format, d, array->elementBytes);
   if (d.width == 0 || std::uint64_t{d.width} * d.height > kMaxForeignPixels) {
     r.error = "Das Bild ist zu groß: " + Size(d) + " Pixel (höchstens " + std::to_string(kMaxForeignPixels) + ")";
     return;
@@ -561,12 +652,15 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
   // Compressed data that does not decode to the picture is one finding, not two.
   const bool damaged = !r.findings.empty() && r.findings.back().problem == ForeignProblem::CompressedDamage;
   if (!damaged && data.size() < needed) {
-    r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, needed - data.size(), ""});
+    // Bytes before the pixels that the array lacks too (an indexed picture's palette).
+    const std::uint64_t lackedBefore = d.dataOffset - std::min<std::uint64_t>(d.dataOffset, all.size());
+    r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, needed - data.size() + lackedBefore, ""});
   } else if (!damaged && data.size() > needed && d.size != SizeSource::Guessed &&
              d.compression == Compression::None) {
     r.findings.push_back(Finding{ForeignProblem::DataLong, array->line, data.size() - needed, ""});
   }
   DecodePixels(data, format, d, r.picture);
+  if (!damaged) AddIndexFinding(format, d, array->line, r);
   if (!d.maskArray.empty() && d.size == SizeSource::Stated) ApplyMask(s.facts, d, r);
   d.pixels = std::string(format.name);  // after the decoding: a format's name may be a view of d.pixels
   r.summary = Summary(d, !options.pixels.empty());
@@ -594,6 +688,7 @@ std::string_view FindingCode(ForeignProblem problem) {
 std::string FindingMessage(const Finding& f) {
   const std::string count = std::to_string(f.count);
   const std::string detail = f.detail.empty() ? "" : " (" + f.detail + ")";
+  const std::string unit = f.counted == Counted::Pixels ? " Pixel" : " Bytes";
   switch (f.problem) {
     case ForeignProblem::SizeMismatch:
       return "Die angegebene Datengröße passt nicht zu Breite, Höhe und Format" + detail;
@@ -602,9 +697,11 @@ std::string FindingMessage(const Finding& f) {
     case ForeignProblem::UnknownFormat:
       return "Unbekanntes Pixelformat" + (f.detail.empty() ? std::string() : ": " + f.detail);
     case ForeignProblem::DataShort:
-      return "Pixeldaten zu kurz: es fehlen " + count + " Bytes" + detail;
+      if (f.counted == Counted::Unknown) return "Pixeldaten zu kurz" + detail;
+      return "Pixeldaten zu kurz: es fehlen " + count + unit + detail;
     case ForeignProblem::DataLong:
-      return "Pixeldaten zu lang: " + count + " Bytes mehr, als das Bild braucht" + detail;
+      if (f.counted == Counted::Unknown) return "Pixeldaten zu lang" + detail;
+      return "Pixeldaten zu lang: " + count + unit + " mehr, als das Bild braucht" + detail;
     case ForeignProblem::CompressedDamage:
       return "Komprimierte Daten ergeben nicht die angegebene Größe" + detail;
   }

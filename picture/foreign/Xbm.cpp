@@ -6,16 +6,48 @@
 
 namespace bq::foreign {
 
+namespace {
+
+// A stated value as the message names it: its number where it has one ("-1", not "- 1").
+std::string AsWritten(const CValue& value) { return value.known ? std::to_string(value.number) : value.text; }
+
+// An XBM whose defines state no possible size (-1, 4294967296, a word): its bits are still
+// an XBM's, read with a guessed width, and the size as written is a finding.
+void DescribeUnsizedXbm(const CFacts& facts, std::int32_t index, const CValue& width, const CValue& height,
+                        Description& d) {
+  d = Describe(Layout::Xbm, facts, index, 0, 0);
+  d.refusal.clear();
+  d.size = SizeSource::Guessed;
+  AddFinding(d, ForeignProblem::SizeMismatch, width.line, "Größe " + AsWritten(width) + " x " + AsWritten(height));
+}
+
+// The value of a define, else of a constant, of that name.
+const CValue* StatedValue(const CFacts& facts, const std::string& name) {
+  if (const CDefine* d = facts.Define(name)) return &d->value;
+  if (const CScalar* s = facts.Scalar(name)) return &s->value;
+  return nullptr;
+}
+
+}  // namespace
+
 void RecogniseXbm(const CFacts& facts, std::vector<Description>& pictures) {
   for (std::size_t i = 0; i < facts.arrays.size(); ++i) {
     const CArray& array = facts.arrays[i];
     if (!EndsWith(array.name, "_bits") || array.ofStrings || array.fromString) continue;
     if (array.elementBytes != 1 && array.elementBytes != 2) continue;
     const std::string prefix = array.name.substr(0, array.name.size() - 5);
-    const auto width = StatedNumber(facts, prefix + "_width");
-    const auto height = StatedNumber(facts, prefix + "_height");
-    if (!width || !height) continue;
-    Description d = Describe(Layout::Xbm, facts, static_cast<std::int32_t>(i), *width, *height);
+    const CValue* widthValue = StatedValue(facts, prefix + "_width");
+    const CValue* heightValue = StatedValue(facts, prefix + "_height");
+    if (widthValue == nullptr || heightValue == nullptr) continue;
+    const auto width = StatedNumber(widthValue);
+    const auto height = StatedNumber(heightValue);
+    const auto index = static_cast<std::int32_t>(i);
+    Description d;
+    if (width && height) {
+      d = Describe(Layout::Xbm, facts, index, *width, *height);
+    } else {
+      DescribeUnsizedXbm(facts, index, *widthValue, *heightValue, d);
+    }
     d.pixels = "monow-lsb";
     d.statedFormat = array.elementBytes == 2 ? "X10" : "X11";
     d.rowAlignBytes = array.elementBytes;

@@ -12,12 +12,15 @@ namespace bq::foreign {
 
 namespace {
 
-constexpr std::uint32_t kMaxCharsPerPixel = 8;
+// The most strings the C reader keeps of one array: more colour lines than these no XPM
+// it reads can hold.
+constexpr std::uint64_t kMostColourLines = std::uint64_t{1} << 20;
 constexpr std::uint32_t kTransparent = 0x00000000;
 constexpr std::uint32_t kUnknownColour = 0xFF000000;  // shown black; the finding names it
 
 struct Header {
   std::uint32_t width = 0, height = 0, colours = 0, charsPerPixel = 0;
+  bool extensions = false;  // "XPMEXT": extension strings follow the rows
 };
 
 std::optional<Header> ReadHeader(const CArray& array) {
@@ -32,10 +35,15 @@ std::optional<Header> ReadHeader(const CArray& array) {
     if (ec != std::errc() || next == p) return std::nullopt;
     p = next;
   }
-  const Header h{values[0], values[1], values[2], values[3]};
-  if (h.colours == 0 || h.charsPerPixel == 0 || h.charsPerPixel > kMaxCharsPerPixel) return std::nullopt;
-  if (array.strings.size() - 1 < h.colours) return std::nullopt;  // the colour table is incomplete
+  Header h{values[0], values[1], values[2], values[3]};
+  if (h.colours == 0 || h.charsPerPixel == 0) return std::nullopt;
+  h.extensions = std::string_view(p, static_cast<std::size_t>(end - p)).find("XPMEXT") != std::string_view::npos;
   return h;
+}
+
+// The colour lines the array holds of those the header counts.
+std::uint64_t MissingColourLines(const CArray& array, const Header& h) {
+  return h.colours - std::min<std::uint64_t>(h.colours, array.strings.size() - 1);
 }
 
 // The common X11 colour names, by their names in lower case without blanks.
@@ -90,7 +98,9 @@ std::optional<std::uint32_t> ParseColour(std::string_view text) {
 bool IsContextKey(std::string_view word) { return word == "c" || word == "g" || word == "g4" || word == "m" || word == "s"; }
 
 // The colour text of a colour line after its characters: the words after "c", else after
-// "g", "g4" or "m" (a colour name may hold blanks: "light blue").
+// "g", "g4" or "m" (a colour name may hold blanks: "light blue"). A line that gives only a
+// symbolic name ("s None", "s background") leaves the colour to the program that shows it:
+// here it is transparent, and its text is "None".
 std::string ColourText(std::string_view rest) {
   std::vector<std::pair<std::string, std::string>> keys;
   std::size_t p = 0;
@@ -113,7 +123,42 @@ std::string ColourText(std::string_view rest) {
       if (key == wanted && !value.empty()) return value;
     }
   }
-  return "";
+  const bool symbolic = std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.first == "s" && !k.second.empty(); });
+  return symbolic ? "None" : "";
+}
+
+// The colour lines' keys (their first charsPerPixel characters), sorted for the lookup;
+// of lines with the same key the first counts.
+using Keys = std::vector<std::pair<std::string_view, std::uint32_t>>;
+
+void SortedKeys(const CArray& array, const Header& h, Keys& keys) {
+  keys.clear();
+  keys.reserve(h.colours);
+  for (std::uint32_t c = 0; c < h.colours; ++c) {
+    const std::string& line = array.strings[1 + c];
+    if (line.size() >= h.charsPerPixel) keys.emplace_back(std::string_view(line).substr(0, h.charsPerPixel), c);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+// A second colour line of a key already given is a finding: its colour is never shown.
+void FindDuplicateKeys(const CArray& array, const Header& h, Description& d) {
+  Keys keys;
+  SortedKeys(array, h, keys);
+  std::uint64_t duplicates = 0;
+  std::string_view first;
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    if (keys[i].first != keys[i - 1].first) continue;
+    if (duplicates++ == 0) first = keys[i].first;
+  }
+  if (duplicates == 0) return;
+  AddFinding(d, ForeignProblem::UnknownFormat, array.line, "Farbzeile \"" + std::string(first) + "\" doppelt");
+  d.findings.back().count = duplicates;
+}
+
+// Pixels beyond the picture in `characters` characters: a part of a pixel counts whole.
+std::uint64_t PixelsIn(std::uint64_t characters, std::uint64_t charsPerPixel) {
+  return characters / charsPerPixel + (characters % charsPerPixel != 0 ? 1 : 0);
 }
 
 }  // namespace
@@ -127,6 +172,18 @@ void RecogniseXpm(const CFacts& facts, std::vector<Description>& pictures) {
     d.pixels = "xpm";
     d.statedFormat = "XPM";
     d.dataOffset = 1 + std::uint64_t{header->colours};
+    const std::uint64_t missing = MissingColourLines(array, *header);
+    // A table cut short is a header without its data, no picture; a count beyond what any
+    // array holds states an XPM that cannot be read, which is said rather than left to
+    // the native reader.
+    if (missing > 0 && header->colours <= kMostColourLines) continue;
+    if (missing > 0) {
+      // Without all its colour lines no row can be found: nothing is decoded.
+      d.refusal = "XPM-Farbtabelle unvollständig: es fehlen " + std::to_string(missing) + " von " +
+                  std::to_string(header->colours) + " Farbzeilen";
+      pictures.push_back(std::move(d));
+      continue;
+    }
     d.palette.assign(header->colours, kUnknownColour);
     for (std::uint32_t c = 0; c < header->colours; ++c) {
       const std::string& line = array.strings[1 + c];
@@ -138,45 +195,50 @@ void RecogniseXpm(const CFacts& facts, std::vector<Description>& pictures) {
         AddFinding(d, ForeignProblem::UnknownFormat, array.line, "Farbe " + (text.empty() ? line : text));
       }
     }
+    FindDuplicateKeys(array, *header, d);
     pictures.push_back(std::move(d));
   }
 }
 
-std::uint64_t XpmIndexes(const CArray& array, const Description& description, std::vector<std::uint32_t>& indexes) {
+XpmPixels XpmIndexes(const CArray& array, const Description& description, std::vector<std::uint32_t>& indexes) {
+  XpmPixels found;
   // A refused size is never expanded: nothing is allocated for it.
   if (!description.refusal.empty()) {
     indexes.clear();
-    return 0;
+    return found;
   }
   const std::uint64_t pixels = std::uint64_t{description.width} * description.height;
   indexes.assign(pixels, kXpmNoColour);
   const auto header = ReadHeader(array);
-  if (!header) return pixels;
-  const std::size_t cpp = header->charsPerPixel;
-  // The colour lines' keys, sorted for the lookup; a later line of the same key is ignored.
-  std::vector<std::pair<std::string_view, std::uint32_t>> keys;
-  keys.reserve(header->colours);
-  for (std::uint32_t c = 0; c < header->colours; ++c) {
-    const std::string& line = array.strings[1 + c];
-    if (line.size() >= cpp) keys.emplace_back(std::string_view(line).substr(0, cpp), c);
+  if (!header || MissingColourLines(array, *header) > 0) {
+    found.missing = pixels;
+    return found;
   }
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::uint64_t missing = 0;
+  const std::uint64_t cpp = header->charsPerPixel;
+  Keys keys;
+  SortedKeys(array, *header, keys);
   for (std::uint32_t y = 0; y < description.height; ++y) {
     const std::uint64_t row = description.dataOffset + y;
     const std::string_view text = row < array.strings.size() ? std::string_view(array.strings[row]) : std::string_view();
-    for (std::uint32_t x = 0; x < description.width; ++x) {
-      const std::uint64_t at = std::uint64_t{x} * cpp;
-      if (at + cpp > text.size()) {
-        missing += description.width - x;
-        break;
+    const std::uint64_t whole = std::min<std::uint64_t>(description.width, text.size() / cpp);
+    found.missing += description.width - whole;
+    found.extra += PixelsIn(text.size() - std::min<std::uint64_t>(text.size(), description.width * cpp), cpp);
+    for (std::uint32_t x = 0; x < whole; ++x) {
+      const std::string_view key = text.substr(x * cpp, cpp);
+      const auto at = std::lower_bound(keys.begin(), keys.end(), key, [](const auto& e, std::string_view k) { return e.first < k; });
+      if (at != keys.end() && at->first == key) {
+        indexes[std::uint64_t{y} * description.width + x] = at->second;
+      } else if (found.unnamed++ == 0) {
+        found.firstUnnamed = std::string(key);
       }
-      const std::string_view key = text.substr(at, cpp);
-      const auto found = std::lower_bound(keys.begin(), keys.end(), key, [](const auto& e, std::string_view k) { return e.first < k; });
-      if (found != keys.end() && found->first == key) indexes[std::uint64_t{y} * description.width + x] = found->second;
     }
   }
-  return missing;
+  // Strings after the last row are rows beyond the picture, up to the extensions.
+  for (std::uint64_t row = description.dataOffset + description.height; row < array.strings.size(); ++row) {
+    if (header->extensions && array.strings[row].starts_with("XPMEXT")) break;
+    found.extra += PixelsIn(array.strings[row].size(), cpp);
+  }
+  return found;
 }
 
 }  // namespace bq::foreign

@@ -104,6 +104,8 @@ TEST(Decompress, DamagedGimpDataIsFound) {
   EXPECT_FALSE(InflateGimpRle(ok, 3, 18, out)) << "ends before the picture is full";
   EXPECT_FALSE(InflateGimpRle(ok, 3, 12, out)) << "a run beyond the picture";
   EXPECT_FALSE(InflateGimpRle(Bytes{0x81}, 3, 3, out)) << "a run without its pixel";
+  EXPECT_FALSE(InflateGimpRle(Bytes{0x80, 1, 2, 3, 0x81, 4, 5, 6}, 3, 3, out)) << "a run of no pixels";
+  EXPECT_FALSE(InflateGimpRle(Bytes{0x00, 0x81, 4, 5, 6}, 3, 3, out)) << "no literal pixels";
   EXPECT_LE(out.size(), 3u);
 }
 

@@ -1,5 +1,6 @@
 // GIMP's C source and C header exports.
 #include "LayoutTest.h"
+#include "foreign/ReadForeign.h"
 
 namespace bq::foreign::test {
 namespace {
@@ -65,6 +66,48 @@ TEST(GimpFindings, StatedSizesAndFormatsThatDisagree) {
        ForeignProblem::BadString, "Zeichenkette", true},
   };
   for (const FindingCase& c : cases) ExpectFinding(c);
+}
+
+// What only the decoding finds: indexes the colour map does not reach (shown black) and a
+// run-length code that repeats or copies no pixel, which GIMP never writes.
+TEST(GimpFindings, TheDecodingFindsIndexesBeyondTheMapAndEmptyRuns) {
+  struct Case {
+    const char* what;
+    std::string text;
+    ForeignProblem problem;
+    std::uint64_t count;
+    std::string message;
+  };
+  const std::string indexed = "static unsigned int width = 2;\nstatic unsigned int height = 2;\n"
+                              "static unsigned char header_data_cmap[2][3] = {{255,0,0},{0,0,255}};\n"
+                              "static unsigned char header_data[] = {0,1,\n5,7};\n";
+  const auto rle = [](const char* data) {
+    return std::string("static const struct { guint width; guint height; guint bytes_per_pixel; guint8 rle_pixel_data[9]; } "
+                       "gimp_image = { 1, 1, 3, \"") + data + "\" };";
+  };
+  const Case cases[] = {
+      {"indexes beyond the map", indexed, ForeignProblem::UnknownFormat, 2,
+       "Unbekanntes Pixelformat: Index 5 jenseits der Farbtabelle mit 2 Einträgen"},
+      {"a run of no pixels", rle("\\200\\001\\002\\003\\201\\377\\000\\000"), ForeignProblem::CompressedDamage, 1,
+       "Komprimierte Daten ergeben nicht die angegebene Größe"},
+      {"no literal pixels", rle("\\000\\201\\377\\000\\000"), ForeignProblem::CompressedDamage, 1,
+       "Komprimierte Daten ergeben nicht die angegebene Größe"},
+  };
+  ForeignReader reader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ForeignResult& r = reader.Read(std::as_bytes(std::span<const char>(c.text.data(), c.text.size())), {});
+    EXPECT_TRUE(r.foreign);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.findings.size(), 1u);
+    if (r.findings.size() != 1) continue;
+    EXPECT_EQ(r.findings[0].problem, c.problem);
+    EXPECT_EQ(r.findings[0].count, c.count);
+    EXPECT_EQ(FindingMessage(r.findings[0]), c.message);
+  }
+  // The indexes the map reaches keep their colours; the others show black.
+  const ForeignResult& r = reader.Read(std::as_bytes(std::span<const char>(indexed.data(), indexed.size())), {});
+  EXPECT_EQ(r.picture.argb, (std::vector<std::uint32_t>{0xFFFF0000, 0xFF0000FF, 0xFF000000, 0xFF000000}));
 }
 
 }  // namespace

@@ -96,6 +96,10 @@ TEST(ImageMagick, DamagedOrUnknownHeadersAreFindings) {
     ASSERT_EQ(d.findings.size(), 1u);
     EXPECT_EQ(d.findings[0].problem, c.problem);
     EXPECT_EQ(d.findings[0].detail, c.detail);
+    // A header cut before its size cannot tell how many bytes are missing.
+    if (c.problem == ForeignProblem::DataShort) {
+      EXPECT_EQ(FindingMessage(d.findings[0]), "Pixeldaten zu kurz (PNM-Kopf unvollständig)");
+    }
   }
   // A stated size beyond the limit is refused before anything is decoded.
   ForeignReader reader;

@@ -1,5 +1,6 @@
 // LVGL v8 and v9 descriptors over the converters' own outputs.
 #include "LayoutTest.h"
+#include "foreign/ReadForeign.h"
 
 namespace bq::foreign::test {
 namespace {
@@ -71,6 +72,19 @@ TEST(LvglPalettes, TheOlderFieldOrderAndNineZeroDottedFieldsReadAlike) {
 std::string V9(const char* cf, const char* stride, const char* size) {
   return std::string("uint8_t m[] = { 1, 2, 3, 4, 5, 6 };\nconst lv_image_dsc_t p = {\n  .header = { .cf = LV_COLOR_FORMAT_") + cf +
          ", .w = 3, .h = 2, .stride = " + stride + " },\n  .data_size = " + size + ",\n  .data = m,\n};\n";
+}
+
+// An indexed picture whose array ends inside its palette lacks the rest of the palette as
+// well as the pixels.
+TEST(LvglFindings, APaletteCutShortCountsInTheMissingBytes) {
+  const std::string text = "uint8_t m[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };\nconst lv_image_dsc_t p = { .header = { "
+                           ".cf = LV_COLOR_FORMAT_I8, .w = 2, .h = 1, .stride = 2 }, .data_size = sizeof(m), .data = m };";
+  ForeignReader reader;
+  const ForeignResult& r = reader.Read(std::as_bytes(std::span<const char>(text.data(), text.size())), {});
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.findings.size(), 1u);
+  EXPECT_EQ(r.findings[0].problem, ForeignProblem::DataShort);
+  EXPECT_EQ(r.findings[0].count, 256u * 4 + 2 - 10);
 }
 
 TEST(LvglFindings, StatedSizesAndFormatsThatDisagree) {

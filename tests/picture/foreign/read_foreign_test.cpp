@@ -156,6 +156,35 @@ TEST(ReadForeign, ALongLivedReaderShowsOnlyItsLastPicture) {
   EXPECT_TRUE(forced.picture.argb.empty());
 }
 
+// A text beyond what the C reader holds: refused in German where what was read of it is
+// foreign, left to the native reader where it is not.
+TEST(ReadForeign, ArraysBeyondTheLimitAreRefusedWhereTheyAreForeign) {
+  struct Case {
+    const char* what;
+    const char* first;
+    bool foreign;
+  };
+  // 8-byte elements written as "0,": the limit is reached with a text of a quarter its size.
+  const Case cases[] = {{"values beyond 16 bits", "0x10000,", true}, {"values that fit 16 bits", "1,", false}};
+  ForeignReader reader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = std::string("const uint64_t big[] = {") + c.first;
+    const std::uint64_t elements = 64ull * 1024 * 1024 / 8 + 1;
+    text.reserve(text.size() + 2 * elements + 8);
+    for (std::uint64_t i = 0; i < elements; ++i) text += "0,";
+    text += "};\n";
+    const ForeignResult& r = reader.Read(Bytes(text), {});
+    EXPECT_EQ(r.foreign, c.foreign);
+    if (c.foreign) {
+      EXPECT_EQ(r.error, "Die Felder der Datei sind zu groß: mehr als 64 MiB Daten");
+      EXPECT_TRUE(r.picture.argb.empty());
+      // Asked for another reading, it is refused the same.
+      EXPECT_EQ(reader.Decode(Options("rgb24", 4)).error, "Die Felder der Datei sind zu groß: mehr als 64 MiB Daten");
+    }
+  }
+}
+
 TEST(ReadForeign, SeveralArraysAreSeveralPictures) {
   const std::string text = std::string(kXxd) + "const uint8_t second[] = { 1, 2, 3, 4, 5, 6 };\n";
   ForeignReader reader;

@@ -1,5 +1,6 @@
 // XBM and XPM, as ImageMagick writes them, and the X10 form of XBM.
 #include "LayoutTest.h"
+#include "foreign/ReadForeign.h"
 
 namespace bq::foreign::test {
 namespace {
@@ -47,14 +48,14 @@ TEST(Xpm, PixelsAreIndexesOfTheirColourLines) {
   std::vector<std::uint32_t> indexes;
   const CArray* array = r.facts.Array("t5x3a");
   ASSERT_NE(array, nullptr);
-  EXPECT_EQ(XpmIndexes(*array, r.pictures[0], indexes), 0u);
+  EXPECT_EQ(XpmIndexes(*array, r.pictures[0], indexes).missing, 0u);
   // "oO%%." "@$%%X" "+#%%."
   EXPECT_EQ(indexes, (std::vector<std::uint32_t>{3, 4, 9, 9, 1, 6, 8, 9, 9, 2, 5, 7, 9, 9, 1}));
 
   // Two characters per pixel, a key of no line, a row too short and a row missing.
   ReadText("static char *x[] = {\"3 3 2 2\", \"aa c #FFFFFF\", \"bb c None\", \"aabbaa\", \"aazz\"};", r);
   ASSERT_EQ(r.pictures.size(), 1u);
-  EXPECT_EQ(XpmIndexes(r.facts.arrays[0], r.pictures[0], indexes), 4u);
+  EXPECT_EQ(XpmIndexes(r.facts.arrays[0], r.pictures[0], indexes).missing, 4u);
   constexpr std::uint32_t N = kXpmNoColour;
   EXPECT_EQ(indexes, (std::vector<std::uint32_t>{0, 1, 0, 0, N, N, N, N, N}));
 }
@@ -65,13 +66,105 @@ TEST(Xpm, ARefusedSizeIsNeverExpanded) {
   ASSERT_EQ(r.pictures.size(), 1u);
   EXPECT_NE(r.pictures[0].refusal, "");
   std::vector<std::uint32_t> indexes{1, 2};
-  EXPECT_EQ(XpmIndexes(r.facts.arrays[0], r.pictures[0], indexes), 0u);
+  EXPECT_EQ(XpmIndexes(r.facts.arrays[0], r.pictures[0], indexes).missing, 0u);
   EXPECT_TRUE(indexes.empty());
 }
 
 TEST(Xpm, AnUnknownColourNameIsNamedNotGuessed) {
   ExpectFinding({"colour name", "static char *x[] = {\"1 1 1 1\", \"a c lightgoldenrodyellow\", \"a\"};",
                  ForeignProblem::UnknownFormat, "Farbe lightgoldenrodyellow", true});
+}
+
+// A size no picture has is a finding of the XBM, whose bits are still read (width guessed),
+// not a reason to read the array as raw grey bytes that pass.
+TEST(Xbm, AnImpossibleSizeIsAFindingOfTheXbm) {
+  struct Case {
+    const char* width;
+    const char* height;
+    const char* detail;
+  };
+  const Case cases[] = {{"-1", "3", "Größe -1 x 3"}, {"8", "4294967296", "Größe 8 x 4294967296"}, {"WIDE", "2", "Größe WIDE x 2"}};
+  ForeignReader reader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    const std::string text = std::string("#define m_width ") + c.width + "\n#define m_height " + c.height +
+                             "\nstatic unsigned char m_bits[] = {\n0x01, 0x02, 0x04, 0x08, 0x10, 0x20 };\n";
+    const ForeignResult& r = reader.Read(std::as_bytes(std::span<const char>(text.data(), text.size())), {});
+    EXPECT_TRUE(r.foreign);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.description.layout, Layout::Xbm);
+    EXPECT_EQ(r.description.pixels, "monow-lsb");
+    EXPECT_EQ(r.description.size, SizeSource::Guessed);
+    EXPECT_EQ(r.findings.size(), 1u);
+    if (r.findings.size() != 1) continue;
+    EXPECT_EQ(r.findings[0].problem, ForeignProblem::SizeMismatch);
+    EXPECT_EQ(r.findings[0].detail, c.detail);
+    EXPECT_EQ(r.findings[0].line, 1);
+  }
+}
+
+// What an XPM's strings state wrongly, each a finding counted in pixels; what they state
+// rightly, however unusual, none.
+TEST(Xpm, StringsThatDisagreeWithTheHeaderAreFindings) {
+  struct Expect {
+    ForeignProblem problem;
+    std::uint64_t count;
+    std::string message;
+  };
+  struct Case {
+    const char* what;
+    std::vector<const char*> strings;
+    std::vector<Expect> findings;
+    std::vector<std::uint32_t> argb;
+  };
+  constexpr std::uint32_t R = 0xFFFF0000, B = 0xFF0000FF, T = 0x00000000;
+  const Case cases[] = {
+      {"a key of no colour line", {"2 1 1 1", "a c red", "az"},
+       {{ForeignProblem::UnknownFormat, 1, "Unbekanntes Pixelformat: Zeichen \"z\" ohne Farbzeile"}}, {R, T}},
+      {"a row too long", {"2 1 1 1", "a c red", "aaa"},
+       {{ForeignProblem::DataLong, 1, "Pixeldaten zu lang: 1 Pixel mehr, als das Bild braucht"}}, {R, R}},
+      {"half a pixel too long", {"1 1 1 2", "aa c red", "aaa"},
+       {{ForeignProblem::DataLong, 1, "Pixeldaten zu lang: 1 Pixel mehr, als das Bild braucht"}}, {R}},
+      {"a row beyond the picture", {"2 1 1 1", "a c red", "aa", "aa"},
+       {{ForeignProblem::DataLong, 2, "Pixeldaten zu lang: 2 Pixel mehr, als das Bild braucht"}}, {R, R}},
+      {"a row short and one missing", {"3 2 1 2", "aa c red", "aaaa"},
+       {{ForeignProblem::DataShort, 4, "Pixeldaten zu kurz: es fehlen 4 Pixel"}}, {R, R, T, T, T, T}},
+      {"a key of two colour lines", {"1 1 2 1", "a c red", "a c blue", "a"},
+       {{ForeignProblem::UnknownFormat, 1, "Unbekanntes Pixelformat: Farbzeile \"a\" doppelt"}}, {R}},
+      {"symbolic names only", {"2 1 2 1", "a s None", "b s background", "ab"}, {}, {T, T}},
+      {"extensions after the rows", {"1 1 1 1 XPMEXT", "a c blue", "a", "XPMEXT name", "text", "XPMENDEXT"}, {}, {B}},
+      {"nine characters per pixel", {"2 1 1 9", "abcdefghi c blue", "abcdefghiabcdefghi"}, {}, {B, B}},
+  };
+  ForeignReader reader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = "static char *x[] = {";
+    for (const char* s : c.strings) text += std::string("\"") + s + "\",\n";
+    text += "};\n";
+    const ForeignResult& r = reader.Read(std::as_bytes(std::span<const char>(text.data(), text.size())), {});
+    EXPECT_TRUE(r.foreign);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.description.layout, Layout::Xpm);
+    EXPECT_EQ(r.findings.size(), c.findings.size());
+    if (r.findings.size() != c.findings.size()) continue;
+    for (std::size_t i = 0; i < c.findings.size(); ++i) {
+      EXPECT_EQ(r.findings[i].problem, c.findings[i].problem);
+      EXPECT_EQ(r.findings[i].count, c.findings[i].count);
+      EXPECT_EQ(FindingMessage(r.findings[i]), c.findings[i].message);
+    }
+    EXPECT_EQ(r.picture.argb, c.argb);
+  }
+}
+
+TEST(Xpm, AColourTableCutShortIsRefusedWithoutRoomForIt) {
+  const std::string text = "static char *x[] = {\"1 1 4294967295 1\", \"a c red\", \"a\"};";
+  ForeignReader reader;
+  const ForeignResult& r = reader.Read(std::as_bytes(std::span<const char>(text.data(), text.size())), {});
+  ASSERT_TRUE(r.foreign);
+  EXPECT_EQ(r.error, "XPM-Farbtabelle unvollständig: es fehlen 4294967293 von 4294967295 Farbzeilen");
+  ASSERT_EQ(r.pictures.size(), 1u);
+  EXPECT_TRUE(r.pictures[0].description.palette.empty());
+  EXPECT_TRUE(r.picture.argb.empty());
 }
 
 }  // namespace
