@@ -32,24 +32,20 @@ RowCounts RoundRow(std::span<const std::uint32_t> argb, Color16 key, std::vector
 }  // namespace
 
 void FirstSeenPalette::Clear() {
-  if (slot_.empty()) slot_.assign(65536, 0);
-  ForgetSlots();
-  words_.clear();
+  if (!slots_.Made()) slots_.Make();
+  slots_.Forget();
 }
 
 std::vector<Color16> FirstSeenPalette::TakeWords() {
-  ForgetSlots();
-  return std::exchange(words_, {});
-}
-
-void FirstSeenPalette::ForgetSlots() {
-  for (const Color16 word : words_) slot_[word] = 0;
+  std::vector<Color16> words(Words().begin(), Words().end());
+  slots_.Forget();
+  return words;
 }
 
 std::size_t FirstSeenPalette::Add(Color16 word) {
-  words_.push_back(word);
-  slot_[word] = static_cast<std::uint16_t>(std::min<std::size_t>(words_.size(), 65535));
-  return words_.size() - 1;
+  const std::size_t index = Size();
+  slots_.Set(word, static_cast<std::uint16_t>(std::min<std::size_t>(index + 1, 65535)));
+  return index;
 }
 
 void ColorCounter::Start(Color16 key, std::size_t pixels) {
@@ -110,16 +106,12 @@ void ColorReducer::Start(Color16 key, int colors, bool dither, int width, std::s
   width_ = width;
   transparent_ = 0;
   palette_.Clear();
-  if (counts_.empty()) {
-    counts_.assign(65536, 0);
-    indexOfWord_.assign(65536, -1);
-    counted_.assign(65536, 0);
+  if (!counts_.Made()) {
+    counts_.Make();
+    indexOfWord_.Make();
   }
-  for (std::size_t i = 0; i < distinct_; ++i) {
-    counts_[counted_[i]] = 0;
-    indexOfWord_[counted_[i]] = -1;
-  }
-  distinct_ = 0;
+  counts_.Forget();
+  indexOfWord_.Forget();
   indexes_.clear();
   highBytes_.clear();
   keep_.clear();
@@ -133,13 +125,11 @@ void ColorReducer::AddRow(std::span<const std::uint32_t> argb) {
   const std::size_t before = indexes_.size();
   indexes_.resize(before + argb.size());
   highBytes_.resize(before + argb.size());
-  // Plain pointers and a copy of the key: stores through byte pointers could change
-  // anything as far as the compiler knows, so members would be read again each pixel.
+  // Plain pointers, a copy of the key and a Counting: stores through byte pointers could
+  // change anything as far as the compiler knows, so members would be read again each pixel.
   std::uint8_t* const low = indexes_.data() + before;
   std::uint8_t* const high = highBytes_.data() + before;
-  std::uint32_t* const counts = counts_.data();
-  Color16* const counted = counted_.data();
-  std::size_t distinct = distinct_;
+  WordTable<std::uint32_t, 0>::Counting counts(counts_);
   const std::uint32_t* const pixels = argb.data();
   const Color16 key = key_;
   std::size_t transparent = 0;
@@ -149,11 +139,9 @@ void ColorReducer::AddRow(std::span<const std::uint32_t> argb) {
     const Color16 word = isTransparent ? key : kRoundTo16(Argb{pixel});
     low[i] = static_cast<std::uint8_t>(word & 0xFFu);
     high[i] = static_cast<std::uint8_t>(word >> 8);
-    // A word counted for the first time is listed: at most once each, so within the 65,536.
-    if (!isTransparent && counts[word]++ == 0) counted[distinct++] = word;
+    if (!isTransparent) counts.Increment(word);
     transparent += isTransparent ? 1u : 0u;
   }
-  distinct_ = distinct;
   transparent_ += transparent;
   if (transparent_ == 0) return;
   if (keep_.capacity() < indexes_.capacity()) keep_.reserve(indexes_.capacity());
@@ -166,7 +154,7 @@ void ColorReducer::AddRow(std::span<const std::uint32_t> argb) {
 // pixels, is one of the colours asked for.
 void ColorReducer::Reduce() {
   const std::vector<Color16> colours =
-      MedianCut(counts_, std::span(counted_).first(distinct_), colors_ - (transparent_ > 0 ? 1 : 0));
+      MedianCut(counts_.Entries(), counts_.Written(), colors_ - (transparent_ > 0 ? 1 : 0));
   const auto wordAt = [this](std::size_t i) { return static_cast<Color16>(indexes_[i] | highBytes_[i] << 8); };
   const auto indexOf = [this](Color16 word) { return static_cast<std::uint8_t>(palette_.IndexOf(word)); };
   const std::size_t pixels = indexes_.size();
@@ -184,8 +172,11 @@ void ColorReducer::Reduce() {
     // Only opaque pixels ask, whose words are all counted.
     nearest_.SetPalette(colours);
     const auto indexOfOpaque = [this](Color16 word) {
-      std::int16_t& index = indexOfWord_[word];
-      if (index < 0) index = static_cast<std::int16_t>(palette_.IndexOf(nearest_.Of(word)));
+      std::int16_t index = indexOfWord_[word];
+      if (index < 0) {
+        index = static_cast<std::int16_t>(palette_.IndexOf(nearest_.Of(word)));
+        indexOfWord_.Set(word, index);
+      }
       return static_cast<std::uint8_t>(index);
     };
     if (keep_.empty()) {

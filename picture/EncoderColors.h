@@ -11,6 +11,7 @@
 
 #include "Convert.h"
 #include "Quantize.h"
+#include "WordTable.h"
 
 namespace bq {
 
@@ -28,26 +29,25 @@ class FirstSeenPalette {
   void Clear();
   // The word's index; a word not met before is added. After a Clear.
   std::size_t IndexOf(Color16 word) {
-    const std::uint16_t slot = slot_[word];
+    const std::uint16_t slot = slots_[word];
     return slot != 0 ? slot - 1u : Add(word);
   }
   // The word's index, or -1 for a word not met.
-  std::int32_t Find(Color16 word) const { return std::int32_t{slot_[word]} - 1; }
-  std::size_t Size() const { return words_.size(); }
-  const std::vector<Color16>& Words() const { return words_; }
+  std::int32_t Find(Color16 word) const { return std::int32_t{slots_[word]} - 1; }
+  std::size_t Size() const { return Words().size(); }
+  std::span<const Color16> Words() const { return slots_.Written(); }
   // The words met, which are then forgotten as by Clear.
   std::vector<Color16> TakeWords();
 
  private:
-  std::size_t Add(Color16 word);
-  // Sets the slots of the words met back to 0, the only ones that are not.
-  void ForgetSlots();
+  // Kept out of the loops over the pixels: a word met for the first time is the rare case,
+  // and inlined there its store made every pixel keep the address of its slot.
+  [[gnu::noinline]] std::size_t Add(Color16 word);
 
-  // Per colour word: its index + 1, or 0 for a word not met yet; only the words in words_
-  // have a slot other than 0. Beyond 65534 colours the slot stays at 65535; only indexes
+  // Per colour word: its index + 1, or 0 for a word not met yet; the words met are the
+  // ones written, in order. Beyond 65534 colours the slot stays at 65535; only indexes
   // below 256 are ever used as such.
-  std::vector<std::uint16_t> slot_;
-  std::vector<Color16> words_;
+  WordTable<std::uint16_t, 0> slots_;
 };
 
 // A picture's pixels as a coding takes them: palette indexes while the colours fit a
@@ -117,12 +117,9 @@ class ColorReducer {
   std::vector<std::uint8_t> highBytes_;
   std::vector<std::uint8_t> keep_;     // once a pixel is transparent: which are
   // Per colour word: its opaque pixels, and without dithering its palette index once
-  // found (-1 before). Only the words in counted_[0, distinct_) have entries other than
-  // 0 and -1: those are the ones cleared for the next picture.
-  std::vector<std::uint32_t> counts_;
-  std::vector<std::int16_t> indexOfWord_;
-  std::vector<Color16> counted_;
-  std::size_t distinct_ = 0;
+  // found (-1 before).
+  WordTable<std::uint32_t, 0> counts_;
+  WordTable<std::int16_t, -1> indexOfWord_;
   NearestColor nearest_;
 };
 

@@ -156,17 +156,16 @@ std::vector<Color16> MedianCut(std::span<const std::uint32_t> counts, std::span<
 void NearestColor::SetPalette(std::span<const Color16> palette) {
   if (palette.empty()) throw std::invalid_argument("empty palette");
   if (palette.size() > 32768) throw std::invalid_argument("palette too long");
-  for (const Color16 word : asked_) known_[word] = -1;
-  asked_.clear();
+  known_.Forget();
   palette_.assign(palette.begin(), palette.end());
   shown_.clear();
   for (const Color16 word : palette_) shown_.push_back(Shown(word));
 }
 
-// The table of answers, with room in the list of words asked for every word.
-void NearestColor::Remember() {
-  known_.assign(65536, -1);
-  asked_.reserve(65536);
+std::int16_t NearestColor::Remember(Color16 word) {
+  const std::int16_t index = IndexOf(word);
+  known_.Set(word, index);
+  return index;
 }
 
 std::int16_t NearestColor::IndexOf(Color16 word) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Convert.h"
+#include "WordTable.h"
 
 namespace bq {
 
@@ -28,27 +29,24 @@ class NearestColor {
   // Another palette of 1 to 32768 colours; the answers for the one before are forgotten.
   void SetPalette(std::span<const Color16> palette);
   Color16 operator()(Color16 word) {
-    if (known_.empty()) Remember();
-    std::int16_t& index = known_[word];
-    if (index < 0) {
-      index = IndexOf(word);
-      asked_.push_back(word);  // within the room made for every word: no allocation
-    }
-    return palette_[static_cast<std::size_t>(index)];
+    if (!known_.Made()) known_.Make();
+    const std::int16_t known = known_[word];
+    return palette_[static_cast<std::size_t>(known >= 0 ? known : Remember(word))];
   }
   // The same without remembering, for a caller that asks once per word.
   Color16 Of(Color16 word) const { return palette_[static_cast<std::size_t>(IndexOf(word))]; }
 
  private:
   std::int16_t IndexOf(Color16 word) const;
-  void Remember();
+  // The index of a word not asked before, remembered. Kept out of the loops that ask: a
+  // new word is the rare case, and inlined there its store made every word keep the
+  // address of its entry.
+  [[gnu::noinline]] std::int16_t Remember(Color16 word);
 
   std::vector<Color16> palette_;
   std::vector<std::array<int, 3>> shown_;  // the colours the drawing shows for the palette
-  // Per colour word: the palette index, or -1; made when first asked. Only the words in
-  // asked_ have an index.
-  std::vector<std::int16_t> known_;
-  std::vector<Color16> asked_;
+  // Per colour word: the palette index, or -1; made when first asked.
+  WordTable<std::int16_t, -1> known_;
 };
 
 // Every word whose keep flag is 0 becomes a palette colour, with Floyd-Steinberg error

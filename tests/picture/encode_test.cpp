@@ -23,6 +23,7 @@
 #include "SourceWriter.h"
 #include "Stretch.h"
 #include "TempFile.h"
+#include "WordTable.h"
 
 namespace bq {
 namespace {
@@ -501,6 +502,54 @@ TEST(EncodeRows, OneEncoderForManyPicturesWritesWhatFreshOnesWrite) {
   EXPECT_EQ(fresh[7].Refusal, EncodeRefusal::TransparentWithoutKey);
   EXPECT_EQ(fresh[10].Refusal, EncodeRefusal::KeyInPicture);
   EXPECT_TRUE(fresh[9].Plain);
+}
+
+// The encoder's tables of one entry per colour word serve picture after picture: what a
+// picture wrote must be gone for the next, whichever way it was written.
+TEST(EncodeTables, AWordTableForgetsExactlyWhatItWrote) {
+  WordTable<std::int16_t, -1> table;
+  EXPECT_FALSE(table.Made());
+  table.Forget();  // nothing to forget before it is made
+  table.Make();
+  ASSERT_TRUE(table.Made());
+  const auto allUnwritten = [&] {
+    return std::all_of(table.Entries().begin(), table.Entries().end(), [](std::int16_t v) { return v == -1; });
+  };
+  EXPECT_EQ(table.Entries().size(), 65536u);
+  EXPECT_TRUE(allUnwritten());
+  // Each word is listed once, at its first write, the edge words among them.
+  for (int round = 0; round < 2; ++round) {
+    table.Set(0xFFFF, 7);
+    table.Set(0x0000, 0);
+    table.Set(0xFFFF, 3);
+    table.Set(0x1234, 32767);
+    EXPECT_EQ(table[0xFFFF], 3);
+    EXPECT_EQ(table[0x0000], 0);
+    EXPECT_EQ(table[0x1235], -1);
+    EXPECT_EQ(std::vector<Color16>(table.Written().begin(), table.Written().end()),
+              (std::vector<Color16>{0xFFFF, 0x0000, 0x1234}));
+    table.Forget();
+    EXPECT_TRUE(table.Written().empty());
+    EXPECT_TRUE(allUnwritten());
+  }
+
+  WordTable<std::uint32_t, 0> counts;
+  counts.Make();
+  const std::vector<Color16> words = {5, 9, 5, 0xFFFF, 5, 9};
+  for (const std::size_t split : {std::size_t{0}, std::size_t{3}}) {
+    // Counted in two loops, each handing its part of the list back.
+    for (const auto part : {std::span(words).first(split), std::span(words).subspan(split)}) {
+      WordTable<std::uint32_t, 0>::Counting counting(counts);
+      for (const Color16 w : part) counting.Increment(w);
+    }
+    EXPECT_EQ(counts[5], 3u);
+    EXPECT_EQ(counts[9], 2u);
+    EXPECT_EQ(counts[0xFFFF], 1u);
+    EXPECT_EQ(std::vector<Color16>(counts.Written().begin(), counts.Written().end()),
+              (std::vector<Color16>{5, 9, 0xFFFF}));
+    counts.Forget();
+    EXPECT_TRUE(std::all_of(counts.Entries().begin(), counts.Entries().end(), [](std::uint32_t v) { return v == 0; }));
+  }
 }
 
 TEST(EncodeLayout, NameLineLengthAndComments) {
