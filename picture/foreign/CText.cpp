@@ -60,9 +60,10 @@ constexpr std::array<std::uint8_t, 256> kCharClass = [] {
   for (unsigned c = 0; c < 256; ++c) {
     const auto ch = static_cast<unsigned char>(c);
     std::uint8_t bits = 0;
-    if (IsSpace(ch)) bits |= kSpaceChar;
+    // A carriage return may end a line (a text with CR-only line ends): the lexer decides.
+    if (IsSpace(ch) && ch != '\r') bits |= kSpaceChar;
     if (IsIdentChar(ch) || ch == '.') bits |= kNumberPart;
-    if (ch == '"' || ch == '\\' || ch == '\n') bits |= kStringStop;
+    if (ch == '"' || ch == '\\' || ch == '\n' || ch == '\r') bits |= kStringStop;
     if (ch >= '0' && ch <= '7') bits |= kOctalDigit;
     table[c] = bits;
   }
@@ -188,12 +189,26 @@ class Lexer {
   void Reset(std::uint64_t* stored) {
     state_ = State::LineStart;
     line_ = 1;
+    afterCr_ = false;
     stored_ = stored;
     tooLarge_ = false;
     token_.text.clear();
     bytes_.clear();
   }
   void Feed(unsigned char c) {
+    // A line ends at CR LF, LF or a CR alone (older Mac tools): the CR ends it, the LF that
+    // follows it is no second line end. A comment keeps its characters as written.
+    const bool lfAfterCr = c == '\n' && afterCr_;
+    afterCr_ = c == '\r';
+    if (c == '\r' || lfAfterCr) {
+      if (!InComment()) {
+        if (lfAfterCr) return;
+        c = '\n';
+      }
+      if (!Step(c)) Step(c);
+      if (!lfAfterCr) ++line_;
+      return;
+    }
     // A character is handled by at most two states: one that ends a token on it and the
     // one that takes it then.
     if (!Step(c)) Step(c);
@@ -211,7 +226,8 @@ class Lexer {
   std::int32_t Line() const { return line_; }
   bool TooLarge() const { return tooLarge_; }
   // Between tokens: the parser may take plain elements past the lexer (see FastElements).
-  bool Idle() const { return state_ == State::Normal || state_ == State::LineStart; }
+  // Never right after a CR: the LF that may follow it is the lexer's.
+  bool Idle() const { return !afterCr_ && (state_ == State::Normal || state_ == State::LineStart); }
   // Text taken past the lexer: `lines` line ends, and whether it ended at a line's start.
   void Skipped(std::int32_t lines, bool atLineStart) {
     line_ += lines;
@@ -219,7 +235,9 @@ class Lexer {
   }
   bool AtLineStart() const { return state_ == State::LineStart; }
   // A bulk run may follow: between tokens, or inside a string literal's plain characters.
-  bool MayRun() const { return state_ == State::Normal || state_ == State::LineStart || state_ == State::String; }
+  bool MayRun() const {
+    return !afterCr_ && (state_ == State::Normal || state_ == State::LineStart || state_ == State::String);
+  }
   // Plain characters of a string literal and its escapes that the window holds whole,
   // taken in bulk: up to the closing quote, a line end, an escape the lexer must see (hex,
   // a spliced line, an unknown one, an octal value beyond a char) or one the window cuts.
@@ -281,6 +299,11 @@ class Lexer {
     if (value > 0xFF) return 0;
     out = static_cast<std::uint8_t>(value);
     return 1 + digits;
+  }
+
+  bool InComment() const {
+    return state_ == State::BlockComment || state_ == State::BlockStar || state_ == State::DirectiveComment ||
+           state_ == State::DirectiveStar;
   }
 
   enum class State : std::uint8_t {
@@ -597,6 +620,7 @@ class Lexer {
   std::uint64_t escapeValue_ = 0;
   unsigned charCount_ = 0;
   bool tooLarge_ = false;
+  bool afterCr_ = false;  // the last character was a CR
 };
 
 // Collects tokens into a list; used for the values of #define lines.

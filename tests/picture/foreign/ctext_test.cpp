@@ -385,6 +385,7 @@ TEST_F(CText, BulkRunsReadAsTheLexerWhereverAWindowEnds) {
       "static const char *w[] = {\"\\1010\", \"a\\\"b\", \"\\\\\", \"\"};\nconst uint8_t z[] = {0x01,0x02,\n",
       "static const char e[] = (\"\\206\\00\\221",
       "static const char f[] = (\"\\x4",
+      "const uint8_t g[] = {1,\r2\r,3,\r\n4, /* a\r\nb */ 5,\n\r6};\r#define X \\\r1\rconst char h[] = \"a\\\r\nb\rc\";\r\n",
   };
   for (const std::string& text : texts) {
     reader.SetFastPath(false);
@@ -416,6 +417,42 @@ TEST_F(CText, BulkRunsReadAsTheLexerWhereverAWindowEnds) {
         EXPECT_EQ(fast.comments[i].line, slow.comments[i].line) << text << window;
       }
     }
+  }
+}
+
+// Older tools end lines with a CR alone, Windows tools with CR LF: each reads as with LF.
+TEST_F(CText, LinesEndAtLfCrLfOrACrAlone) {
+  const std::string lf =
+      "#define W 3 // width\n/* a\n   b */\nconst uint8_t a[] = {\n  1, 2, // row\n  W };\n#define H \\\n 4\n"
+      "const char s[] = \"x\\\ny\" \"z\";\nconst uint8_t b[H] = { 5, 0x6,\n7 };\n";
+  Read(lf);
+  ASSERT_TRUE(ok);
+  const CFacts expected = facts;
+  ASSERT_EQ(expected.arrays.size(), 3u);
+  EXPECT_EQ(expected.arrays[2].bytes, (Bytes{5, 6, 7}));
+  for (const char* end : {"\r\n", "\r"}) {
+    std::string text;
+    for (const char c : lf) text += c == '\n' ? std::string(end) : std::string(1, c);
+    Read(text);
+    ASSERT_TRUE(ok) << end;
+    EXPECT_EQ(facts.lines, expected.lines) << end;
+    ASSERT_EQ(facts.arrays.size(), expected.arrays.size()) << end;
+    for (std::size_t i = 0; i < expected.arrays.size(); ++i) {
+      EXPECT_EQ(facts.arrays[i].bytes, expected.arrays[i].bytes) << end << i;
+      EXPECT_EQ(facts.arrays[i].line, expected.arrays[i].line) << end << i;
+      EXPECT_EQ(facts.arrays[i].declaredCount, expected.arrays[i].declaredCount) << end << i;
+    }
+    ASSERT_EQ(facts.defines.size(), expected.defines.size()) << end;
+    for (std::size_t i = 0; i < expected.defines.size(); ++i) {
+      EXPECT_EQ(facts.defines[i].value.text, expected.defines[i].value.text) << end << i;
+      EXPECT_EQ(facts.defines[i].value.line, expected.defines[i].value.line) << end << i;
+    }
+    ASSERT_EQ(facts.comments.size(), expected.comments.size()) << end;
+    for (std::size_t i = 0; i < expected.comments.size(); ++i) {
+      EXPECT_EQ(facts.comments[i].line, expected.comments[i].line) << end << i;
+      EXPECT_EQ(facts.comments[i].offset, expected.comments[i].offset) << end << i;
+    }
+    EXPECT_EQ(facts.comments[0].text, "width") << end;
   }
 }
 
