@@ -1040,6 +1040,7 @@ class CTextParser final : public TokenSink {
     if (ofStrings || pointer_) array.elementBytes = 1;
     currentArray_ = static_cast<std::int32_t>(facts_->arrays.size() - 1);
     arrayNames_.emplace(array.name, facts_->arrays.size() - 1);
+    notANumber_ = -1;
     return true;
   }
 
@@ -1164,11 +1165,13 @@ class CTextParser final : public TokenSink {
     CArray& array = CurrentArray();
     std::uint64_t value = 0;
     const bool known = !elementOverlong_ && Evaluate({element_.data(), elementCount_}, value);
+    const std::int32_t line = element_[0].line;
     elementCount_ = 0;
     elementOverlong_ = false;
     if (array.ofStrings) return;  // a pointer among the strings (NULL): nothing to store
     if (!known) {
       ++array.unreadElements;
+      NoteNotANumber(line, 1);
       value = 0;
     }
     if (stored_ + array.elementBytes > kMaxElementBytes) {
@@ -1199,6 +1202,7 @@ class CTextParser final : public TokenSink {
     std::int32_t lines = 0;
     bool atLineStart = lexer_.AtLineStart();
     std::uint64_t unread = 0;
+    std::int32_t firstUnreadLine = 0;
     std::uint64_t elements = 0;
     // Elements that fit below the limit of all arrays' bytes.
     const std::uint64_t room = stored_ < kMaxElementBytes ? (kMaxElementBytes - stored_) / width : 0;
@@ -1248,7 +1252,7 @@ class CTextParser final : public TokenSink {
       }
       if (!read && !QuickInteger(t + i, j - i, value) &&
           !ParseInteger(std::string_view(reinterpret_cast<const char*>(t + i), j - i), value)) {
-        ++unread;
+        if (unread++ == 0) firstUnreadLine = lexer_.Line() + lines + blankLines;
         value = 0;
       }
       if (elements == room) {
@@ -1270,6 +1274,7 @@ class CTextParser final : public TokenSink {
     }
     array.bytes.insert(array.bytes.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(batched));
     array.unreadElements += unread;
+    if (unread > 0) NoteNotANumber(firstUnreadLine, unread);
     stored_ += elements * width;
     if (taken > 0) lexer_.Skipped(lines, atLineStart);
     return taken;
@@ -1519,6 +1524,22 @@ class CTextParser final : public TokenSink {
     defineNames_.emplace(define.name, facts_->defines.size() - 1);
   }
 
+  // Elements of the current array that are no number the reader knows (stored as 0): one
+  // finding for the array, at the first of them, counting them all.
+  void NoteNotANumber(std::int32_t line, std::uint64_t count) {
+    if (notANumber_ >= 0) {
+      facts_->findings[static_cast<std::size_t>(notANumber_)].finding.count += count;
+      return;
+    }
+    if (facts_->findings.size() >= kMaxFacts) return;
+    notANumber_ = static_cast<std::int32_t>(facts_->findings.size());
+    TextFinding& f = facts_->findings.emplace_back();
+    f.array = currentArray_;
+    f.finding.problem = ForeignProblem::NotANumber;
+    f.finding.line = line;
+    f.finding.count = count;
+  }
+
   void NoteBadString(const Token& token) {
     if (facts_->findings.size() >= kMaxFacts) return;
     if (!facts_->findings.empty() && facts_->findings.back().finding.line == token.line &&
@@ -1714,6 +1735,7 @@ class CTextParser final : public TokenSink {
   bool pendingMembers_ = false;
 
   std::int32_t currentArray_ = -1;
+  std::int32_t notANumber_ = -1;  // the finding of the current array's elements that are no number
   int depth_ = 0;
   int parenDepth_ = 0;
   std::vector<Token> element_;

@@ -587,6 +587,7 @@ std::string_view FindingCode(ForeignProblem problem) {
     case ForeignProblem::DataShort: return "data-short";
     case ForeignProblem::DataLong: return "data-long";
     case ForeignProblem::CompressedDamage: return "compressed-damage";
+    case ForeignProblem::NotANumber: return "not-a-number";
   }
   return "unknown-format";
 }
@@ -607,6 +608,8 @@ std::string FindingMessage(const Finding& f) {
       return "Pixeldaten zu lang: " + count + " Bytes mehr, als das Bild braucht" + detail;
     case ForeignProblem::CompressedDamage:
       return "Komprimierte Daten ergeben nicht die angegebene Größe" + detail;
+    case ForeignProblem::NotANumber:
+      return count + (f.count == 1 ? " Wert ist" : " Werte sind") + " keine Zahl (gelesen als 0)" + detail;
   }
   return "";
 }

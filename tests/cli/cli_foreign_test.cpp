@@ -226,6 +226,9 @@ TEST(CliForeign, CheckReportsWhatMakesAForeignArrayDifferFromItsAuthorsMeaning) 
        "FILE:0: Bild zu groß: 65535 x 65535 Pixel, höchstens 16777216 Pixel werden gelesen\n"},
       {"RLE data that does not decode to the stated size", rle,
        ":22: Komprimierte Daten ergeben nicht die angegebene Größe\n"},
+      {"elements that are no number, read as 0",
+       "#define x_width 8\n#define x_height 3\nstatic unsigned char x_bits[] = {\n  0x01, 0xfg,\n  UNDEFINED };\n",
+       ":4: 2 Werte sind keine Zahl (gelesen als 0)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

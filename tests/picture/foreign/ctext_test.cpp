@@ -410,6 +410,7 @@ TEST_F(CText, BulkRunsReadAsTheLexerWhereverAWindowEnds) {
       for (std::size_t i = 0; i < slow.findings.size(); ++i) {
         EXPECT_EQ(fast.findings[i].finding.problem, slow.findings[i].finding.problem) << text << window;
         EXPECT_EQ(fast.findings[i].finding.line, slow.findings[i].finding.line) << text << window;
+        EXPECT_EQ(fast.findings[i].finding.count, slow.findings[i].finding.count) << text << window;
       }
       ASSERT_EQ(fast.comments.size(), slow.comments.size()) << text << window;
       for (std::size_t i = 0; i < slow.comments.size(); ++i) {
@@ -417,6 +418,29 @@ TEST_F(CText, BulkRunsReadAsTheLexerWhereverAWindowEnds) {
         EXPECT_EQ(fast.comments[i].line, slow.comments[i].line) << text << window;
       }
     }
+  }
+}
+
+// An element the reader cannot read is stored as 0; the text says so once for its array, at
+// the first such element, with their count.
+TEST_F(CText, ElementsThatAreNoNumberAreOneFindingOfTheirArray) {
+  Read("const uint8_t ok[] = { 1, 2 };\nconst uint8_t a[] = {\n  1, 0xfg,\n  UNDEFINED, 1 / 0, 3.5, 1'0'0,\n  2 };\n"
+       "#define BIG 0x1FF\nconst uint8_t b[] = { BIG, 09 };\n");
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(facts.arrays.size(), 3u);
+  EXPECT_EQ(facts.arrays[1].bytes, (Bytes{1, 0, 0, 0, 0, 0, 2}));
+  EXPECT_EQ(facts.arrays[1].unreadElements, 5u);
+  struct Expected {
+    std::int32_t array, line;
+    std::uint64_t count;
+  };
+  const Expected expected[] = {{1, 3, 5}, {2, 7, 1}};
+  ASSERT_EQ(facts.findings.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(facts.findings[i].finding.problem, ForeignProblem::NotANumber) << i;
+    EXPECT_EQ(facts.findings[i].array, expected[i].array) << i;
+    EXPECT_EQ(facts.findings[i].finding.line, expected[i].line) << i;
+    EXPECT_EQ(facts.findings[i].finding.count, expected[i].count) << i;
   }
 }
 
