@@ -13,6 +13,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "FileHandle.h"
@@ -627,16 +628,25 @@ class Lexer {
 class TokenList final : public TokenSink {
  public:
   void OnToken(const Token& token, std::vector<std::uint8_t>&) override {
-    if (token.kind == TokenKind::Comment || count_ >= kMaxValueTokens) return;
+    if (token.kind == TokenKind::Comment) return;
+    if (count_ >= kMaxValueTokens) {
+      overlong_ = true;
+      return;
+    }
     if (count_ == tokens_.size()) tokens_.emplace_back();
     tokens_[count_++] = token;
   }
   std::span<const Token> Tokens() const { return {tokens_.data(), count_}; }
-  void Clear() { count_ = 0; }
+  bool Overlong() const { return overlong_; }  // tokens beyond kMaxValueTokens were left out
+  void Clear() {
+    count_ = 0;
+    overlong_ = false;
+  }
 
  private:
   std::vector<Token> tokens_;  // grows to the longest list and stays: no allocation per list
   std::size_t count_ = 0;
+  bool overlong_ = false;
 };
 
 bool IsPunct(const Token& t, std::string_view p) { return t.kind == TokenKind::Punct && t.text == p; }
@@ -723,11 +733,13 @@ class CTextParser final : public TokenSink {
       if (lexer_.TooLarge() || tooLarge_) {
         error = TooLargeMessage();
         facts.lines = lexer_.Line();
+        DropUndefined();
         return false;
       }
     }
     lexer_.Finish();
     FinishOpenArray();
+    DropUndefined();
     facts.lines = lexer_.Line();
     if (lexer_.TooLarge() || tooLarge_) {
       error = TooLargeMessage();
@@ -744,8 +756,9 @@ class CTextParser final : public TokenSink {
   void SetFastPath(bool on) { fastPath_ = on; }
 
   void OnToken(const Token& token, std::vector<std::uint8_t>& stringBytes) override {
-    if (token.kind == TokenKind::Comment) return OnComment(token);
     if (token.kind == TokenKind::Directive) return OnDirective(token);
+    if (skipping_ > 0) return;  // a branch of #if that a compiler leaves out
+    if (token.kind == TokenKind::Comment) return OnComment(token);
     if (token.kind == TokenKind::String && token.bad) NoteBadString(token);
     switch (state_) {
       case State::Declaration: return OnDeclarationToken(token);
@@ -785,6 +798,9 @@ class CTextParser final : public TokenSink {
     tooLarge_ = false;
     lexer_.Reset(&stored_);
     defineNames_.clear();
+    freeDefines_.clear();
+    conditions_.clear();
+    skipping_ = 0;
     arrayNames_.clear();
     commentBytes_ = 0;
     ResetDeclaration();
@@ -1190,7 +1206,10 @@ class CTextParser final : public TokenSink {
   // (a comment, a directive, an expression, the closing brace, a number the window cuts)
   // to the lexer, untouched. Returns the bytes it took.
   std::size_t FastElements(std::span<const unsigned char> text) {
-    if (state_ != State::ArrayInit || elementCount_ != 0 || elementOverlong_ || stringOpen_ || !lexer_.Idle()) return 0;
+    if (state_ != State::ArrayInit || elementCount_ != 0 || elementOverlong_ || stringOpen_ || skipping_ > 0 ||
+        !lexer_.Idle()) {
+      return 0;
+    }
     CArray& array = CurrentArray();
     if (array.ofStrings || array.elementBytes == 0 || array.elementBytes > 8) return 0;
     const unsigned char* const t = text.data();
@@ -1473,12 +1492,97 @@ class CTextParser final : public TokenSink {
     while (wordEnd < text.size() && IsIdentChar(static_cast<unsigned char>(text[wordEnd]))) ++wordEnd;
     const std::string_view word = text.substr(0, wordEnd);
     const std::string_view rest = Trim(text.substr(wordEnd));
-    if (state_ == State::ArrayInit && currentArray_ >= 0) return OnArrayDirective(word, rest, token.line);
+    if (IsConditional(word)) return OnConditional(word, rest, token.line);
+    if (skipping_ > 0) return;
+    if (state_ == State::ArrayInit && currentArray_ >= 0) return OnArrayDirective(word, rest, token.line, false);
     if (word == "define") OnDefine(rest, token.line);
+    if (word == "undef") OnUndef(rest);
   }
 
-  // #if blocks inside an array: each block at the array's own level is a stretch of its own.
-  void OnArrayDirective(std::string_view word, std::string_view rest, std::int32_t line) {
+  // ---- Conditions ----
+  //
+  // #if, #ifdef, #ifndef, #elif, #else and #endif as a compiler takes them with nothing
+  // defined before the file: a name no #define gives is 0, defined(X) asks for one. Two
+  // kinds of condition read every branch, as if there were none: those on LVGL's colour
+  // settings (its converter writes one block per colour depth, and the LVGL layout chooses
+  // among them), and those the reader cannot work out (a macro call, __has_include).
+
+  static bool IsConditional(std::string_view word) {
+    return word == "if" || word == "ifdef" || word == "ifndef" || word == "elif" || word == "else" || word == "endif";
+  }
+
+  // The settings of lv_conf.h that the converter's blocks depend on.
+  static bool IsLvglSetting(std::string_view name) { return name.starts_with("LV_COLOR_"); }
+
+  enum class Branch : std::uint8_t { Skipped, Taken, ReadAll };
+  // One #if level: whether one of its branches was taken, whether all are read.
+  static constexpr std::uint8_t kTaken = 1;
+  static constexpr std::uint8_t kReadAll = 2;
+
+  void OnConditional(std::string_view word, std::string_view rest, std::int32_t line) {
+    const bool opens = word == "if" || word == "ifdef" || word == "ifndef";
+    if (skipping_ > 0 && (opens || skipping_ > 1)) {
+      // Inside a branch left out only the nesting counts: its conditions are never asked.
+      if (opens) ++skipping_;
+      if (word == "endif") --skipping_;
+      return;
+    }
+    bool readAll = false;
+    if (opens) {
+      const Branch branch = ConditionOf(word, rest);
+      conditions_.push_back(branch == Branch::ReadAll ? kReadAll : branch == Branch::Taken ? kTaken : 0);
+      skipping_ = branch == Branch::Skipped ? 1 : 0;
+      readAll = branch == Branch::ReadAll;
+    } else if (!conditions_.empty()) {
+      std::uint8_t& level = conditions_.back();
+      if (word == "endif") {
+        conditions_.pop_back();
+        skipping_ = 0;
+      } else if ((level & kReadAll) != 0) {
+        readAll = true;
+      } else if ((level & kTaken) != 0) {
+        skipping_ = 1;
+      } else {
+        const Branch branch = word == "else" ? Branch::Taken : ConditionOf("if", rest);
+        if (branch == Branch::ReadAll) level |= kReadAll;
+        if (branch == Branch::Taken) level |= kTaken;
+        skipping_ = branch == Branch::Skipped ? 1 : 0;
+        readAll = branch == Branch::ReadAll;
+      }
+    }
+    if (state_ == State::ArrayInit && currentArray_ >= 0) OnArrayDirective(word, rest, line, readAll);
+  }
+
+  Branch ConditionOf(std::string_view word, std::string_view rest) {
+    if (word == "ifdef" || word == "ifndef") {
+      const std::string_view name = rest.substr(0, IdentifierLength(rest));
+      if (name.empty() || IsLvglSetting(name)) return Branch::ReadAll;
+      const bool defined = defineNames_.contains(std::string(name));
+      return defined == (word == "ifdef") ? Branch::Taken : Branch::Skipped;
+    }
+    LexValue(rest);
+    const std::span<const Token> tokens = defineTokens_.Tokens();
+    if (defineTokens_.Overlong()) return Branch::ReadAll;
+    for (const Token& t : tokens) {
+      if (t.kind == TokenKind::Identifier && IsLvglSetting(t.text)) return Branch::ReadAll;
+    }
+    std::uint64_t value = 0;
+    inCondition_ = true;
+    const bool known = Evaluate(tokens, value);
+    inCondition_ = false;
+    if (!known) return Branch::ReadAll;
+    return value != 0 ? Branch::Taken : Branch::Skipped;
+  }
+
+  static std::size_t IdentifierLength(std::string_view text) {
+    std::size_t end = 0;
+    while (end < text.size() && IsIdentChar(static_cast<unsigned char>(text[end]))) ++end;
+    return end;
+  }
+
+  // #if blocks inside an array whose every branch is read: each block at the array's own
+  // level is a stretch of its own.
+  void OnArrayDirective(std::string_view word, std::string_view rest, std::int32_t line, bool readAll) {
     // A directive stands on a line of its own: the element before it ends there.
     EndElement();
     CArray& array = CurrentArray();
@@ -1491,7 +1595,7 @@ class CTextParser final : public TokenSink {
     }
     if (!(opens || (next && blockDepth_ == 1))) return;
     if (next) CloseBlock(array);
-    if (array.blocks.size() >= kMaxFacts) return;
+    if (!readAll || array.blocks.size() >= kMaxFacts) return;
     CArray::Block& block = array.blocks.emplace_back();
     block.condition = word == "else" ? std::string("else") : std::string(rest);
     block.offset = array.bytes.size();
@@ -1505,23 +1609,73 @@ class CTextParser final : public TokenSink {
     openBlock_ = false;
   }
 
-  void OnDefine(std::string_view rest, std::int32_t line) {
-    std::size_t nameEnd = 0;
-    while (nameEnd < rest.size() && IsIdentChar(static_cast<unsigned char>(rest[nameEnd]))) ++nameEnd;
-    if (nameEnd == 0 || (nameEnd < rest.size() && rest[nameEnd] == '(')) return;  // a macro with parameters
-    if (facts_->defines.size() >= kMaxFacts) return;
-    const std::string_view valueText = Trim(rest.substr(nameEnd));
+  // The tokens of a directive's text, into defineTokens_.
+  void LexValue(std::string_view text) {
     defineTokens_.Clear();
     std::uint64_t none = 0;
     defineLexer_.Reset(&none);
-    for (char c : valueText) defineLexer_.Feed(static_cast<unsigned char>(c));
+    for (char c : text) defineLexer_.Feed(static_cast<unsigned char>(c));
     defineLexer_.Finish();
-    CDefine& define = facts_->defines.emplace_back();
-    define.name = rest.substr(0, nameEnd);
+  }
+
+  // ---- The defines in force ----
+  //
+  // One slot of facts.defines per name: a redefinition changes the value in its name's
+  // slot, an #undef empties the slot for the next define; the empty slots go when the
+  // read ends. A value is worked out when it is defined, with the defines in force then; a
+  // define's own name in its value is no number (the compiler does not expand it again).
+
+  void OnDefine(std::string_view rest, std::int32_t line) {
+    const std::size_t nameEnd = IdentifierLength(rest);
+    if (nameEnd == 0 || (nameEnd < rest.size() && rest[nameEnd] == '(')) return;  // a macro with parameters
+    const std::string_view name = rest.substr(0, nameEnd);
+    LexValue(Trim(rest.substr(nameEnd)));
+    defining_ = name;
     elementOverlong_ = false;
-    define.value = MakeValue(defineTokens_.Tokens());
-    define.value.line = line;
-    defineNames_.emplace(define.name, facts_->defines.size() - 1);
+    CValue value = MakeValue(defineTokens_.Tokens());
+    defining_ = {};
+    value.line = line;
+    std::size_t slot = 0;
+    const auto found = defineNames_.find(std::string(name));
+    if (found != defineNames_.end()) {
+      slot = found->second;
+    } else {
+      const std::optional<std::size_t> free = DefineSlot();
+      if (!free) return;
+      slot = *free;
+      defineNames_.emplace(name, slot);
+    }
+    CDefine& define = facts_->defines[slot];
+    define.name = name;
+    define.value = std::move(value);
+  }
+
+  // A slot for a new name: one an #undef emptied, else a new one below the cap.
+  std::optional<std::size_t> DefineSlot() {
+    if (!freeDefines_.empty()) {
+      const std::size_t slot = freeDefines_.back();
+      freeDefines_.pop_back();
+      return slot;
+    }
+    if (facts_->defines.size() >= kMaxFacts) return std::nullopt;
+    facts_->defines.emplace_back();
+    return facts_->defines.size() - 1;
+  }
+
+  void OnUndef(std::string_view rest) {
+    const auto found = defineNames_.find(std::string(rest.substr(0, IdentifierLength(rest))));
+    if (found == defineNames_.end()) return;
+    const std::size_t slot = found->second;
+    defineNames_.erase(found);
+    facts_->defines[slot] = CDefine{};
+    freeDefines_.push_back(slot);
+  }
+
+  // The slots emptied by #undef and not taken again leave the facts.
+  void DropUndefined() {
+    if (freeDefines_.empty()) return;
+    std::erase_if(facts_->defines, [](const CDefine& d) { return d.name.empty(); });
+    freeDefines_.clear();
   }
 
   // Elements of the current array that are no number the reader knows (stored as 0): one
@@ -1560,7 +1714,9 @@ class CTextParser final : public TokenSink {
   //
   // The value of a few tokens: numbers and characters, names #defined before, sizeof an
   // array read before, casts (skipped), unary - + ~ !, and * / % + - << >> & ^ | with C's
-  // precedence. Arithmetic wraps modulo 2^64; a division by 0 makes the value unknown.
+  // precedence. Arithmetic wraps modulo 2^64; a division by 0 makes the value unknown. The
+  // condition of an #if also has == != < > <= >= && || ?: and defined, and there a name no
+  // #define gives is 0.
 
   bool Evaluate(std::span<const Token> tokens, std::uint64_t& value) {
     if (tokens.empty()) return false;
@@ -1570,8 +1726,21 @@ class CTextParser final : public TokenSink {
     evalAt_ = 0;
     evalDepth_ = 0;
     evalOk_ = true;
-    value = Binary(0);
+    value = inCondition_ ? Conditional() : Binary(0);
     return evalOk_ && evalAt_ == tokens.size();
+  }
+
+  // a ? b : c, in a condition.
+  std::uint64_t Conditional() {
+    const std::uint64_t test = Binary(0);
+    if (!Accept("?")) return test;
+    const std::uint64_t yes = Conditional();
+    if (!Accept(":")) {
+      evalOk_ = false;
+      return 0;
+    }
+    const std::uint64_t no = Conditional();
+    return test != 0 ? yes : no;
   }
 
   const Token* Peek() const { return evalAt_ < evalTokens_.size() ? &evalTokens_[evalAt_] : nullptr; }
@@ -1582,40 +1751,78 @@ class CTextParser final : public TokenSink {
     return true;
   }
 
-  static int Precedence(const Token& t) {
-    if (t.kind != TokenKind::Punct) return -1;
-    const std::string& p = t.text;
-    if (p == "|") return 1;
-    if (p == "^") return 2;
-    if (p == "&") return 3;
-    if (p == "<<" || p == ">>") return 4;
-    if (p == "+" || p == "-") return 5;
-    if (p == "*" || p == "/" || p == "%") return 6;
-    return -1;
+  enum class Op : std::uint8_t { Or, And, BitOr, BitXor, BitAnd, Eq, Ne, Lt, Gt, Le, Ge, Shl, Shr, Add, Sub, Mul, Div, Mod };
+  struct Operator {
+    Op op;
+    int precedence;     // C's, higher binds closer
+    std::size_t tokens; // the lexer hands == && || <= >= != over as two tokens
+  };
+
+  // The binary operator at the evaluator's place, if there is one.
+  std::optional<Operator> OperatorHere() const {
+    const Token* t = Peek();
+    if (t == nullptr || t->kind != TokenKind::Punct) return std::nullopt;
+    const std::string& p = t->text;
+    const bool pairs = inCondition_ && evalAt_ + 1 < evalTokens_.size();
+    const auto then = [&](std::string_view second) { return pairs && IsPunct(evalTokens_[evalAt_ + 1], second); };
+    if (p == "|") return then("|") ? Operator{Op::Or, 1, 2} : Operator{Op::BitOr, 3, 1};
+    if (p == "&") return then("&") ? Operator{Op::And, 2, 2} : Operator{Op::BitAnd, 5, 1};
+    if (p == "^") return Operator{Op::BitXor, 4, 1};
+    if (p == "=" && then("=")) return Operator{Op::Eq, 6, 2};
+    if (p == "!" && then("=")) return Operator{Op::Ne, 6, 2};
+    if (inCondition_ && p == "<") return then("=") ? Operator{Op::Le, 7, 2} : Operator{Op::Lt, 7, 1};
+    if (inCondition_ && p == ">") return then("=") ? Operator{Op::Ge, 7, 2} : Operator{Op::Gt, 7, 1};
+    if (p == "<<") return Operator{Op::Shl, 8, 1};
+    if (p == ">>") return Operator{Op::Shr, 8, 1};
+    if (p == "+") return Operator{Op::Add, 9, 1};
+    if (p == "-") return Operator{Op::Sub, 9, 1};
+    if (p == "*") return Operator{Op::Mul, 10, 1};
+    if (p == "/") return Operator{Op::Div, 10, 1};
+    if (p == "%") return Operator{Op::Mod, 10, 1};
+    return std::nullopt;
   }
 
   std::uint64_t Binary(int minPrecedence) {
     std::uint64_t left = Unary();
     for (;;) {
-      const Token* op = Peek();
-      if (op == nullptr || !evalOk_) return left;
-      const int precedence = Precedence(*op);
-      if (precedence < 0 || precedence < minPrecedence) return left;
-      const std::string p = op->text;
-      ++evalAt_;
-      const std::uint64_t right = Binary(precedence + 1);
-      if (p == "|") left |= right;
-      else if (p == "^") left ^= right;
-      else if (p == "&") left &= right;
-      else if (p == "<<") left = right < 64 ? left << right : 0;
-      else if (p == ">>") left = right < 64 ? left >> right : 0;
-      else if (p == "+") left += right;
-      else if (p == "-") left -= right;
-      else if (p == "*") left *= right;
-      else if (right == 0) evalOk_ = false;
-      else if (p == "/") left = static_cast<std::uint64_t>(static_cast<std::int64_t>(left) / SignedDivisor(right));
-      else left = static_cast<std::uint64_t>(static_cast<std::int64_t>(left) % SignedDivisor(right));
+      if (!evalOk_) return left;
+      const std::optional<Operator> op = OperatorHere();
+      if (!op || op->precedence < minPrecedence) return left;
+      evalAt_ += op->tokens;
+      const std::uint64_t right = Binary(op->precedence + 1);
+      left = Apply(op->op, left, right);
     }
+  }
+
+  std::uint64_t Apply(Op op, std::uint64_t left, std::uint64_t right) {
+    const auto l = static_cast<std::int64_t>(left);
+    const auto r = static_cast<std::int64_t>(right);
+    switch (op) {
+      case Op::Or: return left != 0 || right != 0 ? 1 : 0;
+      case Op::And: return left != 0 && right != 0 ? 1 : 0;
+      case Op::BitOr: return left | right;
+      case Op::BitXor: return left ^ right;
+      case Op::BitAnd: return left & right;
+      case Op::Eq: return left == right ? 1 : 0;
+      case Op::Ne: return left != right ? 1 : 0;
+      case Op::Lt: return l < r ? 1 : 0;
+      case Op::Gt: return l > r ? 1 : 0;
+      case Op::Le: return l <= r ? 1 : 0;
+      case Op::Ge: return l >= r ? 1 : 0;
+      case Op::Shl: return right < 64 ? left << right : 0;
+      case Op::Shr: return right < 64 ? left >> right : 0;
+      case Op::Add: return left + right;
+      case Op::Sub: return left - right;
+      case Op::Mul: return left * right;
+      case Op::Div:
+      case Op::Mod:
+        if (right == 0) {
+          evalOk_ = false;
+          return left;
+        }
+        return static_cast<std::uint64_t>(op == Op::Div ? l / SignedDivisor(right) : l % SignedDivisor(right));
+    }
+    return left;
   }
 
   // -1 would overflow INT64_MIN / -1: such a division is taken as unsigned.
@@ -1648,7 +1855,7 @@ class CTextParser final : public TokenSink {
     if (IsPunct(*t, "(")) {
       if (IsCast()) return Unary();
       ++evalAt_;
-      const std::uint64_t inner = Binary(0);
+      const std::uint64_t inner = inCondition_ ? Conditional() : Binary(0);
       if (!Accept(")")) evalOk_ = false;
       return inner;
     }
@@ -1701,12 +1908,27 @@ class CTextParser final : public TokenSink {
       // sizeof a string array counts its closing NUL.
       return array->bytes.size() + (array->fromString ? 1 : 0);
     }
+    if (inCondition_ && t.text == "defined") return Defined();
     const auto found = defineNames_.find(t.text);
-    if (found == defineNames_.end() || !facts_->defines[found->second].value.known) {
+    if (inCondition_ && found == defineNames_.end()) return 0;
+    if (found == defineNames_.end() || !facts_->defines[found->second].value.known || t.text == defining_) {
       evalOk_ = false;
       return 0;
     }
     return static_cast<std::uint64_t>(facts_->defines[found->second].value.number);
+  }
+
+  // `defined X`, `defined(X)`: 1 when a #define of X is in force.
+  std::uint64_t Defined() {
+    const bool paren = Accept("(");
+    const Token* name = Peek();
+    if (name == nullptr || name->kind != TokenKind::Identifier) {
+      evalOk_ = false;
+      return 0;
+    }
+    ++evalAt_;
+    if (paren && !Accept(")")) evalOk_ = false;
+    return defineNames_.contains(name->text) ? 1 : 0;
   }
 
   Lexer lexer_;
@@ -1751,7 +1973,12 @@ class CTextParser final : public TokenSink {
   bool expectName_ = false;
   bool itemDone_ = false;
 
-  std::unordered_map<std::string, std::size_t> defineNames_;
+  std::unordered_map<std::string, std::size_t> defineNames_;  // the slot of each define in force
+  std::vector<std::size_t> freeDefines_;                      // slots an #undef emptied
+  std::string_view defining_;                                 // the name whose value is worked out
+  std::vector<std::uint8_t> conditions_;  // the #if levels met while reading, innermost last
+  std::size_t skipping_ = 0;              // 0: reading; else 1 + the levels opened in the branch left out
+  bool inCondition_ = false;              // the evaluator works out an #if
   std::unordered_map<std::string, std::size_t> arrayNames_;  // the first array of each name, for sizeof
   std::size_t commentBytes_ = 0;
 

@@ -8,8 +8,11 @@
 // suffixes, negative numbers, simple arithmetic and sizeof of an array read before),
 // string literals with their escapes (adjacent literals joined), arrays of strings,
 // arrays of arrays (flattened), and struct initialisers by field or by position.
-// Preprocessor conditions are not evaluated: every branch is read, and inside an array
-// each #if/#elif/#else block is kept as a stretch of its own.
+// Preprocessor conditions are taken as a compiler takes them with nothing defined before
+// the file (#if, #ifdef, #ifndef, #elif, #else, #endif, #undef, a redefinition), except the
+// conditions on LVGL's colour settings and those the reader cannot work out: there every
+// branch is read, and inside an array each #if/#elif/#else block is kept as a stretch of
+// its own.
 //
 // Anything else is skipped without harm: a malformed text never makes the reader fail,
 // only a read error or elements beyond kMaxElementBytes do.
@@ -38,7 +41,7 @@ struct CValue {
   std::int32_t line = 0;
 };
 
-// `#define NAME value` (object-like only).
+// `#define NAME value` (object-like only), as in force at the end of the text.
 struct CDefine {
   std::string name;
   CValue value;

@@ -241,6 +241,18 @@ TEST(CliForeign, CheckReportsWhatMakesAForeignArrayDifferFromItsAuthorsMeaning) 
   }
 }
 
+// The size in force where the array stands: a redefinition after an #undef counts, a
+// define in a branch left out does not.
+TEST(CliForeign, InfoTakesTheSizeTheCompilerSees) {
+  const TempFile source(
+      "#define x_width 16\n#define x_height 8\n#if 0\n#define x_width 4\n#endif\n#undef x_width\n#define x_width 8\n"
+      "#define x_height 16\nstatic unsigned char x_bits[] = {\n 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };\n");
+  const Result info = RunCli({"info", source.path()});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("\"layout\":\"xbm\""), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"width\":8,\"height\":16"), std::string::npos) << info.out;
+}
+
 TEST(CliForeign, InfoListsEveryArrayOthersTakeTheFirstOrTheNamedOne) {
   const TempFile source(std::string(kFourPixels) + "const uint8_t second[] = { 1, 2, 3, 4, 5, 6 };\n");
   const Result info = RunCli({"info", "--pixels", "gray", "--size", "2x3", source.path()});

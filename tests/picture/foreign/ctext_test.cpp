@@ -278,7 +278,7 @@ TEST_F(CText, AStringInAStructIsAnArrayNamedAfterTheMember) {
 TEST_F(CText, EachIfBlockInsideAnArrayIsAStretchOfItsOwn) {
   Read("#if defined(X)\n#include \"lvgl.h\"\n#endif\nconst uint8_t m[] = {\n#if LV_COLOR_DEPTH == 8\n  1, 2,\n"
        "#endif\n#if LV_COLOR_DEPTH == 16 && LV_COLOR_16_SWAP == 0\n  /*Pixel format: Red: 5 bit*/\n  3, 4, 5, 6,\n"
-       "#if NESTED\n 7,\n#endif\n#elif OTHER\n  8,\n#else\n  9, 10\n#endif\n};\n");
+       "#if !defined(NESTED)\n 7,\n#endif\n#elif OTHER\n  8,\n#else\n  9, 10\n#endif\n};\n");
   const CArray* m = facts.Array("m");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->bytes, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
@@ -298,6 +298,79 @@ TEST_F(CText, EachIfBlockInsideAnArrayIsAStretchOfItsOwn) {
     EXPECT_EQ(m->blocks[i].size, blocks[i].size) << i;
     EXPECT_EQ(m->blocks[i].line, blocks[i].line) << i;
   }
+}
+
+// The preprocessor as a compiler runs it with nothing defined before the file; only the
+// conditions on LVGL's colour settings, and those the reader cannot work out, read every
+// branch.
+TEST_F(CText, ConditionsDefinesAndUndefsAreTakenAsACompilerTakesThem) {
+  struct Case {
+    const char* what;
+    const char* before;  // the text before the array
+    const char* elements;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"#if 0 and its #else", "", "#if 0\n1,\n#else\n2,\n#endif\n", {2}},
+      {"#ifdef and #ifndef", "#define W\n", "#ifdef W\n1,\n#endif\n#ifndef W\n2,\n#endif\n#ifndef V\n3,\n#endif\n", {1, 3}},
+      {"comparisons, defined and &&", "#define W 8\n",
+       "#if W > 4 && defined(W) && defined V == 0\n1,\n#elif 1\n2,\n#else\n3,\n#endif\n", {1}},
+      {"an unknown name is 0", "", "#if UNKNOWN\n1,\n#elif UNKNOWN == 0 || 1 / 0\n2,\n#endif\n", {2}},
+      {"?:, !=, <= and parentheses", "", "#if (1 ? 2 : 0) >= 2 && !(3 != 3) && -1 <= 0\n1,\n#endif\n", {1}},
+      {"the first branch taken, no other", "", "#if 1\n1,\n#elif 1\n2,\n#else\n3,\n#endif\n", {1}},
+      {"branches inside one left out", "",
+       "#if 0\n#if 1\n1,\n#else\n2,\n#endif\n3,\n#elif 1\n#ifdef X\n4,\n#else\n5,\n#endif\n#endif\n", {5}},
+      {"a redefinition changes the value", "#define W 16\n#define W 8\n", "W,\n", {8}},
+      {"#undef ends a define", "#define W 16\n#undef W\n", "#ifdef W\n1,\n#else\n2,\n#endif\n", {2}},
+      {"a define in a branch left out", "#if 0\n#define W 3\n#endif\n", "#ifdef W\n1,\n#endif\n2,\n", {2}},
+      {"LVGL's colour settings read every branch", "",
+       "#if LV_COLOR_DEPTH == 16\n1,\n#elif LV_COLOR_DEPTH == 32\n2,\n#else\n3,\n#endif\n", {1, 2, 3}},
+      {"a condition the reader cannot work out reads every branch", "",
+       "#if __has_include(\"lvgl.h\")\n1,\n#else\n2,\n#endif\n", {1, 2}},
+  };
+  for (const Case& c : cases) {
+    Read(std::string(c.before) + "const uint8_t a[] = {\n" + c.elements + "};\n");
+    ASSERT_TRUE(ok) << c.what;
+    const CArray* a = facts.Array("a");
+    ASSERT_NE(a, nullptr) << c.what;
+    EXPECT_EQ(a->bytes, c.bytes) << c.what;
+    EXPECT_EQ(a->unreadElements, 0u) << c.what;
+  }
+  // One define per name, the value in force; an #undef leaves nothing.
+  Read("#define W 16\n#define H 4\n#define W 8\n#undef H\n#define X (W * 2)\n");
+  ASSERT_EQ(facts.defines.size(), 2u);
+  EXPECT_EQ(facts.defines[0].name, "W");
+  EXPECT_EQ(facts.defines[0].value.number, 8);
+  EXPECT_EQ(facts.defines[0].value.line, 3);
+  EXPECT_EQ(facts.Define("X")->value.number, 16);
+  EXPECT_EQ(facts.Define("H"), nullptr);
+  // Nothing of a branch left out is a fact: no declaration, comment or bad string.
+  Read("#if 0\n// 'x', 5x3px\nconst char s[] = \"\\q\";\nconst uint8_t b[] = { 1 };\n#endif\n");
+  EXPECT_TRUE(facts.arrays.empty());
+  EXPECT_TRUE(facts.comments.empty());
+  EXPECT_TRUE(facts.findings.empty());
+}
+
+// Deep nesting, long chains of defines and a define's own name in its value stay sound.
+TEST_F(CText, DeepConditionsAndLongDefineChainsStaySound) {
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += "#if 1\n";
+  text += "const uint8_t in[] = { 1 };\n#if 0\n";
+  for (int i = 0; i < 10000; ++i) text += "#if 1\n";
+  text += "const uint8_t out[] = { 1 };\n";
+  for (int i = 0; i < 20001; ++i) text += "#endif\n";
+  text += "#define D0 1\n";
+  for (int i = 1; i < 4000; ++i) text += "#define D" + std::to_string(i) + " (D" + std::to_string(i - 1) + " + 1)\n";
+  text += "#define SELF SELF + 1\nconst uint8_t after[] = { D3999 / 100, SELF };\n";
+  Read(text);
+  ASSERT_TRUE(ok);
+  EXPECT_NE(facts.Array("in"), nullptr);
+  EXPECT_EQ(facts.Array("out"), nullptr);
+  const CArray* after = facts.Array("after");
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->bytes, (Bytes{40, 0}));
+  EXPECT_EQ(after->unreadElements, 1u);
+  EXPECT_FALSE(facts.Define("SELF")->value.known);
 }
 
 TEST_F(CText, CommentsKeepTheirTextLineAndPlaceInTheArray) {
