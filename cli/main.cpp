@@ -111,7 +111,7 @@ constexpr const char* kHelp =
     "      Bild; render schreibt die gespeicherten Farben (mit Alpha als RGBA-PNG); list\n"
     "      zeigt den gespeicherten Wert hexadezimal; check meldet zusätzlich data-short,\n"
     "      data-long, size-mismatch, bad-string, compressed-damage, unknown-format,\n"
-    "      not-a-number.\n"
+    "      not-a-number, too-many.\n"
     "      --pixels NAME    die Bytes des Feldes als dieses Pixelformat lesen: rgb565le,\n"
     "                       rgb565be, bgr565le, bgr565be, rgb24, bgr24, rgba, bgra, argb,\n"
     "                       abgr, rgb0, bgr0, 0rgb, 0bgr, gray, monob, monow, rgb8, bgr8,\n"

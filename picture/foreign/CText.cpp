@@ -31,10 +31,6 @@ constexpr std::size_t kMaxDirectiveText = 64 * 1024;
 constexpr std::size_t kMaxCommentText = 4096;
 constexpr std::size_t kMaxCommentsBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMaxValueTokens = 256;
-// Defines, scalars, structs, fields, arrays, blocks, comments each: far beyond what a
-// generator writes, and small enough that the layouts' lookups of one fact in another stay
-// fast for any text.
-constexpr std::size_t kMaxFacts = 4096;
 constexpr std::size_t kMaxStrings = 1 << 20;  // the strings of one array (XPM: one per row)
 constexpr int kMaxNesting = 64;              // parentheses in a value, braces in an initialiser
 
@@ -799,6 +795,11 @@ class CTextParser final : public TokenSink {
     lexer_.Reset(&stored_);
     defineNames_.clear();
     freeDefines_.clear();
+    defineKept_.clear();
+    keptDefines_ = 0;
+    defineHand_ = 0;
+    recentCount_ = 0;
+    capFindings_.fill(-1);
     conditions_.clear();
     skipping_ = 0;
     arrayNames_.clear();
@@ -1042,6 +1043,8 @@ class CTextParser final : public TokenSink {
 
   bool NewArray(bool ofStrings) {
     if (facts_->arrays.size() >= kMaxFacts) {
+      NoteTooMany(Cap::Arrays);
+      ++facts_->arraysNotRead;
       state_ = State::ToSemicolon;
       return false;
     }
@@ -1057,6 +1060,7 @@ class CTextParser final : public TokenSink {
     currentArray_ = static_cast<std::int32_t>(facts_->arrays.size() - 1);
     arrayNames_.emplace(array.name, facts_->arrays.size() - 1);
     notANumber_ = -1;
+    KeepDefinesOf(array.name);
     return true;
   }
 
@@ -1149,7 +1153,7 @@ class CTextParser final : public TokenSink {
       CArray& array = CurrentArray();
       if (array.ofStrings) {
         if (!stringOpen_) {
-          if (array.strings.size() >= kMaxStrings) return;
+          if (array.strings.size() >= kMaxStrings) return NoteTooMany(Cap::Strings);
           array.strings.emplace_back();
           stringOpen_ = true;
         }
@@ -1303,6 +1307,7 @@ class CTextParser final : public TokenSink {
 
   void BeginStruct() {
     if (facts_->structs.size() >= kMaxFacts) {
+      NoteTooMany(Cap::Structs);
       state_ = State::ToSemicolon;
       return;
     }
@@ -1394,7 +1399,11 @@ class CTextParser final : public TokenSink {
   // struct and the member.
   void StructString(std::vector<std::uint8_t>& stringBytes) {
     if (currentArray_ < 0) {
-      if (facts_->arrays.size() >= kMaxFacts) return;
+      if (facts_->arrays.size() >= kMaxFacts) {
+        NoteTooMany(Cap::Arrays);  // each literal of the item counts: adjacent ones are rare here
+        ++facts_->arraysNotRead;
+        return;
+      }
       const std::string path = ItemPath();
       const CStruct& s = facts_->structs.back();
       CArray& array = facts_->AddArray();
@@ -1421,7 +1430,7 @@ class CTextParser final : public TokenSink {
 
   void AddField(const std::string& path, CValue value) {
     CStruct& s = facts_->structs.back();
-    if (s.fields.size() >= kMaxFacts) return;
+    if (s.fields.size() >= kMaxFacts) return NoteTooMany(Cap::Fields);
     s.fields.push_back(CField{path, std::move(value)});
   }
 
@@ -1440,6 +1449,7 @@ class CTextParser final : public TokenSink {
     if (IsPunct(token, "(")) ++parenDepth_;
     if (IsPunct(token, ")") && parenDepth_ > 0) --parenDepth_;
     if (parenDepth_ == 0 && (IsPunct(token, ";") || IsPunct(token, ","))) {
+      if (facts_->scalars.size() >= kMaxFacts && elementCount_ > 0) NoteTooMany(Cap::Scalars);
       if (facts_->scalars.size() < kMaxFacts && elementCount_ > 0) {
         facts_->scalars.push_back(CScalar{DeclaredType(), DeclaredName(), MakeValue({element_.data(), elementCount_})});
       }
@@ -1475,7 +1485,10 @@ class CTextParser final : public TokenSink {
 
   void OnComment(const Token& token) {
     const std::string_view text = Trim(token.text);
-    if (text.empty() || facts_->comments.size() >= kMaxFacts || commentBytes_ + text.size() > kMaxCommentsBytes) return;
+    if (text.empty()) return;
+    if (facts_->comments.size() >= kMaxFacts || commentBytes_ + text.size() > kMaxCommentsBytes) {
+      return NoteTooMany(Cap::Comments);
+    }
     commentBytes_ += text.size();
     CComment& comment = facts_->comments.emplace_back();
     comment.text = text;
@@ -1595,7 +1608,8 @@ class CTextParser final : public TokenSink {
     }
     if (!(opens || (next && blockDepth_ == 1))) return;
     if (next) CloseBlock(array);
-    if (!readAll || array.blocks.size() >= kMaxFacts) return;
+    if (!readAll) return;
+    if (array.blocks.size() >= kMaxFacts) return NoteTooMany(Cap::Blocks);
     CArray::Block& block = array.blocks.emplace_back();
     block.condition = word == "else" ? std::string("else") : std::string(rest);
     block.offset = array.bytes.size();
@@ -1624,6 +1638,11 @@ class CTextParser final : public TokenSink {
   // slot, an #undef empties the slot for the next define; the empty slots go when the
   // read ends. A value is worked out when it is defined, with the defines in force then; a
   // define's own name in its value is no number (the compiler does not expand it again).
+  //
+  // When every slot is taken, the oldest define gives way that is no picture's own: one that
+  // no array, scalar or struct used and whose name does not begin as the next array's name
+  // does (x_width before x_bits, LOGO_WIDTH before logo). While half the slots are so kept,
+  // a new define is not kept. Either way the text has a finding.
 
   void OnDefine(std::string_view rest, std::int32_t line) {
     const std::size_t nameEnd = IdentifierLength(rest);
@@ -1648,18 +1667,96 @@ class CTextParser final : public TokenSink {
     CDefine& define = facts_->defines[slot];
     define.name = name;
     define.value = std::move(value);
+    recentDefines_[recentCount_++ % recentDefines_.size()] = slot;
   }
 
-  // A slot for a new name: one an #undef emptied, else a new one below the cap.
+  // A slot for a new name: one an #undef emptied, a new one below the cap, else the oldest
+  // that gives way.
   std::optional<std::size_t> DefineSlot() {
     if (!freeDefines_.empty()) {
       const std::size_t slot = freeDefines_.back();
       freeDefines_.pop_back();
       return slot;
     }
-    if (facts_->defines.size() >= kMaxFacts) return std::nullopt;
-    facts_->defines.emplace_back();
-    return facts_->defines.size() - 1;
+    if (facts_->defines.size() < kMaxFacts) {
+      facts_->defines.emplace_back();
+      defineKept_.push_back(0);
+      return facts_->defines.size() - 1;
+    }
+    NoteTooMany(Cap::Defines);
+    if (keptDefines_ >= kMaxFacts / 2) return std::nullopt;
+    // The slots are filled in turn, so the hand comes to the oldest first; it passes each
+    // kept slot once a round, and at least half are not kept: two steps a define at most.
+    while (defineKept_[defineHand_] != 0) defineHand_ = (defineHand_ + 1) % kMaxFacts;
+    const std::size_t slot = defineHand_;
+    defineHand_ = (defineHand_ + 1) % kMaxFacts;
+    defineNames_.erase(facts_->defines[slot].name);
+    return slot;
+  }
+
+  void KeepDefine(std::size_t slot) {
+    if (defineKept_[slot] != 0) return;
+    defineKept_[slot] = 1;
+    ++keptDefines_;
+  }
+
+  // The defines written since the last array whose names begin as this one's does, up to
+  // its last underscore (x for x_bits, logo for logo), case aside: the picture's own size.
+  void KeepDefinesOf(std::string_view arrayName) {
+    const std::size_t underscore = arrayName.rfind('_');
+    const std::string_view stem = underscore == 0 || underscore == std::string_view::npos ? arrayName
+                                                                                          : arrayName.substr(0, underscore);
+    const std::size_t recent = std::min(recentCount_, recentDefines_.size());
+    for (std::size_t i = 0; i < recent; ++i) {
+      const std::size_t slot = recentDefines_[i];
+      if (slot < facts_->defines.size() && BeginsWithCaseless(facts_->defines[slot].name, stem)) KeepDefine(slot);
+    }
+    recentCount_ = 0;
+  }
+
+  static bool BeginsWithCaseless(std::string_view text, std::string_view prefix) {
+    if (prefix.empty() || text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
+    }
+    return true;
+  }
+  static char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+  // ---- Caps ----
+
+  enum class Cap : std::uint8_t { Arrays, Defines, Scalars, Structs, Fields, Comments, Blocks, Strings };
+  static constexpr std::size_t kCaps = 8;
+
+  static std::string CapDetail(Cap cap) {
+    const std::string facts = std::to_string(kMaxFacts);
+    switch (cap) {
+      case Cap::Arrays: return "Arrays (höchstens " + facts + ")";
+      case Cap::Defines: return "#define (höchstens " + facts + " zugleich)";
+      case Cap::Scalars: return "Konstanten (höchstens " + facts + ")";
+      case Cap::Structs: return "Strukturen (höchstens " + facts + ")";
+      case Cap::Fields: return "Felder einer Struktur (höchstens " + facts + ")";
+      case Cap::Comments:
+        return "Kommentare (höchstens " + facts + " mit " + std::to_string(kMaxCommentsBytes >> 20) + " MiB Text)";
+      case Cap::Blocks: return "#if-Blöcke eines Arrays (höchstens " + facts + ")";
+      case Cap::Strings: return "Zeichenketten eines Arrays (höchstens " + std::to_string(kMaxStrings) + ")";
+    }
+    return {};
+  }
+
+  // A fact left out for a cap: one finding of the whole text for each cap, counting them.
+  void NoteTooMany(Cap cap) {
+    std::int32_t& at = capFindings_[static_cast<std::size_t>(cap)];
+    if (at >= 0) {
+      ++facts_->findings[static_cast<std::size_t>(at)].finding.count;
+      return;
+    }
+    at = static_cast<std::int32_t>(facts_->findings.size());
+    TextFinding& f = facts_->findings.emplace_back();
+    f.array = kWholeText;
+    f.finding.problem = ForeignProblem::TooMany;
+    f.finding.line = lexer_.Line();
+    f.finding.detail = CapDetail(cap);
   }
 
   void OnUndef(std::string_view rest) {
@@ -1669,12 +1766,15 @@ class CTextParser final : public TokenSink {
     defineNames_.erase(found);
     facts_->defines[slot] = CDefine{};
     freeDefines_.push_back(slot);
+    if (defineKept_[slot] != 0) --keptDefines_;
+    defineKept_[slot] = 0;
   }
 
   // The slots emptied by #undef and not taken again leave the facts.
   void DropUndefined() {
     if (freeDefines_.empty()) return;
     std::erase_if(facts_->defines, [](const CDefine& d) { return d.name.empty(); });
+    defineKept_.clear();  // the slots are gone with the read
     freeDefines_.clear();
   }
 
@@ -1915,6 +2015,9 @@ class CTextParser final : public TokenSink {
       evalOk_ = false;
       return 0;
     }
+    // Used by an array, scalar or struct: a fact of the file's, kept. A define's value was
+    // worked out already and needs the others no more.
+    if (defining_.empty() && !inCondition_) KeepDefine(found->second);
     return static_cast<std::uint64_t>(facts_->defines[found->second].value.number);
   }
 
@@ -1975,6 +2078,12 @@ class CTextParser final : public TokenSink {
 
   std::unordered_map<std::string, std::size_t> defineNames_;  // the slot of each define in force
   std::vector<std::size_t> freeDefines_;                      // slots an #undef emptied
+  std::vector<std::uint8_t> defineKept_;                      // per slot: a picture's own, never given way
+  std::size_t keptDefines_ = 0;
+  std::size_t defineHand_ = 0;                                // the next slot that may give way
+  std::vector<std::size_t> recentDefines_ = std::vector<std::size_t>(kMaxFacts);  // the newest slots defined,
+  std::size_t recentCount_ = 0;                                                   // a ring, since the last array
+  std::array<std::int32_t, kCaps> capFindings_{};             // the finding of each cap, -1 none
   std::string_view defining_;                                 // the name whose value is worked out
   std::vector<std::uint8_t> conditions_;  // the #if levels met while reading, innermost last
   std::size_t skipping_ = 0;              // 0: reading; else 1 + the levels opened in the branch left out
@@ -2009,6 +2118,7 @@ void CFacts::Clear() {
   comments.clear();
   findings.clear();
   lines = 0;
+  arraysNotRead = 0;
 }
 
 CArray& CFacts::AddArray() {

@@ -76,6 +76,7 @@ enum class ForeignProblem : std::uint8_t {
   DataLong,          // "data-long": more bytes than the stated size needs
   CompressedDamage,  // "compressed-damage": RLE or LZ4 data that does not decode to the stated size
   NotANumber,        // "not-a-number": elements that are no number the reader knows, read as 0
+  TooMany,           // "too-many": facts of a kind beyond the reader's cap, left out
 };
 
 struct Finding {

@@ -253,6 +253,30 @@ TEST(CliForeign, InfoTakesTheSizeTheCompilerSees) {
   EXPECT_NE(info.out.find("\"width\":8,\"height\":16"), std::string::npos) << info.out;
 }
 
+// A cap of the reader reached is a finding, and a picture's own facts stay before any
+// number of unrelated ones; an array beyond the cap is named as such.
+TEST(CliForeign, ACapReachedIsAFindingAndThePictureKeepsItsOwnFacts) {
+  std::string defines;
+  for (int i = 0; i < 4100; ++i) defines += "#define U" + std::to_string(i) + " " + std::to_string(i) + "\n";
+  const TempFile xbm(defines + "#define x_width 8\n#define x_height 2\nstatic unsigned char x_bits[] = { 1, 2 };\n");
+  const Result info = RunCli({"info", xbm.path()});
+  EXPECT_NE(info.out.find("\"layout\":\"xbm\""), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"width\":8,\"height\":2"), std::string::npos) << info.out;
+  const Result check = RunCli({"check", xbm.path()});
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_EQ(check.out, xbm.path() + ":4097: Zu viele #define (höchstens 4096 zugleich): 6 übergangen\n");
+
+  std::string arrays;
+  for (int i = 0; i < 4100; ++i) arrays += "const uint8_t a" + std::to_string(i) + "[] = { 1, 2, 3, 4 };\n";
+  const TempFile many(arrays);
+  const Result beyond = RunCli({"list", "--array", "a4099", "--pixels", "gray", many.path()});
+  EXPECT_EQ(beyond.exitCode, 1);
+  EXPECT_EQ(beyond.err,
+            "Die Datei hat kein Bild im Array a4099 unter ihren ersten 4096 Arrays; die 4 weiteren werden nicht gelesen\n");
+  const Result first = RunCli({"check", "--json", "--pixels", "gray", many.path()});
+  EXPECT_NE(first.out.find("\"code\":\"too-many\""), std::string::npos) << first.out;
+}
+
 TEST(CliForeign, InfoListsEveryArrayOthersTakeTheFirstOrTheNamedOne) {
   const TempFile source(std::string(kFourPixels) + "const uint8_t second[] = { 1, 2, 3, 4, 5, 6 };\n");
   const Result info = RunCli({"info", "--pixels", "gray", "--size", "2x3", source.path()});

@@ -360,15 +360,15 @@ TEST_F(CText, DeepConditionsAndLongDefineChainsStaySound) {
   text += "const uint8_t out[] = { 1 };\n";
   for (int i = 0; i < 20001; ++i) text += "#endif\n";
   text += "#define D0 1\n";
-  for (int i = 1; i < 4000; ++i) text += "#define D" + std::to_string(i) + " (D" + std::to_string(i - 1) + " + 1)\n";
-  text += "#define SELF SELF + 1\nconst uint8_t after[] = { D3999 / 100, SELF };\n";
+  for (int i = 1; i < 10000; ++i) text += "#define D" + std::to_string(i) + " (D" + std::to_string(i - 1) + " + 1)\n";
+  text += "#define SELF SELF + 1\nconst uint8_t after[] = { D9999 / 100, SELF };\n";
   Read(text);
   ASSERT_TRUE(ok);
   EXPECT_NE(facts.Array("in"), nullptr);
   EXPECT_EQ(facts.Array("out"), nullptr);
   const CArray* after = facts.Array("after");
   ASSERT_NE(after, nullptr);
-  EXPECT_EQ(after->bytes, (Bytes{40, 0}));
+  EXPECT_EQ(after->bytes, (Bytes{100, 0}));
   EXPECT_EQ(after->unreadElements, 1u);
   EXPECT_FALSE(facts.Define("SELF")->value.known);
 }
@@ -616,9 +616,49 @@ TEST_F(CText, DeclarationsBeyondTheirCapAreSkipped) {
   EXPECT_EQ(facts.structs.size(), 4096u);
   EXPECT_EQ(facts.comments.size(), 4096u);
   EXPECT_EQ(facts.Array("last"), nullptr);
+  EXPECT_EQ(facts.arraysNotRead, 905u);
+  // Each cap reached is one finding of the whole text, counting what it left out.
+  struct Expected {
+    const char* detail;
+    std::uint64_t count;
+  };
+  const Expected caps[] = {{"#define (höchstens 4096 zugleich)", 904},
+                           {"Arrays (höchstens 4096)", 905},
+                           {"Strukturen (höchstens 4096)", 904},
+                           {"Kommentare (höchstens 4096 mit 4 MiB Text)", 904}};
+  for (const Expected& cap : caps) {
+    const auto found = std::find_if(facts.findings.begin(), facts.findings.end(),
+                                    [&](const TextFinding& f) { return f.finding.detail == cap.detail; });
+    ASSERT_NE(found, facts.findings.end()) << cap.detail;
+    EXPECT_EQ(found->array, kWholeText) << cap.detail;
+    EXPECT_EQ(found->finding.problem, ForeignProblem::TooMany) << cap.detail;
+    EXPECT_EQ(found->finding.count, cap.count) << cap.detail;
+  }
   Read("const uint8_t a[] = { 1, 2 };\nconst uint8_t a[] = { 3 };\nconst uint8_t b[] = { sizeof(a), sizeof a };\n");
   ASSERT_EQ(facts.arrays.size(), 3u);
   EXPECT_EQ(facts.arrays[2].bytes, (Bytes{2, 2}));  // sizeof names the first array of the name
+}
+
+// Beyond the cap of defines the oldest unrelated one gives way: a picture's own defines,
+// before or after any number of others, and those an array used stay.
+TEST_F(CText, APicturesOwnDefinesOutlastUnrelatedOnes) {
+  std::string unrelated;
+  for (int i = 0; i < 5000; ++i) unrelated += "#define U" + std::to_string(i) + " " + std::to_string(i) + "\n";
+  const std::string xbm = "#define x_width 8\n#define x_height 2\nstatic unsigned char x_bits[] = { 1, 2 };\n";
+  const std::string used = "#define N 3\nconst uint8_t a[N] = { 1, 2, 3 };\n";
+  for (const std::string& text : {unrelated + xbm, xbm + used + unrelated, unrelated + xbm + unrelated}) {
+    Read(text);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(facts.defines.size(), kMaxFacts);
+    ASSERT_NE(facts.Define("x_width"), nullptr);
+    EXPECT_EQ(facts.Define("x_width")->value.number, 8);
+    ASSERT_NE(facts.Define("x_height"), nullptr);
+    EXPECT_NE(facts.Define("U4999"), nullptr);  // the newest unrelated one
+    ASSERT_FALSE(facts.findings.empty());
+    EXPECT_EQ(facts.findings[0].finding.problem, ForeignProblem::TooMany);
+  }
+  Read(xbm + used + unrelated);
+  EXPECT_NE(facts.Define("N"), nullptr) << "used by an array";
 }
 
 TEST_F(CText, MalformedTextIsReadWithoutHarm) {
