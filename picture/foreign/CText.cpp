@@ -193,17 +193,8 @@ class Lexer {
     bytes_.clear();
   }
   void Feed(unsigned char c) {
-    // A line ends at CR LF, LF or a CR alone (older Mac tools): the CR ends it, the LF that
-    // follows it is no second line end. A comment keeps its characters as written.
-    const bool lfAfterCr = c == '\n' && afterCr_;
-    afterCr_ = c == '\r';
-    if (c == '\r' || lfAfterCr) {
-      if (!InComment()) {
-        if (lfAfterCr) return;
-        c = '\n';
-      }
-      if (!Step(c)) Step(c);
-      if (!lfAfterCr) ++line_;
+    if (c == '\r' || afterCr_) [[unlikely]] {
+      FeedNearCr(c);
       return;
     }
     // A character is handled by at most two states: one that ends a token on it and the
@@ -296,6 +287,24 @@ class Lexer {
     if (value > 0xFF) return 0;
     out = static_cast<std::uint8_t>(value);
     return 1 + digits;
+  }
+
+  // A line ends at CR LF, LF or a CR alone (older Mac tools): the CR ends it, the LF that
+  // follows it is no second line end. A comment keeps its characters as written.
+  [[gnu::noinline, gnu::cold]] void FeedNearCr(unsigned char c) {
+    const bool lfAfterCr = c == '\n' && afterCr_;
+    afterCr_ = c == '\r';
+    if (c == '\r' || lfAfterCr) {
+      if (!InComment()) {
+        if (lfAfterCr) return;
+        c = '\n';
+      }
+      if (!Step(c)) Step(c);
+      if (!lfAfterCr) ++line_;
+      return;
+    }
+    if (!Step(c)) Step(c);
+    if (c == '\n') ++line_;
   }
 
   bool InComment() const {
@@ -1214,6 +1223,11 @@ class CTextParser final : public TokenSink {
         !lexer_.Idle()) {
       return 0;
     }
+    return ElementRun(text);
+  }
+
+  // FastElements' work, apart: the test above is made for every token, the run once a run.
+  [[gnu::noinline]] std::size_t ElementRun(std::span<const unsigned char> text) {
     CArray& array = CurrentArray();
     if (array.ofStrings || array.elementBytes == 0 || array.elementBytes > 8) return 0;
     const unsigned char* const t = text.data();
@@ -1274,7 +1288,7 @@ class CTextParser final : public TokenSink {
         }
       }
       if (!read && !QuickInteger(t + i, j - i, value) &&
-          !ParseInteger(std::string_view(reinterpret_cast<const char*>(t + i), j - i), value)) {
+          !ParseInteger(std::string_view(reinterpret_cast<const char*>(t + i), j - i), value)) [[unlikely]] {
         if (unread++ == 0) firstUnreadLine = lexer_.Line() + lines + blankLines;
         value = 0;
       }
