@@ -13,6 +13,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "FileHandle.h"
@@ -30,10 +31,6 @@ constexpr std::size_t kMaxDirectiveText = 64 * 1024;
 constexpr std::size_t kMaxCommentText = 4096;
 constexpr std::size_t kMaxCommentsBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMaxValueTokens = 256;
-// Defines, scalars, structs, fields, arrays, blocks, comments each: far beyond what a
-// generator writes, and small enough that the layouts' lookups of one fact in another stay
-// fast for any text.
-constexpr std::size_t kMaxFacts = 4096;
 constexpr std::size_t kMaxStrings = 1 << 20;  // the strings of one array (XPM: one per row)
 constexpr int kMaxNesting = 64;              // parentheses in a value, braces in an initialiser
 
@@ -60,9 +57,10 @@ constexpr std::array<std::uint8_t, 256> kCharClass = [] {
   for (unsigned c = 0; c < 256; ++c) {
     const auto ch = static_cast<unsigned char>(c);
     std::uint8_t bits = 0;
-    if (IsSpace(ch)) bits |= kSpaceChar;
+    // A carriage return may end a line (a text with CR-only line ends): the lexer decides.
+    if (IsSpace(ch) && ch != '\r') bits |= kSpaceChar;
     if (IsIdentChar(ch) || ch == '.') bits |= kNumberPart;
-    if (ch == '"' || ch == '\\' || ch == '\n') bits |= kStringStop;
+    if (ch == '"' || ch == '\\' || ch == '\n' || ch == '\r') bits |= kStringStop;
     if (ch >= '0' && ch <= '7') bits |= kOctalDigit;
     table[c] = bits;
   }
@@ -188,12 +186,17 @@ class Lexer {
   void Reset(std::uint64_t* stored) {
     state_ = State::LineStart;
     line_ = 1;
+    afterCr_ = false;
     stored_ = stored;
     tooLarge_ = false;
     token_.text.clear();
     bytes_.clear();
   }
   void Feed(unsigned char c) {
+    if (c == '\r' || afterCr_) [[unlikely]] {
+      FeedNearCr(c);
+      return;
+    }
     // A character is handled by at most two states: one that ends a token on it and the
     // one that takes it then.
     if (!Step(c)) Step(c);
@@ -211,7 +214,8 @@ class Lexer {
   std::int32_t Line() const { return line_; }
   bool TooLarge() const { return tooLarge_; }
   // Between tokens: the parser may take plain elements past the lexer (see FastElements).
-  bool Idle() const { return state_ == State::Normal || state_ == State::LineStart; }
+  // Never right after a CR: the LF that may follow it is the lexer's.
+  bool Idle() const { return !afterCr_ && (state_ == State::Normal || state_ == State::LineStart); }
   // Text taken past the lexer: `lines` line ends, and whether it ended at a line's start.
   void Skipped(std::int32_t lines, bool atLineStart) {
     line_ += lines;
@@ -219,7 +223,9 @@ class Lexer {
   }
   bool AtLineStart() const { return state_ == State::LineStart; }
   // A bulk run may follow: between tokens, or inside a string literal's plain characters.
-  bool MayRun() const { return state_ == State::Normal || state_ == State::LineStart || state_ == State::String; }
+  bool MayRun() const {
+    return !afterCr_ && (state_ == State::Normal || state_ == State::LineStart || state_ == State::String);
+  }
   // Plain characters of a string literal and its escapes that the window holds whole,
   // taken in bulk: up to the closing quote, a line end, an escape the lexer must see (hex,
   // a spliced line, an unknown one, an octal value beyond a char) or one the window cuts.
@@ -281,6 +287,29 @@ class Lexer {
     if (value > 0xFF) return 0;
     out = static_cast<std::uint8_t>(value);
     return 1 + digits;
+  }
+
+  // A line ends at CR LF, LF or a CR alone (older Mac tools): the CR ends it, the LF that
+  // follows it is no second line end. A comment keeps its characters as written.
+  [[gnu::noinline, gnu::cold]] void FeedNearCr(unsigned char c) {
+    const bool lfAfterCr = c == '\n' && afterCr_;
+    afterCr_ = c == '\r';
+    if (c == '\r' || lfAfterCr) {
+      if (!InComment()) {
+        if (lfAfterCr) return;
+        c = '\n';
+      }
+      if (!Step(c)) Step(c);
+      if (!lfAfterCr) ++line_;
+      return;
+    }
+    if (!Step(c)) Step(c);
+    if (c == '\n') ++line_;
+  }
+
+  bool InComment() const {
+    return state_ == State::BlockComment || state_ == State::BlockStar || state_ == State::DirectiveComment ||
+           state_ == State::DirectiveStar;
   }
 
   enum class State : std::uint8_t {
@@ -597,22 +626,32 @@ class Lexer {
   std::uint64_t escapeValue_ = 0;
   unsigned charCount_ = 0;
   bool tooLarge_ = false;
+  bool afterCr_ = false;  // the last character was a CR
 };
 
 // Collects tokens into a list; used for the values of #define lines.
 class TokenList final : public TokenSink {
  public:
   void OnToken(const Token& token, std::vector<std::uint8_t>&) override {
-    if (token.kind == TokenKind::Comment || count_ >= kMaxValueTokens) return;
+    if (token.kind == TokenKind::Comment) return;
+    if (count_ >= kMaxValueTokens) {
+      overlong_ = true;
+      return;
+    }
     if (count_ == tokens_.size()) tokens_.emplace_back();
     tokens_[count_++] = token;
   }
   std::span<const Token> Tokens() const { return {tokens_.data(), count_}; }
-  void Clear() { count_ = 0; }
+  bool Overlong() const { return overlong_; }  // tokens beyond kMaxValueTokens were left out
+  void Clear() {
+    count_ = 0;
+    overlong_ = false;
+  }
 
  private:
   std::vector<Token> tokens_;  // grows to the longest list and stays: no allocation per list
   std::size_t count_ = 0;
+  bool overlong_ = false;
 };
 
 bool IsPunct(const Token& t, std::string_view p) { return t.kind == TokenKind::Punct && t.text == p; }
@@ -699,11 +738,13 @@ class CTextParser final : public TokenSink {
       if (lexer_.TooLarge() || tooLarge_) {
         error = TooLargeMessage();
         facts.lines = lexer_.Line();
+        DropUndefined();
         return false;
       }
     }
     lexer_.Finish();
     FinishOpenArray();
+    DropUndefined();
     facts.lines = lexer_.Line();
     if (lexer_.TooLarge() || tooLarge_) {
       error = TooLargeMessage();
@@ -720,8 +761,9 @@ class CTextParser final : public TokenSink {
   void SetFastPath(bool on) { fastPath_ = on; }
 
   void OnToken(const Token& token, std::vector<std::uint8_t>& stringBytes) override {
-    if (token.kind == TokenKind::Comment) return OnComment(token);
     if (token.kind == TokenKind::Directive) return OnDirective(token);
+    if (skipping_ > 0) return;  // a branch of #if that a compiler leaves out
+    if (token.kind == TokenKind::Comment) return OnComment(token);
     if (token.kind == TokenKind::String && token.bad) NoteBadString(token);
     switch (state_) {
       case State::Declaration: return OnDeclarationToken(token);
@@ -761,6 +803,14 @@ class CTextParser final : public TokenSink {
     tooLarge_ = false;
     lexer_.Reset(&stored_);
     defineNames_.clear();
+    freeDefines_.clear();
+    defineKept_.clear();
+    keptDefines_ = 0;
+    defineHand_ = 0;
+    recentCount_ = 0;
+    capFindings_.fill(-1);
+    conditions_.clear();
+    skipping_ = 0;
     arrayNames_.clear();
     commentBytes_ = 0;
     ResetDeclaration();
@@ -1002,6 +1052,8 @@ class CTextParser final : public TokenSink {
 
   bool NewArray(bool ofStrings) {
     if (facts_->arrays.size() >= kMaxFacts) {
+      NoteTooMany(Cap::Arrays);
+      ++facts_->arraysNotRead;
       state_ = State::ToSemicolon;
       return false;
     }
@@ -1016,6 +1068,8 @@ class CTextParser final : public TokenSink {
     if (ofStrings || pointer_) array.elementBytes = 1;
     currentArray_ = static_cast<std::int32_t>(facts_->arrays.size() - 1);
     arrayNames_.emplace(array.name, facts_->arrays.size() - 1);
+    notANumber_ = -1;
+    KeepDefinesOf(array.name);
     return true;
   }
 
@@ -1108,7 +1162,7 @@ class CTextParser final : public TokenSink {
       CArray& array = CurrentArray();
       if (array.ofStrings) {
         if (!stringOpen_) {
-          if (array.strings.size() >= kMaxStrings) return;
+          if (array.strings.size() >= kMaxStrings) return NoteTooMany(Cap::Strings);
           array.strings.emplace_back();
           stringOpen_ = true;
         }
@@ -1140,11 +1194,13 @@ class CTextParser final : public TokenSink {
     CArray& array = CurrentArray();
     std::uint64_t value = 0;
     const bool known = !elementOverlong_ && Evaluate({element_.data(), elementCount_}, value);
+    const std::int32_t line = element_[0].line;
     elementCount_ = 0;
     elementOverlong_ = false;
     if (array.ofStrings) return;  // a pointer among the strings (NULL): nothing to store
     if (!known) {
       ++array.unreadElements;
+      NoteNotANumber(line, 1);
       value = 0;
     }
     if (stored_ + array.elementBytes > kMaxElementBytes) {
@@ -1163,7 +1219,15 @@ class CTextParser final : public TokenSink {
   // (a comment, a directive, an expression, the closing brace, a number the window cuts)
   // to the lexer, untouched. Returns the bytes it took.
   std::size_t FastElements(std::span<const unsigned char> text) {
-    if (state_ != State::ArrayInit || elementCount_ != 0 || elementOverlong_ || stringOpen_ || !lexer_.Idle()) return 0;
+    if (state_ != State::ArrayInit || elementCount_ != 0 || elementOverlong_ || stringOpen_ || skipping_ > 0 ||
+        !lexer_.Idle()) {
+      return 0;
+    }
+    return ElementRun(text);
+  }
+
+  // FastElements' work, apart: the test above is made for every token, the run once a run.
+  [[gnu::noinline]] std::size_t ElementRun(std::span<const unsigned char> text) {
     CArray& array = CurrentArray();
     if (array.ofStrings || array.elementBytes == 0 || array.elementBytes > 8) return 0;
     const unsigned char* const t = text.data();
@@ -1175,6 +1239,7 @@ class CTextParser final : public TokenSink {
     std::int32_t lines = 0;
     bool atLineStart = lexer_.AtLineStart();
     std::uint64_t unread = 0;
+    std::int32_t firstUnreadLine = 0;
     std::uint64_t elements = 0;
     // Elements that fit below the limit of all arrays' bytes.
     const std::uint64_t room = stored_ < kMaxElementBytes ? (kMaxElementBytes - stored_) / width : 0;
@@ -1223,8 +1288,8 @@ class CTextParser final : public TokenSink {
         }
       }
       if (!read && !QuickInteger(t + i, j - i, value) &&
-          !ParseInteger(std::string_view(reinterpret_cast<const char*>(t + i), j - i), value)) {
-        ++unread;
+          !ParseInteger(std::string_view(reinterpret_cast<const char*>(t + i), j - i), value)) [[unlikely]] {
+        if (unread++ == 0) firstUnreadLine = lexer_.Line() + lines + blankLines;
         value = 0;
       }
       if (elements == room) {
@@ -1246,6 +1311,7 @@ class CTextParser final : public TokenSink {
     }
     array.bytes.insert(array.bytes.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(batched));
     array.unreadElements += unread;
+    if (unread > 0) NoteNotANumber(firstUnreadLine, unread);
     stored_ += elements * width;
     if (taken > 0) lexer_.Skipped(lines, atLineStart);
     return taken;
@@ -1255,6 +1321,7 @@ class CTextParser final : public TokenSink {
 
   void BeginStruct() {
     if (facts_->structs.size() >= kMaxFacts) {
+      NoteTooMany(Cap::Structs);
       state_ = State::ToSemicolon;
       return;
     }
@@ -1346,7 +1413,11 @@ class CTextParser final : public TokenSink {
   // struct and the member.
   void StructString(std::vector<std::uint8_t>& stringBytes) {
     if (currentArray_ < 0) {
-      if (facts_->arrays.size() >= kMaxFacts) return;
+      if (facts_->arrays.size() >= kMaxFacts) {
+        NoteTooMany(Cap::Arrays);  // each literal of the item counts: adjacent ones are rare here
+        ++facts_->arraysNotRead;
+        return;
+      }
       const std::string path = ItemPath();
       const CStruct& s = facts_->structs.back();
       CArray& array = facts_->AddArray();
@@ -1373,7 +1444,7 @@ class CTextParser final : public TokenSink {
 
   void AddField(const std::string& path, CValue value) {
     CStruct& s = facts_->structs.back();
-    if (s.fields.size() >= kMaxFacts) return;
+    if (s.fields.size() >= kMaxFacts) return NoteTooMany(Cap::Fields);
     s.fields.push_back(CField{path, std::move(value)});
   }
 
@@ -1392,6 +1463,7 @@ class CTextParser final : public TokenSink {
     if (IsPunct(token, "(")) ++parenDepth_;
     if (IsPunct(token, ")") && parenDepth_ > 0) --parenDepth_;
     if (parenDepth_ == 0 && (IsPunct(token, ";") || IsPunct(token, ","))) {
+      if (facts_->scalars.size() >= kMaxFacts && elementCount_ > 0) NoteTooMany(Cap::Scalars);
       if (facts_->scalars.size() < kMaxFacts && elementCount_ > 0) {
         facts_->scalars.push_back(CScalar{DeclaredType(), DeclaredName(), MakeValue({element_.data(), elementCount_})});
       }
@@ -1427,7 +1499,10 @@ class CTextParser final : public TokenSink {
 
   void OnComment(const Token& token) {
     const std::string_view text = Trim(token.text);
-    if (text.empty() || facts_->comments.size() >= kMaxFacts || commentBytes_ + text.size() > kMaxCommentsBytes) return;
+    if (text.empty()) return;
+    if (facts_->comments.size() >= kMaxFacts || commentBytes_ + text.size() > kMaxCommentsBytes) {
+      return NoteTooMany(Cap::Comments);
+    }
     commentBytes_ += text.size();
     CComment& comment = facts_->comments.emplace_back();
     comment.text = text;
@@ -1444,12 +1519,97 @@ class CTextParser final : public TokenSink {
     while (wordEnd < text.size() && IsIdentChar(static_cast<unsigned char>(text[wordEnd]))) ++wordEnd;
     const std::string_view word = text.substr(0, wordEnd);
     const std::string_view rest = Trim(text.substr(wordEnd));
-    if (state_ == State::ArrayInit && currentArray_ >= 0) return OnArrayDirective(word, rest, token.line);
+    if (IsConditional(word)) return OnConditional(word, rest, token.line);
+    if (skipping_ > 0) return;
+    if (state_ == State::ArrayInit && currentArray_ >= 0) return OnArrayDirective(word, rest, token.line, false);
     if (word == "define") OnDefine(rest, token.line);
+    if (word == "undef") OnUndef(rest);
   }
 
-  // #if blocks inside an array: each block at the array's own level is a stretch of its own.
-  void OnArrayDirective(std::string_view word, std::string_view rest, std::int32_t line) {
+  // ---- Conditions ----
+  //
+  // #if, #ifdef, #ifndef, #elif, #else and #endif as a compiler takes them with nothing
+  // defined before the file: a name no #define gives is 0, defined(X) asks for one. Two
+  // kinds of condition read every branch, as if there were none: those on LVGL's colour
+  // settings (its converter writes one block per colour depth, and the LVGL layout chooses
+  // among them), and those the reader cannot work out (a macro call, __has_include).
+
+  static bool IsConditional(std::string_view word) {
+    return word == "if" || word == "ifdef" || word == "ifndef" || word == "elif" || word == "else" || word == "endif";
+  }
+
+  // The settings of lv_conf.h that the converter's blocks depend on.
+  static bool IsLvglSetting(std::string_view name) { return name.starts_with("LV_COLOR_"); }
+
+  enum class Branch : std::uint8_t { Skipped, Taken, ReadAll };
+  // One #if level: whether one of its branches was taken, whether all are read.
+  static constexpr std::uint8_t kTaken = 1;
+  static constexpr std::uint8_t kReadAll = 2;
+
+  void OnConditional(std::string_view word, std::string_view rest, std::int32_t line) {
+    const bool opens = word == "if" || word == "ifdef" || word == "ifndef";
+    if (skipping_ > 0 && (opens || skipping_ > 1)) {
+      // Inside a branch left out only the nesting counts: its conditions are never asked.
+      if (opens) ++skipping_;
+      if (word == "endif") --skipping_;
+      return;
+    }
+    bool readAll = false;
+    if (opens) {
+      const Branch branch = ConditionOf(word, rest);
+      conditions_.push_back(branch == Branch::ReadAll ? kReadAll : branch == Branch::Taken ? kTaken : 0);
+      skipping_ = branch == Branch::Skipped ? 1 : 0;
+      readAll = branch == Branch::ReadAll;
+    } else if (!conditions_.empty()) {
+      std::uint8_t& level = conditions_.back();
+      if (word == "endif") {
+        conditions_.pop_back();
+        skipping_ = 0;
+      } else if ((level & kReadAll) != 0) {
+        readAll = true;
+      } else if ((level & kTaken) != 0) {
+        skipping_ = 1;
+      } else {
+        const Branch branch = word == "else" ? Branch::Taken : ConditionOf("if", rest);
+        if (branch == Branch::ReadAll) level |= kReadAll;
+        if (branch == Branch::Taken) level |= kTaken;
+        skipping_ = branch == Branch::Skipped ? 1 : 0;
+        readAll = branch == Branch::ReadAll;
+      }
+    }
+    if (state_ == State::ArrayInit && currentArray_ >= 0) OnArrayDirective(word, rest, line, readAll);
+  }
+
+  Branch ConditionOf(std::string_view word, std::string_view rest) {
+    if (word == "ifdef" || word == "ifndef") {
+      const std::string_view name = rest.substr(0, IdentifierLength(rest));
+      if (name.empty() || IsLvglSetting(name)) return Branch::ReadAll;
+      const bool defined = defineNames_.contains(std::string(name));
+      return defined == (word == "ifdef") ? Branch::Taken : Branch::Skipped;
+    }
+    LexValue(rest);
+    const std::span<const Token> tokens = defineTokens_.Tokens();
+    if (defineTokens_.Overlong()) return Branch::ReadAll;
+    for (const Token& t : tokens) {
+      if (t.kind == TokenKind::Identifier && IsLvglSetting(t.text)) return Branch::ReadAll;
+    }
+    std::uint64_t value = 0;
+    inCondition_ = true;
+    const bool known = Evaluate(tokens, value);
+    inCondition_ = false;
+    if (!known) return Branch::ReadAll;
+    return value != 0 ? Branch::Taken : Branch::Skipped;
+  }
+
+  static std::size_t IdentifierLength(std::string_view text) {
+    std::size_t end = 0;
+    while (end < text.size() && IsIdentChar(static_cast<unsigned char>(text[end]))) ++end;
+    return end;
+  }
+
+  // #if blocks inside an array whose every branch is read: each block at the array's own
+  // level is a stretch of its own.
+  void OnArrayDirective(std::string_view word, std::string_view rest, std::int32_t line, bool readAll) {
     // A directive stands on a line of its own: the element before it ends there.
     EndElement();
     CArray& array = CurrentArray();
@@ -1462,7 +1622,8 @@ class CTextParser final : public TokenSink {
     }
     if (!(opens || (next && blockDepth_ == 1))) return;
     if (next) CloseBlock(array);
-    if (array.blocks.size() >= kMaxFacts) return;
+    if (!readAll) return;
+    if (array.blocks.size() >= kMaxFacts) return NoteTooMany(Cap::Blocks);
     CArray::Block& block = array.blocks.emplace_back();
     block.condition = word == "else" ? std::string("else") : std::string(rest);
     block.offset = array.bytes.size();
@@ -1476,23 +1637,175 @@ class CTextParser final : public TokenSink {
     openBlock_ = false;
   }
 
-  void OnDefine(std::string_view rest, std::int32_t line) {
-    std::size_t nameEnd = 0;
-    while (nameEnd < rest.size() && IsIdentChar(static_cast<unsigned char>(rest[nameEnd]))) ++nameEnd;
-    if (nameEnd == 0 || (nameEnd < rest.size() && rest[nameEnd] == '(')) return;  // a macro with parameters
-    if (facts_->defines.size() >= kMaxFacts) return;
-    const std::string_view valueText = Trim(rest.substr(nameEnd));
+  // The tokens of a directive's text, into defineTokens_.
+  void LexValue(std::string_view text) {
     defineTokens_.Clear();
     std::uint64_t none = 0;
     defineLexer_.Reset(&none);
-    for (char c : valueText) defineLexer_.Feed(static_cast<unsigned char>(c));
+    for (char c : text) defineLexer_.Feed(static_cast<unsigned char>(c));
     defineLexer_.Finish();
-    CDefine& define = facts_->defines.emplace_back();
-    define.name = rest.substr(0, nameEnd);
+  }
+
+  // ---- The defines in force ----
+  //
+  // One slot of facts.defines per name: a redefinition changes the value in its name's
+  // slot, an #undef empties the slot for the next define; the empty slots go when the
+  // read ends. A value is worked out when it is defined, with the defines in force then; a
+  // define's own name in its value is no number (the compiler does not expand it again).
+  //
+  // When every slot is taken, the oldest define gives way that is no picture's own: one that
+  // no array, scalar or struct used and whose name does not begin as the next array's name
+  // does (x_width before x_bits, LOGO_WIDTH before logo). While half the slots are so kept,
+  // a new define is not kept. Either way the text has a finding.
+
+  void OnDefine(std::string_view rest, std::int32_t line) {
+    const std::size_t nameEnd = IdentifierLength(rest);
+    if (nameEnd == 0 || (nameEnd < rest.size() && rest[nameEnd] == '(')) return;  // a macro with parameters
+    const std::string_view name = rest.substr(0, nameEnd);
+    LexValue(Trim(rest.substr(nameEnd)));
+    defining_ = name;
     elementOverlong_ = false;
-    define.value = MakeValue(defineTokens_.Tokens());
-    define.value.line = line;
-    defineNames_.emplace(define.name, facts_->defines.size() - 1);
+    CValue value = MakeValue(defineTokens_.Tokens());
+    defining_ = {};
+    value.line = line;
+    std::size_t slot = 0;
+    const auto found = defineNames_.find(std::string(name));
+    if (found != defineNames_.end()) {
+      slot = found->second;
+    } else {
+      const std::optional<std::size_t> free = DefineSlot();
+      if (!free) return;
+      slot = *free;
+      defineNames_.emplace(name, slot);
+    }
+    CDefine& define = facts_->defines[slot];
+    define.name = name;
+    define.value = std::move(value);
+    recentDefines_[recentCount_++ % recentDefines_.size()] = slot;
+  }
+
+  // A slot for a new name: one an #undef emptied, a new one below the cap, else the oldest
+  // that gives way.
+  std::optional<std::size_t> DefineSlot() {
+    if (!freeDefines_.empty()) {
+      const std::size_t slot = freeDefines_.back();
+      freeDefines_.pop_back();
+      return slot;
+    }
+    if (facts_->defines.size() < kMaxFacts) {
+      facts_->defines.emplace_back();
+      defineKept_.push_back(0);
+      return facts_->defines.size() - 1;
+    }
+    NoteTooMany(Cap::Defines);
+    if (keptDefines_ >= kMaxFacts / 2) return std::nullopt;
+    // The slots are filled in turn, so the hand comes to the oldest first; it passes each
+    // kept slot once a round, and at least half are not kept: two steps a define at most.
+    while (defineKept_[defineHand_] != 0) defineHand_ = (defineHand_ + 1) % kMaxFacts;
+    const std::size_t slot = defineHand_;
+    defineHand_ = (defineHand_ + 1) % kMaxFacts;
+    defineNames_.erase(facts_->defines[slot].name);
+    return slot;
+  }
+
+  void KeepDefine(std::size_t slot) {
+    if (defineKept_[slot] != 0) return;
+    defineKept_[slot] = 1;
+    ++keptDefines_;
+  }
+
+  // The defines written since the last array whose names begin as this one's does, up to
+  // its last underscore (x for x_bits, logo for logo), case aside: the picture's own size.
+  void KeepDefinesOf(std::string_view arrayName) {
+    const std::size_t underscore = arrayName.rfind('_');
+    const std::string_view stem = underscore == 0 || underscore == std::string_view::npos ? arrayName
+                                                                                          : arrayName.substr(0, underscore);
+    const std::size_t recent = std::min(recentCount_, recentDefines_.size());
+    for (std::size_t i = 0; i < recent; ++i) {
+      const std::size_t slot = recentDefines_[i];
+      if (slot < facts_->defines.size() && BeginsWithCaseless(facts_->defines[slot].name, stem)) KeepDefine(slot);
+    }
+    recentCount_ = 0;
+  }
+
+  static bool BeginsWithCaseless(std::string_view text, std::string_view prefix) {
+    if (prefix.empty() || text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
+    }
+    return true;
+  }
+  static char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+  // ---- Caps ----
+
+  enum class Cap : std::uint8_t { Arrays, Defines, Scalars, Structs, Fields, Comments, Blocks, Strings };
+  static constexpr std::size_t kCaps = 8;
+
+  static std::string CapDetail(Cap cap) {
+    const std::string facts = std::to_string(kMaxFacts);
+    switch (cap) {
+      case Cap::Arrays: return "Arrays (höchstens " + facts + ")";
+      case Cap::Defines: return "#define (höchstens " + facts + " zugleich)";
+      case Cap::Scalars: return "Konstanten (höchstens " + facts + ")";
+      case Cap::Structs: return "Strukturen (höchstens " + facts + ")";
+      case Cap::Fields: return "Felder einer Struktur (höchstens " + facts + ")";
+      case Cap::Comments:
+        return "Kommentare (höchstens " + facts + " mit " + std::to_string(kMaxCommentsBytes >> 20) + " MiB Text)";
+      case Cap::Blocks: return "#if-Blöcke eines Arrays (höchstens " + facts + ")";
+      case Cap::Strings: return "Zeichenketten eines Arrays (höchstens " + std::to_string(kMaxStrings) + ")";
+    }
+    return {};
+  }
+
+  // A fact left out for a cap: one finding of the whole text for each cap, counting them.
+  void NoteTooMany(Cap cap) {
+    std::int32_t& at = capFindings_[static_cast<std::size_t>(cap)];
+    if (at >= 0) {
+      ++facts_->findings[static_cast<std::size_t>(at)].finding.count;
+      return;
+    }
+    at = static_cast<std::int32_t>(facts_->findings.size());
+    TextFinding& f = facts_->findings.emplace_back();
+    f.array = kWholeText;
+    f.finding.problem = ForeignProblem::TooMany;
+    f.finding.line = lexer_.Line();
+    f.finding.detail = CapDetail(cap);
+  }
+
+  void OnUndef(std::string_view rest) {
+    const auto found = defineNames_.find(std::string(rest.substr(0, IdentifierLength(rest))));
+    if (found == defineNames_.end()) return;
+    const std::size_t slot = found->second;
+    defineNames_.erase(found);
+    facts_->defines[slot] = CDefine{};
+    freeDefines_.push_back(slot);
+    if (defineKept_[slot] != 0) --keptDefines_;
+    defineKept_[slot] = 0;
+  }
+
+  // The slots emptied by #undef and not taken again leave the facts.
+  void DropUndefined() {
+    if (freeDefines_.empty()) return;
+    std::erase_if(facts_->defines, [](const CDefine& d) { return d.name.empty(); });
+    defineKept_.clear();  // the slots are gone with the read
+    freeDefines_.clear();
+  }
+
+  // Elements of the current array that are no number the reader knows (stored as 0): one
+  // finding for the array, at the first of them, counting them all.
+  void NoteNotANumber(std::int32_t line, std::uint64_t count) {
+    if (notANumber_ >= 0) {
+      facts_->findings[static_cast<std::size_t>(notANumber_)].finding.count += count;
+      return;
+    }
+    if (facts_->findings.size() >= kMaxFacts) return;
+    notANumber_ = static_cast<std::int32_t>(facts_->findings.size());
+    TextFinding& f = facts_->findings.emplace_back();
+    f.array = currentArray_;
+    f.finding.problem = ForeignProblem::NotANumber;
+    f.finding.line = line;
+    f.finding.count = count;
   }
 
   void NoteBadString(const Token& token) {
@@ -1515,7 +1828,9 @@ class CTextParser final : public TokenSink {
   //
   // The value of a few tokens: numbers and characters, names #defined before, sizeof an
   // array read before, casts (skipped), unary - + ~ !, and * / % + - << >> & ^ | with C's
-  // precedence. Arithmetic wraps modulo 2^64; a division by 0 makes the value unknown.
+  // precedence. Arithmetic wraps modulo 2^64; a division by 0 makes the value unknown. The
+  // condition of an #if also has == != < > <= >= && || ?: and defined, and there a name no
+  // #define gives is 0.
 
   bool Evaluate(std::span<const Token> tokens, std::uint64_t& value) {
     if (tokens.empty()) return false;
@@ -1525,8 +1840,21 @@ class CTextParser final : public TokenSink {
     evalAt_ = 0;
     evalDepth_ = 0;
     evalOk_ = true;
-    value = Binary(0);
+    value = inCondition_ ? Conditional() : Binary(0);
     return evalOk_ && evalAt_ == tokens.size();
+  }
+
+  // a ? b : c, in a condition.
+  std::uint64_t Conditional() {
+    const std::uint64_t test = Binary(0);
+    if (!Accept("?")) return test;
+    const std::uint64_t yes = Conditional();
+    if (!Accept(":")) {
+      evalOk_ = false;
+      return 0;
+    }
+    const std::uint64_t no = Conditional();
+    return test != 0 ? yes : no;
   }
 
   const Token* Peek() const { return evalAt_ < evalTokens_.size() ? &evalTokens_[evalAt_] : nullptr; }
@@ -1537,40 +1865,78 @@ class CTextParser final : public TokenSink {
     return true;
   }
 
-  static int Precedence(const Token& t) {
-    if (t.kind != TokenKind::Punct) return -1;
-    const std::string& p = t.text;
-    if (p == "|") return 1;
-    if (p == "^") return 2;
-    if (p == "&") return 3;
-    if (p == "<<" || p == ">>") return 4;
-    if (p == "+" || p == "-") return 5;
-    if (p == "*" || p == "/" || p == "%") return 6;
-    return -1;
+  enum class Op : std::uint8_t { Or, And, BitOr, BitXor, BitAnd, Eq, Ne, Lt, Gt, Le, Ge, Shl, Shr, Add, Sub, Mul, Div, Mod };
+  struct Operator {
+    Op op;
+    int precedence;     // C's, higher binds closer
+    std::size_t tokens; // the lexer hands == && || <= >= != over as two tokens
+  };
+
+  // The binary operator at the evaluator's place, if there is one.
+  std::optional<Operator> OperatorHere() const {
+    const Token* t = Peek();
+    if (t == nullptr || t->kind != TokenKind::Punct) return std::nullopt;
+    const std::string& p = t->text;
+    const bool pairs = inCondition_ && evalAt_ + 1 < evalTokens_.size();
+    const auto then = [&](std::string_view second) { return pairs && IsPunct(evalTokens_[evalAt_ + 1], second); };
+    if (p == "|") return then("|") ? Operator{Op::Or, 1, 2} : Operator{Op::BitOr, 3, 1};
+    if (p == "&") return then("&") ? Operator{Op::And, 2, 2} : Operator{Op::BitAnd, 5, 1};
+    if (p == "^") return Operator{Op::BitXor, 4, 1};
+    if (p == "=" && then("=")) return Operator{Op::Eq, 6, 2};
+    if (p == "!" && then("=")) return Operator{Op::Ne, 6, 2};
+    if (inCondition_ && p == "<") return then("=") ? Operator{Op::Le, 7, 2} : Operator{Op::Lt, 7, 1};
+    if (inCondition_ && p == ">") return then("=") ? Operator{Op::Ge, 7, 2} : Operator{Op::Gt, 7, 1};
+    if (p == "<<") return Operator{Op::Shl, 8, 1};
+    if (p == ">>") return Operator{Op::Shr, 8, 1};
+    if (p == "+") return Operator{Op::Add, 9, 1};
+    if (p == "-") return Operator{Op::Sub, 9, 1};
+    if (p == "*") return Operator{Op::Mul, 10, 1};
+    if (p == "/") return Operator{Op::Div, 10, 1};
+    if (p == "%") return Operator{Op::Mod, 10, 1};
+    return std::nullopt;
   }
 
   std::uint64_t Binary(int minPrecedence) {
     std::uint64_t left = Unary();
     for (;;) {
-      const Token* op = Peek();
-      if (op == nullptr || !evalOk_) return left;
-      const int precedence = Precedence(*op);
-      if (precedence < 0 || precedence < minPrecedence) return left;
-      const std::string p = op->text;
-      ++evalAt_;
-      const std::uint64_t right = Binary(precedence + 1);
-      if (p == "|") left |= right;
-      else if (p == "^") left ^= right;
-      else if (p == "&") left &= right;
-      else if (p == "<<") left = right < 64 ? left << right : 0;
-      else if (p == ">>") left = right < 64 ? left >> right : 0;
-      else if (p == "+") left += right;
-      else if (p == "-") left -= right;
-      else if (p == "*") left *= right;
-      else if (right == 0) evalOk_ = false;
-      else if (p == "/") left = static_cast<std::uint64_t>(static_cast<std::int64_t>(left) / SignedDivisor(right));
-      else left = static_cast<std::uint64_t>(static_cast<std::int64_t>(left) % SignedDivisor(right));
+      if (!evalOk_) return left;
+      const std::optional<Operator> op = OperatorHere();
+      if (!op || op->precedence < minPrecedence) return left;
+      evalAt_ += op->tokens;
+      const std::uint64_t right = Binary(op->precedence + 1);
+      left = Apply(op->op, left, right);
     }
+  }
+
+  std::uint64_t Apply(Op op, std::uint64_t left, std::uint64_t right) {
+    const auto l = static_cast<std::int64_t>(left);
+    const auto r = static_cast<std::int64_t>(right);
+    switch (op) {
+      case Op::Or: return left != 0 || right != 0 ? 1 : 0;
+      case Op::And: return left != 0 && right != 0 ? 1 : 0;
+      case Op::BitOr: return left | right;
+      case Op::BitXor: return left ^ right;
+      case Op::BitAnd: return left & right;
+      case Op::Eq: return left == right ? 1 : 0;
+      case Op::Ne: return left != right ? 1 : 0;
+      case Op::Lt: return l < r ? 1 : 0;
+      case Op::Gt: return l > r ? 1 : 0;
+      case Op::Le: return l <= r ? 1 : 0;
+      case Op::Ge: return l >= r ? 1 : 0;
+      case Op::Shl: return right < 64 ? left << right : 0;
+      case Op::Shr: return right < 64 ? left >> right : 0;
+      case Op::Add: return left + right;
+      case Op::Sub: return left - right;
+      case Op::Mul: return left * right;
+      case Op::Div:
+      case Op::Mod:
+        if (right == 0) {
+          evalOk_ = false;
+          return left;
+        }
+        return static_cast<std::uint64_t>(op == Op::Div ? l / SignedDivisor(right) : l % SignedDivisor(right));
+    }
+    return left;
   }
 
   // -1 would overflow INT64_MIN / -1: such a division is taken as unsigned.
@@ -1603,7 +1969,7 @@ class CTextParser final : public TokenSink {
     if (IsPunct(*t, "(")) {
       if (IsCast()) return Unary();
       ++evalAt_;
-      const std::uint64_t inner = Binary(0);
+      const std::uint64_t inner = inCondition_ ? Conditional() : Binary(0);
       if (!Accept(")")) evalOk_ = false;
       return inner;
     }
@@ -1656,12 +2022,30 @@ class CTextParser final : public TokenSink {
       // sizeof a string array counts its closing NUL.
       return array->bytes.size() + (array->fromString ? 1 : 0);
     }
+    if (inCondition_ && t.text == "defined") return Defined();
     const auto found = defineNames_.find(t.text);
-    if (found == defineNames_.end() || !facts_->defines[found->second].value.known) {
+    if (inCondition_ && found == defineNames_.end()) return 0;
+    if (found == defineNames_.end() || !facts_->defines[found->second].value.known || t.text == defining_) {
       evalOk_ = false;
       return 0;
     }
+    // Used by an array, scalar or struct: a fact of the file's, kept. A define's value was
+    // worked out already and needs the others no more.
+    if (defining_.empty() && !inCondition_) KeepDefine(found->second);
     return static_cast<std::uint64_t>(facts_->defines[found->second].value.number);
+  }
+
+  // `defined X`, `defined(X)`: 1 when a #define of X is in force.
+  std::uint64_t Defined() {
+    const bool paren = Accept("(");
+    const Token* name = Peek();
+    if (name == nullptr || name->kind != TokenKind::Identifier) {
+      evalOk_ = false;
+      return 0;
+    }
+    ++evalAt_;
+    if (paren && !Accept(")")) evalOk_ = false;
+    return defineNames_.contains(name->text) ? 1 : 0;
   }
 
   Lexer lexer_;
@@ -1690,6 +2074,7 @@ class CTextParser final : public TokenSink {
   bool pendingMembers_ = false;
 
   std::int32_t currentArray_ = -1;
+  std::int32_t notANumber_ = -1;  // the finding of the current array's elements that are no number
   int depth_ = 0;
   int parenDepth_ = 0;
   std::vector<Token> element_;
@@ -1705,7 +2090,18 @@ class CTextParser final : public TokenSink {
   bool expectName_ = false;
   bool itemDone_ = false;
 
-  std::unordered_map<std::string, std::size_t> defineNames_;
+  std::unordered_map<std::string, std::size_t> defineNames_;  // the slot of each define in force
+  std::vector<std::size_t> freeDefines_;                      // slots an #undef emptied
+  std::vector<std::uint8_t> defineKept_;                      // per slot: a picture's own, never given way
+  std::size_t keptDefines_ = 0;
+  std::size_t defineHand_ = 0;                                // the next slot that may give way
+  std::vector<std::size_t> recentDefines_ = std::vector<std::size_t>(kMaxFacts);  // the newest slots defined,
+  std::size_t recentCount_ = 0;                                                   // a ring, since the last array
+  std::array<std::int32_t, kCaps> capFindings_{};             // the finding of each cap, -1 none
+  std::string_view defining_;                                 // the name whose value is worked out
+  std::vector<std::uint8_t> conditions_;  // the #if levels met while reading, innermost last
+  std::size_t skipping_ = 0;              // 0: reading; else 1 + the levels opened in the branch left out
+  bool inCondition_ = false;              // the evaluator works out an #if
   std::unordered_map<std::string, std::size_t> arrayNames_;  // the first array of each name, for sizeof
   std::size_t commentBytes_ = 0;
 
@@ -1736,6 +2132,7 @@ void CFacts::Clear() {
   comments.clear();
   findings.clear();
   lines = 0;
+  arraysNotRead = 0;
 }
 
 CArray& CFacts::AddArray() {

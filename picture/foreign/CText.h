@@ -8,8 +8,11 @@
 // suffixes, negative numbers, simple arithmetic and sizeof of an array read before),
 // string literals with their escapes (adjacent literals joined), arrays of strings,
 // arrays of arrays (flattened), and struct initialisers by field or by position.
-// Preprocessor conditions are not evaluated: every branch is read, and inside an array
-// each #if/#elif/#else block is kept as a stretch of its own.
+// Preprocessor conditions are taken as a compiler takes them with nothing defined before
+// the file (#if, #ifdef, #ifndef, #elif, #else, #endif, #undef, a redefinition), except the
+// conditions on LVGL's colour settings and those the reader cannot work out: there every
+// branch is read, and inside an array each #if/#elif/#else block is kept as a stretch of
+// its own.
 //
 // Anything else is skipped without harm: a malformed text never makes the reader fail,
 // only a read error or elements beyond kMaxElementBytes do.
@@ -38,7 +41,7 @@ struct CValue {
   std::int32_t line = 0;
 };
 
-// `#define NAME value` (object-like only).
+// `#define NAME value` (object-like only), as in force at the end of the text.
 struct CDefine {
   std::string name;
   CValue value;
@@ -78,7 +81,16 @@ struct CComment {
   std::uint64_t offset = 0; // bytes of that array before the comment
 };
 
-// Something the text shows wrong, for the array it belongs to (-1: none).
+// The array of a finding about the reading of the whole text (a cap reached): it goes with
+// every picture of the file.
+inline constexpr std::int32_t kWholeText = -2;
+
+// Defines, scalars, structs, fields, arrays, blocks, comments each: far beyond what a
+// generator writes, and small enough that the layouts' lookups of one fact in another stay
+// fast for any text. A cap reached is a finding of the whole text.
+inline constexpr std::size_t kMaxFacts = 4096;
+
+// Something the text shows wrong, for the array it belongs to (-1: none, kWholeText).
 struct TextFinding {
   std::int32_t array = -1;
   Finding finding;
@@ -94,6 +106,7 @@ struct CFacts {
   std::vector<CComment> comments;
   std::vector<TextFinding> findings;
   std::int32_t lines = 0;  // lines of the text
+  std::uint64_t arraysNotRead = 0;  // arrays beyond the cap of kMaxFacts
 
   void Clear();
   // The first array, define, scalar or struct of that name; nullptr when there is none.

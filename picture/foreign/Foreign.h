@@ -65,8 +65,9 @@ enum class Layout : std::uint8_t {
 
 enum class Compression : std::uint8_t { None, LvglRle, LvglLz4, GimpRle, LcdRle };
 
-// What the check reports of a foreign array, beside the native problems. The layout
-// (step 2) finds the first three, the decoding (step 3) the others.
+// What the check reports of a foreign array, beside the native problems. The C text (step 1)
+// finds bad strings and elements that are no number, the layout (step 2) size and format,
+// the decoding (step 3) the data.
 enum class ForeignProblem : std::uint8_t {
   SizeMismatch,      // "size-mismatch": the stated data size disagrees with width, height and format
   BadString,         // "bad-string": an escape or character a C compiler would refuse
@@ -74,6 +75,8 @@ enum class ForeignProblem : std::uint8_t {
   DataShort,         // "data-short": fewer bytes than the stated size needs
   DataLong,          // "data-long": more bytes than the stated size needs
   CompressedDamage,  // "compressed-damage": RLE or LZ4 data that does not decode to the stated size
+  NotANumber,        // "not-a-number": elements that are no number the reader knows, read as 0
+  TooMany,           // "too-many": facts of a kind beyond the reader's cap, left out
 };
 
 // What a finding's count counts, for data-short and data-long: the bytes of the data, the

@@ -505,6 +505,11 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
                                     [&](const PictureInfo& p) { return p.description.arrayName == options.array; });
     if (named == r.pictures.end()) {
       r.error = "Die Datei hat kein Bild im Array " + options.array;
+      // It may be one of the arrays beyond the cap, which are not read.
+      if (s.facts.arraysNotRead > 0) {
+        r.error += " unter ihren ersten " + std::to_string(kMaxFacts) + " Arrays; die " +
+                   std::to_string(s.facts.arraysNotRead) + " weiteren werden nicht gelesen";
+      }
       return;
     }
     r.chosen = static_cast<std::size_t>(named - r.pictures.begin());
@@ -525,6 +530,10 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     for (const TextFinding& f : s.facts.findings) {
       if (f.array == index) r.findings.push_back(f.finding);
     }
+  }
+  // What the reading of the whole text left out goes with every picture.
+  for (const TextFinding& f : s.facts.findings) {
+    if (f.array == kWholeText) r.findings.push_back(f.finding);
   }
   const std::span<const std::uint8_t> all(array->bytes);
   std::span<const std::uint8_t> data = d.dataOffset < all.size() ? all.subspan(static_cast<std::size_t>(d.dataOffset))
@@ -681,6 +690,8 @@ std::string_view FindingCode(ForeignProblem problem) {
     case ForeignProblem::DataShort: return "data-short";
     case ForeignProblem::DataLong: return "data-long";
     case ForeignProblem::CompressedDamage: return "compressed-damage";
+    case ForeignProblem::NotANumber: return "not-a-number";
+    case ForeignProblem::TooMany: return "too-many";
   }
   return "unknown-format";
 }
@@ -704,6 +715,10 @@ std::string FindingMessage(const Finding& f) {
       return "Pixeldaten zu lang: " + count + unit + " mehr, als das Bild braucht" + detail;
     case ForeignProblem::CompressedDamage:
       return "Komprimierte Daten ergeben nicht die angegebene Größe" + detail;
+    case ForeignProblem::NotANumber:
+      return count + (f.count == 1 ? " Wert ist" : " Werte sind") + " keine Zahl (gelesen als 0)" + detail;
+    case ForeignProblem::TooMany:
+      return "Zu viele " + f.detail + ": " + count + " übergangen";
   }
   return "";
 }

@@ -226,6 +226,9 @@ TEST(CliForeign, CheckReportsWhatMakesAForeignArrayDifferFromItsAuthorsMeaning) 
        "FILE:0: Bild zu groß: 65535 x 65535 Pixel, höchstens 16777216 Pixel werden gelesen\n"},
       {"RLE data that does not decode to the stated size", rle,
        ":22: Komprimierte Daten ergeben nicht die angegebene Größe\n"},
+      {"elements that are no number, read as 0",
+       "#define x_width 8\n#define x_height 3\nstatic unsigned char x_bits[] = {\n  0x01, 0xfg,\n  UNDEFINED };\n",
+       ":4: 2 Werte sind keine Zahl (gelesen als 0)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,6 +239,42 @@ TEST(CliForeign, CheckReportsWhatMakesAForeignArrayDifferFromItsAuthorsMeaning) 
     for (std::size_t at; (at = expected.find("FILE")) != std::string::npos;) expected.replace(at, 4, source.path());
     EXPECT_EQ(r.out, expected);
   }
+}
+
+// The size in force where the array stands: a redefinition after an #undef counts, a
+// define in a branch left out does not.
+TEST(CliForeign, InfoTakesTheSizeTheCompilerSees) {
+  const TempFile source(
+      "#define x_width 16\n#define x_height 8\n#if 0\n#define x_width 4\n#endif\n#undef x_width\n#define x_width 8\n"
+      "#define x_height 16\nstatic unsigned char x_bits[] = {\n 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };\n");
+  const Result info = RunCli({"info", source.path()});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("\"layout\":\"xbm\""), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"width\":8,\"height\":16"), std::string::npos) << info.out;
+}
+
+// A cap of the reader reached is a finding, and a picture's own facts stay before any
+// number of unrelated ones; an array beyond the cap is named as such.
+TEST(CliForeign, ACapReachedIsAFindingAndThePictureKeepsItsOwnFacts) {
+  std::string defines;
+  for (int i = 0; i < 4100; ++i) defines += "#define U" + std::to_string(i) + " " + std::to_string(i) + "\n";
+  const TempFile xbm(defines + "#define x_width 8\n#define x_height 2\nstatic unsigned char x_bits[] = { 1, 2 };\n");
+  const Result info = RunCli({"info", xbm.path()});
+  EXPECT_NE(info.out.find("\"layout\":\"xbm\""), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"width\":8,\"height\":2"), std::string::npos) << info.out;
+  const Result check = RunCli({"check", xbm.path()});
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_EQ(check.out, xbm.path() + ":4097: Zu viele #define (höchstens 4096 zugleich): 6 übergangen\n");
+
+  std::string arrays;
+  for (int i = 0; i < 4100; ++i) arrays += "const uint8_t a" + std::to_string(i) + "[] = { 1, 2, 3, 4 };\n";
+  const TempFile many(arrays);
+  const Result beyond = RunCli({"list", "--array", "a4099", "--pixels", "gray", many.path()});
+  EXPECT_EQ(beyond.exitCode, 1);
+  EXPECT_EQ(beyond.err,
+            "Die Datei hat kein Bild im Array a4099 unter ihren ersten 4096 Arrays; die 4 weiteren werden nicht gelesen\n");
+  const Result first = RunCli({"check", "--json", "--pixels", "gray", many.path()});
+  EXPECT_NE(first.out.find("\"code\":\"too-many\""), std::string::npos) << first.out;
 }
 
 TEST(CliForeign, InfoListsEveryArrayOthersTakeTheFirstOrTheNamedOne) {

@@ -278,7 +278,7 @@ TEST_F(CText, AStringInAStructIsAnArrayNamedAfterTheMember) {
 TEST_F(CText, EachIfBlockInsideAnArrayIsAStretchOfItsOwn) {
   Read("#if defined(X)\n#include \"lvgl.h\"\n#endif\nconst uint8_t m[] = {\n#if LV_COLOR_DEPTH == 8\n  1, 2,\n"
        "#endif\n#if LV_COLOR_DEPTH == 16 && LV_COLOR_16_SWAP == 0\n  /*Pixel format: Red: 5 bit*/\n  3, 4, 5, 6,\n"
-       "#if NESTED\n 7,\n#endif\n#elif OTHER\n  8,\n#else\n  9, 10\n#endif\n};\n");
+       "#if !defined(NESTED)\n 7,\n#endif\n#elif OTHER\n  8,\n#else\n  9, 10\n#endif\n};\n");
   const CArray* m = facts.Array("m");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->bytes, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
@@ -298,6 +298,79 @@ TEST_F(CText, EachIfBlockInsideAnArrayIsAStretchOfItsOwn) {
     EXPECT_EQ(m->blocks[i].size, blocks[i].size) << i;
     EXPECT_EQ(m->blocks[i].line, blocks[i].line) << i;
   }
+}
+
+// The preprocessor as a compiler runs it with nothing defined before the file; only the
+// conditions on LVGL's colour settings, and those the reader cannot work out, read every
+// branch.
+TEST_F(CText, ConditionsDefinesAndUndefsAreTakenAsACompilerTakesThem) {
+  struct Case {
+    const char* what;
+    const char* before;  // the text before the array
+    const char* elements;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"#if 0 and its #else", "", "#if 0\n1,\n#else\n2,\n#endif\n", {2}},
+      {"#ifdef and #ifndef", "#define W\n", "#ifdef W\n1,\n#endif\n#ifndef W\n2,\n#endif\n#ifndef V\n3,\n#endif\n", {1, 3}},
+      {"comparisons, defined and &&", "#define W 8\n",
+       "#if W > 4 && defined(W) && defined V == 0\n1,\n#elif 1\n2,\n#else\n3,\n#endif\n", {1}},
+      {"an unknown name is 0", "", "#if UNKNOWN\n1,\n#elif UNKNOWN == 0 || 1 / 0\n2,\n#endif\n", {2}},
+      {"?:, !=, <= and parentheses", "", "#if (1 ? 2 : 0) >= 2 && !(3 != 3) && -1 <= 0\n1,\n#endif\n", {1}},
+      {"the first branch taken, no other", "", "#if 1\n1,\n#elif 1\n2,\n#else\n3,\n#endif\n", {1}},
+      {"branches inside one left out", "",
+       "#if 0\n#if 1\n1,\n#else\n2,\n#endif\n3,\n#elif 1\n#ifdef X\n4,\n#else\n5,\n#endif\n#endif\n", {5}},
+      {"a redefinition changes the value", "#define W 16\n#define W 8\n", "W,\n", {8}},
+      {"#undef ends a define", "#define W 16\n#undef W\n", "#ifdef W\n1,\n#else\n2,\n#endif\n", {2}},
+      {"a define in a branch left out", "#if 0\n#define W 3\n#endif\n", "#ifdef W\n1,\n#endif\n2,\n", {2}},
+      {"LVGL's colour settings read every branch", "",
+       "#if LV_COLOR_DEPTH == 16\n1,\n#elif LV_COLOR_DEPTH == 32\n2,\n#else\n3,\n#endif\n", {1, 2, 3}},
+      {"a condition the reader cannot work out reads every branch", "",
+       "#if __has_include(\"lvgl.h\")\n1,\n#else\n2,\n#endif\n", {1, 2}},
+  };
+  for (const Case& c : cases) {
+    Read(std::string(c.before) + "const uint8_t a[] = {\n" + c.elements + "};\n");
+    ASSERT_TRUE(ok) << c.what;
+    const CArray* a = facts.Array("a");
+    ASSERT_NE(a, nullptr) << c.what;
+    EXPECT_EQ(a->bytes, c.bytes) << c.what;
+    EXPECT_EQ(a->unreadElements, 0u) << c.what;
+  }
+  // One define per name, the value in force; an #undef leaves nothing.
+  Read("#define W 16\n#define H 4\n#define W 8\n#undef H\n#define X (W * 2)\n");
+  ASSERT_EQ(facts.defines.size(), 2u);
+  EXPECT_EQ(facts.defines[0].name, "W");
+  EXPECT_EQ(facts.defines[0].value.number, 8);
+  EXPECT_EQ(facts.defines[0].value.line, 3);
+  EXPECT_EQ(facts.Define("X")->value.number, 16);
+  EXPECT_EQ(facts.Define("H"), nullptr);
+  // Nothing of a branch left out is a fact: no declaration, comment or bad string.
+  Read("#if 0\n// 'x', 5x3px\nconst char s[] = \"\\q\";\nconst uint8_t b[] = { 1 };\n#endif\n");
+  EXPECT_TRUE(facts.arrays.empty());
+  EXPECT_TRUE(facts.comments.empty());
+  EXPECT_TRUE(facts.findings.empty());
+}
+
+// Deep nesting, long chains of defines and a define's own name in its value stay sound.
+TEST_F(CText, DeepConditionsAndLongDefineChainsStaySound) {
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += "#if 1\n";
+  text += "const uint8_t in[] = { 1 };\n#if 0\n";
+  for (int i = 0; i < 10000; ++i) text += "#if 1\n";
+  text += "const uint8_t out[] = { 1 };\n";
+  for (int i = 0; i < 20001; ++i) text += "#endif\n";
+  text += "#define D0 1\n";
+  for (int i = 1; i < 10000; ++i) text += "#define D" + std::to_string(i) + " (D" + std::to_string(i - 1) + " + 1)\n";
+  text += "#define SELF SELF + 1\nconst uint8_t after[] = { D9999 / 100, SELF };\n";
+  Read(text);
+  ASSERT_TRUE(ok);
+  EXPECT_NE(facts.Array("in"), nullptr);
+  EXPECT_EQ(facts.Array("out"), nullptr);
+  const CArray* after = facts.Array("after");
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->bytes, (Bytes{100, 0}));
+  EXPECT_EQ(after->unreadElements, 1u);
+  EXPECT_FALSE(facts.Define("SELF")->value.known);
 }
 
 TEST_F(CText, CommentsKeepTheirTextLineAndPlaceInTheArray) {
@@ -385,6 +458,7 @@ TEST_F(CText, BulkRunsReadAsTheLexerWhereverAWindowEnds) {
       "static const char *w[] = {\"\\1010\", \"a\\\"b\", \"\\\\\", \"\"};\nconst uint8_t z[] = {0x01,0x02,\n",
       "static const char e[] = (\"\\206\\00\\221",
       "static const char f[] = (\"\\x4",
+      "const uint8_t g[] = {1,\r2\r,3,\r\n4, /* a\r\nb */ 5,\n\r6};\r#define X \\\r1\rconst char h[] = \"a\\\r\nb\rc\";\r\n",
   };
   for (const std::string& text : texts) {
     reader.SetFastPath(false);
@@ -409,6 +483,7 @@ TEST_F(CText, BulkRunsReadAsTheLexerWhereverAWindowEnds) {
       for (std::size_t i = 0; i < slow.findings.size(); ++i) {
         EXPECT_EQ(fast.findings[i].finding.problem, slow.findings[i].finding.problem) << text << window;
         EXPECT_EQ(fast.findings[i].finding.line, slow.findings[i].finding.line) << text << window;
+        EXPECT_EQ(fast.findings[i].finding.count, slow.findings[i].finding.count) << text << window;
       }
       ASSERT_EQ(fast.comments.size(), slow.comments.size()) << text << window;
       for (std::size_t i = 0; i < slow.comments.size(); ++i) {
@@ -416,6 +491,65 @@ TEST_F(CText, BulkRunsReadAsTheLexerWhereverAWindowEnds) {
         EXPECT_EQ(fast.comments[i].line, slow.comments[i].line) << text << window;
       }
     }
+  }
+}
+
+// An element the reader cannot read is stored as 0; the text says so once for its array, at
+// the first such element, with their count.
+TEST_F(CText, ElementsThatAreNoNumberAreOneFindingOfTheirArray) {
+  Read("const uint8_t ok[] = { 1, 2 };\nconst uint8_t a[] = {\n  1, 0xfg,\n  UNDEFINED, 1 / 0, 3.5, 1'0'0,\n  2 };\n"
+       "#define BIG 0x1FF\nconst uint8_t b[] = { BIG, 09 };\n");
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(facts.arrays.size(), 3u);
+  EXPECT_EQ(facts.arrays[1].bytes, (Bytes{1, 0, 0, 0, 0, 0, 2}));
+  EXPECT_EQ(facts.arrays[1].unreadElements, 5u);
+  struct Expected {
+    std::int32_t array, line;
+    std::uint64_t count;
+  };
+  const Expected expected[] = {{1, 3, 5}, {2, 7, 1}};
+  ASSERT_EQ(facts.findings.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(facts.findings[i].finding.problem, ForeignProblem::NotANumber) << i;
+    EXPECT_EQ(facts.findings[i].array, expected[i].array) << i;
+    EXPECT_EQ(facts.findings[i].finding.line, expected[i].line) << i;
+    EXPECT_EQ(facts.findings[i].finding.count, expected[i].count) << i;
+  }
+}
+
+// Older tools end lines with a CR alone, Windows tools with CR LF: each reads as with LF.
+TEST_F(CText, LinesEndAtLfCrLfOrACrAlone) {
+  const std::string lf =
+      "#define W 3 // width\n/* a\n   b */\nconst uint8_t a[] = {\n  1, 2, // row\n  W };\n#define H \\\n 4\n"
+      "const char s[] = \"x\\\ny\" \"z\";\nconst uint8_t b[H] = { 5, 0x6,\n7 };\n";
+  Read(lf);
+  ASSERT_TRUE(ok);
+  const CFacts expected = facts;
+  ASSERT_EQ(expected.arrays.size(), 3u);
+  EXPECT_EQ(expected.arrays[2].bytes, (Bytes{5, 6, 7}));
+  for (const char* end : {"\r\n", "\r"}) {
+    std::string text;
+    for (const char c : lf) text += c == '\n' ? std::string(end) : std::string(1, c);
+    Read(text);
+    ASSERT_TRUE(ok) << end;
+    EXPECT_EQ(facts.lines, expected.lines) << end;
+    ASSERT_EQ(facts.arrays.size(), expected.arrays.size()) << end;
+    for (std::size_t i = 0; i < expected.arrays.size(); ++i) {
+      EXPECT_EQ(facts.arrays[i].bytes, expected.arrays[i].bytes) << end << i;
+      EXPECT_EQ(facts.arrays[i].line, expected.arrays[i].line) << end << i;
+      EXPECT_EQ(facts.arrays[i].declaredCount, expected.arrays[i].declaredCount) << end << i;
+    }
+    ASSERT_EQ(facts.defines.size(), expected.defines.size()) << end;
+    for (std::size_t i = 0; i < expected.defines.size(); ++i) {
+      EXPECT_EQ(facts.defines[i].value.text, expected.defines[i].value.text) << end << i;
+      EXPECT_EQ(facts.defines[i].value.line, expected.defines[i].value.line) << end << i;
+    }
+    ASSERT_EQ(facts.comments.size(), expected.comments.size()) << end;
+    for (std::size_t i = 0; i < expected.comments.size(); ++i) {
+      EXPECT_EQ(facts.comments[i].line, expected.comments[i].line) << end << i;
+      EXPECT_EQ(facts.comments[i].offset, expected.comments[i].offset) << end << i;
+    }
+    EXPECT_EQ(facts.comments[0].text, "width") << end;
   }
 }
 
@@ -482,9 +616,49 @@ TEST_F(CText, DeclarationsBeyondTheirCapAreSkipped) {
   EXPECT_EQ(facts.structs.size(), 4096u);
   EXPECT_EQ(facts.comments.size(), 4096u);
   EXPECT_EQ(facts.Array("last"), nullptr);
+  EXPECT_EQ(facts.arraysNotRead, 905u);
+  // Each cap reached is one finding of the whole text, counting what it left out.
+  struct Expected {
+    const char* detail;
+    std::uint64_t count;
+  };
+  const Expected caps[] = {{"#define (höchstens 4096 zugleich)", 904},
+                           {"Arrays (höchstens 4096)", 905},
+                           {"Strukturen (höchstens 4096)", 904},
+                           {"Kommentare (höchstens 4096 mit 4 MiB Text)", 904}};
+  for (const Expected& cap : caps) {
+    const auto found = std::find_if(facts.findings.begin(), facts.findings.end(),
+                                    [&](const TextFinding& f) { return f.finding.detail == cap.detail; });
+    ASSERT_NE(found, facts.findings.end()) << cap.detail;
+    EXPECT_EQ(found->array, kWholeText) << cap.detail;
+    EXPECT_EQ(found->finding.problem, ForeignProblem::TooMany) << cap.detail;
+    EXPECT_EQ(found->finding.count, cap.count) << cap.detail;
+  }
   Read("const uint8_t a[] = { 1, 2 };\nconst uint8_t a[] = { 3 };\nconst uint8_t b[] = { sizeof(a), sizeof a };\n");
   ASSERT_EQ(facts.arrays.size(), 3u);
   EXPECT_EQ(facts.arrays[2].bytes, (Bytes{2, 2}));  // sizeof names the first array of the name
+}
+
+// Beyond the cap of defines the oldest unrelated one gives way: a picture's own defines,
+// before or after any number of others, and those an array used stay.
+TEST_F(CText, APicturesOwnDefinesOutlastUnrelatedOnes) {
+  std::string unrelated;
+  for (int i = 0; i < 5000; ++i) unrelated += "#define U" + std::to_string(i) + " " + std::to_string(i) + "\n";
+  const std::string xbm = "#define x_width 8\n#define x_height 2\nstatic unsigned char x_bits[] = { 1, 2 };\n";
+  const std::string used = "#define N 3\nconst uint8_t a[N] = { 1, 2, 3 };\n";
+  for (const std::string& text : {unrelated + xbm, xbm + used + unrelated, unrelated + xbm + unrelated}) {
+    Read(text);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(facts.defines.size(), kMaxFacts);
+    ASSERT_NE(facts.Define("x_width"), nullptr);
+    EXPECT_EQ(facts.Define("x_width")->value.number, 8);
+    ASSERT_NE(facts.Define("x_height"), nullptr);
+    EXPECT_NE(facts.Define("U4999"), nullptr);  // the newest unrelated one
+    ASSERT_FALSE(facts.findings.empty());
+    EXPECT_EQ(facts.findings[0].finding.problem, ForeignProblem::TooMany);
+  }
+  Read(xbm + used + unrelated);
+  EXPECT_NE(facts.Define("N"), nullptr) << "used by an array";
 }
 
 TEST_F(CText, MalformedTextIsReadWithoutHarm) {
