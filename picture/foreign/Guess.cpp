@@ -69,17 +69,6 @@ std::uint32_t Distance(std::uint32_t a, std::uint32_t b) {
   return sum;
 }
 
-// Mean distance of pixel i to pixel i - back, over a spread sample of i.
-double MeanDistance(const std::vector<std::uint32_t>& p, std::uint64_t back) {
-  if (p.size() <= back) return 1e9;
-  const std::uint64_t pairs = p.size() - back;
-  const std::uint64_t step = std::max<std::uint64_t>(1, pairs / kSamples);
-  std::uint64_t sum = 0;
-  std::uint64_t count = 0;
-  for (std::uint64_t i = back; i < p.size(); i += step, ++count) sum += Distance(p[i], p[i - back]);
-  return static_cast<double>(sum) / static_cast<double>(count);
-}
-
 // How a format's bytes are scored: in pixels, or for 1-bit formats in bytes (the share of
 // set bits of each, as dithered pictures are alike only in that), a byte being 8 pixels
 // of a row or, in pages, 8 rows of a column.
@@ -137,14 +126,14 @@ std::vector<PixelFormat> GuessFormats(std::uint32_t elementBytes) {
 // apart are, which in dithered or textured pictures can beat the true width. Such a row's
 // parts are then as alike as neighbouring rows, where a true row's parts are no more alike
 // than any two pixels: the smallest such part is the width.
-std::uint32_t Guesser::Unfolded(std::uint32_t width, std::uint64_t pixels, const PixelFormat& f) const {
+std::uint32_t Guesser::Unfolded(std::uint32_t width, std::uint64_t pixels, const PixelFormat& f) {
   const Units u = UnitsOf(f);
-  const double unrelated = MeanDistance(line_.argb, pixels / 3 + 1);
+  const double unrelated = MeanDistance(pixels / 3 + 1);
   for (std::uint32_t k = kMaxFold; k >= 2; --k) {
     if (width % k != 0) continue;
     const std::uint32_t part = width / k;
     if (pixels % part != 0 || !Plausible(part, pixels / part, u)) continue;
-    if (MeanDistance(line_.argb, part) < kFoldRatio * unrelated) return part;
+    if (MeanDistance(part) < kFoldRatio * unrelated) return part;
   }
   return width;
 }
@@ -157,15 +146,27 @@ void Guesser::ShareOfSetBits(std::span<const std::uint8_t> bytes) {
   }
 }
 
-double Guesser::Horizontal() const { return MeanDistance(line_.argb, 1); }
-
-double Guesser::Score(std::uint32_t width, double horizontal) const {
-  return horizontal + MeanDistance(line_.argb, width);
+// Mean distance of pixel i to pixel i - back of the line, over a spread sample of i.
+double Guesser::MeanDistance(std::uint64_t back) {
+  const std::vector<std::uint32_t>& p = line_.argb;
+  if (p.size() <= back) return 1e9;
+  const std::uint64_t pairs = p.size() - back;
+  const std::uint64_t step = std::max<std::uint64_t>(1, pairs / kSamples);
+  std::uint64_t sum = 0;
+  std::uint64_t count = 0;
+  for (std::uint64_t i = back; i < p.size(); i += step, ++count) sum += Distance(p[i], p[i - back]);
+  compared_ += count;
+  return static_cast<double>(sum) / static_cast<double>(count);
 }
+
+double Guesser::Horizontal() { return MeanDistance(1); }
+
+double Guesser::Score(std::uint32_t width, double horizontal) { return horizontal + MeanDistance(width); }
 
 std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes, std::span<const PixelFormat> formats,
                                              std::uint32_t width) {
   std::optional<GuessedReading> best;
+  compared_ = 0;
   const std::uint32_t constant = formats.size() > 1 ? ConstantByte(bytes) : kNoPosition;
   for (const PixelFormat& format : formats) {
     // A constant byte read as a colour makes a flat, smooth, wrong picture.

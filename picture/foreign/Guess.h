@@ -29,13 +29,18 @@ class Guesser {
   std::optional<GuessedReading> Guess(std::span<const std::uint8_t> bytes, std::span<const PixelFormat> formats,
                                       std::uint32_t width);
 
+  // The pairs of neighbouring pixels the last guess compared: its work beside decoding.
+  std::uint64_t ComparedPairs() const { return compared_; }
+
  private:
-  double Score(std::uint32_t width, double horizontal) const;
-  double Horizontal() const;
-  std::uint32_t Unfolded(std::uint32_t width, std::uint64_t pixels, const PixelFormat& format) const;
+  double MeanDistance(std::uint64_t back);
+  double Score(std::uint32_t width, double horizontal);
+  double Horizontal();
+  std::uint32_t Unfolded(std::uint32_t width, std::uint64_t pixels, const PixelFormat& format);
   void ShareOfSetBits(std::span<const std::uint8_t> bytes);
   std::vector<std::uint32_t> widths_;  // the candidates of one format
   DecodedPicture line_;                // the bytes read as one long row
+  std::uint64_t compared_ = 0;
 };
 
 }  // namespace bq::foreign
