@@ -104,9 +104,11 @@ void Candidates(std::uint64_t pixels, std::uint32_t given, Units u, std::vector<
     if (h != w && Plausible(h, w, u) && h <= UINT32_MAX) widths.push_back(static_cast<std::uint32_t>(h));
   }
   if (!widths.empty()) return;
+  // No divisor pair: the widths around the square whose whole rows make a plausible shape;
+  // the rest of the last row is left over.
   const auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels)));
   for (std::uint64_t w = std::max<std::uint64_t>(kMinSide, side / kSpread); w <= side * kSpread && w <= pixels; ++w) {
-    if (pixels / w >= 1) widths.push_back(static_cast<std::uint32_t>(w));
+    if (Plausible(w, pixels / w, u)) widths.push_back(static_cast<std::uint32_t>(w));
   }
   if (widths.empty() && pixels > 0 && pixels <= UINT32_MAX) widths.push_back(static_cast<std::uint32_t>(pixels));
 }
