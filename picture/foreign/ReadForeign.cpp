@@ -562,8 +562,8 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
   const bool damaged = !r.findings.empty() && r.findings.back().problem == ForeignProblem::CompressedDamage;
   if (!damaged && data.size() < needed) {
     r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, needed - data.size(), ""});
-  } else if (!damaged && data.size() > needed && d.size != SizeSource::Guessed &&
-             d.compression == Compression::None) {
+  } else if (!damaged && data.size() > needed && d.compression == Compression::None) {
+    // A guessed size too: where no shape holds every pixel, the rest is not shown.
     r.findings.push_back(Finding{ForeignProblem::DataLong, array->line, data.size() - needed, ""});
   }
   DecodePixels(data, format, d, r.picture);
