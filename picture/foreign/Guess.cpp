@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 
 namespace bq::foreign {
 
@@ -11,6 +12,12 @@ namespace {
 
 // Pixel pairs compared per score: enough for a stable mean, few enough to try many widths.
 constexpr std::uint64_t kSamples = 16384;
+// More candidate widths than a natural picture's size has divisor pairs (every width around
+// the square, or a length of very many divisors) are first compared on this many pixels
+// each, the same ones for all, and only the most alike few are scored in full.
+constexpr std::size_t kScoredInFull = 64;
+constexpr std::uint64_t kShortSamples = 128;
+constexpr std::size_t kFinalists = 8;
 constexpr std::uint32_t kMinSide = 2;
 constexpr std::uint32_t kMaxAspect = 16;
 // Where the count has no divisor of a plausible shape, widths around the square are tried.
@@ -161,6 +168,34 @@ double Guesser::MeanDistance(std::uint64_t back) {
   return static_cast<double>(sum) / static_cast<double>(count);
 }
 
+// Keeps the kFinalists candidates whose rows are most alike on a short sample, in the
+// candidates' order (ties go as in a score in full). Each sampled pixel is compared with
+// the pixels one candidate width above it, which lie side by side in the line.
+void Guesser::Shortlist() {
+  if (widths_.size() <= kScoredInFull) return;
+  const std::vector<std::uint32_t>& p = line_.argb;
+  const std::uint64_t widest = *std::max_element(widths_.begin(), widths_.end());
+  if (widest >= p.size()) return;
+  const std::uint64_t step = std::max<std::uint64_t>(1, (p.size() - widest) / kShortSamples);
+  sums_.assign(widths_.size(), 0);
+  std::uint64_t samples = 0;
+  for (std::uint64_t i = widest; i < p.size() && samples < kShortSamples; i += step, ++samples) {
+    for (std::size_t c = 0; c < widths_.size(); ++c) sums_[c] += Distance(p[i], p[i - widths_[c]]);
+  }
+  compared_ += samples * widths_.size();
+  order_.resize(widths_.size());
+  std::iota(order_.begin(), order_.end(), 0u);
+  const auto moreAlike = [this](std::uint32_t a, std::uint32_t b) {
+    return sums_[a] != sums_[b] ? sums_[a] < sums_[b] : a < b;
+  };
+  std::nth_element(order_.begin(), order_.begin() + kFinalists, order_.end(), moreAlike);
+  order_.resize(kFinalists);
+  std::sort(order_.begin(), order_.end());
+  // order_[k] >= k: each finalist moves to the front over a candidate already passed.
+  for (std::size_t k = 0; k < kFinalists; ++k) widths_[k] = widths_[order_[k]];
+  widths_.resize(kFinalists);
+}
+
 double Guesser::Horizontal() { return MeanDistance(1); }
 
 double Guesser::Score(std::uint32_t width, double horizontal) { return horizontal + MeanDistance(width); }
@@ -192,6 +227,7 @@ std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes
     const double horizontal = Horizontal();
     const std::uint32_t givenUnits = (width + u.across - 1) / u.across;
     Candidates(pixels, givenUnits, u, widths_);
+    Shortlist();
     std::optional<std::uint32_t> chosen;
     double chosenScore = 0;
     for (const std::uint32_t w : widths_) {

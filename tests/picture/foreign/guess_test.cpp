@@ -2,6 +2,7 @@
 // bytes alone, the width alone when the format is given.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -110,6 +111,34 @@ TEST(Guess, WithoutADivisorPairTheShapeKeepsToItsLimit) {
     EXPECT_LE(guess->height, 16u * guess->width);
     EXPECT_LE(std::uint64_t{guess->width} * guess->height, c.length);
     EXPECT_GT(std::uint64_t{guess->width} * (guess->height + 1), c.length);
+  }
+}
+
+// However many widths a length allows, the guess compares a bounded number of pixel pairs
+// per format: a few for every candidate width, many only for the best few. Lengths with and
+// without a divisor pair cost alike.
+TEST(Guess, TheWorkOfAGuessIsBoundedByTheData) {
+  struct Case {
+    const char* pixels;
+    std::uint32_t length;  // bytes
+    std::uint32_t pixelBytes;
+  };
+  const Case cases[] = {
+      {"gray", 16381, 1},             // a string of the length of many in one file, a prime
+      {"gray", 1048573, 1},           // a prime
+      {"gray", 1048576, 1},           // 2^20
+      {"rgb565le", 2 * 524287, 2},    // twice a prime
+      {"bgra", 4 * 262139, 4},        // four times a prime
+      {"bgra", 4 * 2 * 3 * 5 * 7 * 11 * 13 * 17, 4},  // many divisors
+  };
+  Guesser guesser;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pixels) + ", " + std::to_string(c.length) + " bytes");
+    const std::vector<PixelFormat> formats = {*FindPixelFormat(c.pixels)};
+    const std::uint32_t pixels = c.length / c.pixelBytes;
+    const auto width = static_cast<std::uint32_t>(std::sqrt(pixels)) + 3;
+    ASSERT_TRUE(guesser.Guess(Strip(width, c.length), formats, 0).has_value());
+    EXPECT_LE(guesser.ComparedPairs(), 2u * pixels + 1000000u);
   }
 }
 
