@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 
 namespace bq::foreign {
 
@@ -11,6 +12,12 @@ namespace {
 
 // Pixel pairs compared per score: enough for a stable mean, few enough to try many widths.
 constexpr std::uint64_t kSamples = 16384;
+// More candidate widths than a natural picture's size has divisor pairs (every width around
+// the square, or a length of very many divisors) are first compared on this many pixels
+// each, the same ones for all, and only the most alike few are scored in full.
+constexpr std::size_t kScoredInFull = 64;
+constexpr std::uint64_t kShortSamples = 128;
+constexpr std::size_t kFinalists = 8;
 constexpr std::uint32_t kMinSide = 2;
 constexpr std::uint32_t kMaxAspect = 16;
 // Where the count has no divisor of a plausible shape, widths around the square are tried.
@@ -69,17 +76,6 @@ std::uint32_t Distance(std::uint32_t a, std::uint32_t b) {
   return sum;
 }
 
-// Mean distance of pixel i to pixel i - back, over a spread sample of i.
-double MeanDistance(const std::vector<std::uint32_t>& p, std::uint64_t back) {
-  if (p.size() <= back) return 1e9;
-  const std::uint64_t pairs = p.size() - back;
-  const std::uint64_t step = std::max<std::uint64_t>(1, pairs / kSamples);
-  std::uint64_t sum = 0;
-  std::uint64_t count = 0;
-  for (std::uint64_t i = back; i < p.size(); i += step, ++count) sum += Distance(p[i], p[i - back]);
-  return static_cast<double>(sum) / static_cast<double>(count);
-}
-
 // How a format's bytes are scored: in pixels, or for 1-bit formats in bytes (the share of
 // set bits of each, as dithered pictures are alike only in that), a byte being 8 pixels
 // of a row or, in pages, 8 rows of a column.
@@ -115,9 +111,11 @@ void Candidates(std::uint64_t pixels, std::uint32_t given, Units u, std::vector<
     if (h != w && Plausible(h, w, u) && h <= UINT32_MAX) widths.push_back(static_cast<std::uint32_t>(h));
   }
   if (!widths.empty()) return;
+  // No divisor pair: the widths around the square whose whole rows make a plausible shape;
+  // the rest of the last row is left over.
   const auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels)));
   for (std::uint64_t w = std::max<std::uint64_t>(kMinSide, side / kSpread); w <= side * kSpread && w <= pixels; ++w) {
-    if (pixels / w >= 1) widths.push_back(static_cast<std::uint32_t>(w));
+    if (Plausible(w, pixels / w, u)) widths.push_back(static_cast<std::uint32_t>(w));
   }
   if (widths.empty() && pixels > 0 && pixels <= UINT32_MAX) widths.push_back(static_cast<std::uint32_t>(pixels));
 }
@@ -137,14 +135,14 @@ std::vector<PixelFormat> GuessFormats(std::uint32_t elementBytes) {
 // apart are, which in dithered or textured pictures can beat the true width. Such a row's
 // parts are then as alike as neighbouring rows, where a true row's parts are no more alike
 // than any two pixels: the smallest such part is the width.
-std::uint32_t Guesser::Unfolded(std::uint32_t width, std::uint64_t pixels, const PixelFormat& f) const {
+std::uint32_t Guesser::Unfolded(std::uint32_t width, std::uint64_t pixels, const PixelFormat& f) {
   const Units u = UnitsOf(f);
-  const double unrelated = MeanDistance(line_.argb, pixels / 3 + 1);
+  const double unrelated = MeanDistance(pixels / 3 + 1);
   for (std::uint32_t k = kMaxFold; k >= 2; --k) {
     if (width % k != 0) continue;
     const std::uint32_t part = width / k;
     if (pixels % part != 0 || !Plausible(part, pixels / part, u)) continue;
-    if (MeanDistance(line_.argb, part) < kFoldRatio * unrelated) return part;
+    if (MeanDistance(part) < kFoldRatio * unrelated) return part;
   }
   return width;
 }
@@ -157,15 +155,55 @@ void Guesser::ShareOfSetBits(std::span<const std::uint8_t> bytes) {
   }
 }
 
-double Guesser::Horizontal() const { return MeanDistance(line_.argb, 1); }
-
-double Guesser::Score(std::uint32_t width, double horizontal) const {
-  return horizontal + MeanDistance(line_.argb, width);
+// Mean distance of pixel i to pixel i - back of the line, over a spread sample of i.
+double Guesser::MeanDistance(std::uint64_t back) {
+  const std::vector<std::uint32_t>& p = line_.argb;
+  if (p.size() <= back) return 1e9;
+  const std::uint64_t pairs = p.size() - back;
+  const std::uint64_t step = std::max<std::uint64_t>(1, pairs / kSamples);
+  std::uint64_t sum = 0;
+  std::uint64_t count = 0;
+  for (std::uint64_t i = back; i < p.size(); i += step, ++count) sum += Distance(p[i], p[i - back]);
+  compared_ += count;
+  return static_cast<double>(sum) / static_cast<double>(count);
 }
+
+// Keeps the kFinalists candidates whose rows are most alike on a short sample, in the
+// candidates' order (ties go as in a score in full). Each sampled pixel is compared with
+// the pixels one candidate width above it, which lie side by side in the line.
+void Guesser::Shortlist() {
+  if (widths_.size() <= kScoredInFull) return;
+  const std::vector<std::uint32_t>& p = line_.argb;
+  const std::uint64_t widest = *std::max_element(widths_.begin(), widths_.end());
+  if (widest >= p.size()) return;
+  const std::uint64_t step = std::max<std::uint64_t>(1, (p.size() - widest) / kShortSamples);
+  sums_.assign(widths_.size(), 0);
+  std::uint64_t samples = 0;
+  for (std::uint64_t i = widest; i < p.size() && samples < kShortSamples; i += step, ++samples) {
+    for (std::size_t c = 0; c < widths_.size(); ++c) sums_[c] += Distance(p[i], p[i - widths_[c]]);
+  }
+  compared_ += samples * widths_.size();
+  order_.resize(widths_.size());
+  std::iota(order_.begin(), order_.end(), 0u);
+  const auto moreAlike = [this](std::uint32_t a, std::uint32_t b) {
+    return sums_[a] != sums_[b] ? sums_[a] < sums_[b] : a < b;
+  };
+  std::nth_element(order_.begin(), order_.begin() + kFinalists, order_.end(), moreAlike);
+  order_.resize(kFinalists);
+  std::sort(order_.begin(), order_.end());
+  // order_[k] >= k: each finalist moves to the front over a candidate already passed.
+  for (std::size_t k = 0; k < kFinalists; ++k) widths_[k] = widths_[order_[k]];
+  widths_.resize(kFinalists);
+}
+
+double Guesser::Horizontal() { return MeanDistance(1); }
+
+double Guesser::Score(std::uint32_t width, double horizontal) { return horizontal + MeanDistance(width); }
 
 std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes, std::span<const PixelFormat> formats,
                                              std::uint32_t width) {
   std::optional<GuessedReading> best;
+  compared_ = 0;
   const std::uint32_t constant = formats.size() > 1 ? ConstantByte(bytes) : kNoPosition;
   for (const PixelFormat& format : formats) {
     // A constant byte read as a colour makes a flat, smooth, wrong picture.
@@ -189,6 +227,7 @@ std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes
     const double horizontal = Horizontal();
     const std::uint32_t givenUnits = (width + u.across - 1) / u.across;
     Candidates(pixels, givenUnits, u, widths_);
+    Shortlist();
     std::optional<std::uint32_t> chosen;
     double chosenScore = 0;
     for (const std::uint32_t w : widths_) {

@@ -22,6 +22,13 @@ struct GuessedReading {
 // The formats tried for an array of `elementBytes`-byte elements (1 also for strings).
 std::vector<PixelFormat> GuessFormats(std::uint32_t elementBytes);
 
+// The work of a guess, for each format tried on n pixels: one decoding of the bytes, then
+// at most 16,384 pairs of pixels compared for each of at most 64 candidate widths; where
+// there are more (every width around the square, when n has no divisor pair of a plausible
+// shape: fewer than 4 sqrt(n) of them), 128 pairs for each and 16,384 for each of the 8
+// most alike; and 16,384 for each of at most 10 other means (neighbours in a row, the
+// chosen width again, the checks of a fold). So fewer than 512 sqrt(n) + 1,220,000
+// pairs, whatever n's divisors: the work grows more slowly than the data.
 class Guesser {
  public:
   // The smoothest reading of `bytes` among `formats` (the one format when it is given),
@@ -29,13 +36,21 @@ class Guesser {
   std::optional<GuessedReading> Guess(std::span<const std::uint8_t> bytes, std::span<const PixelFormat> formats,
                                       std::uint32_t width);
 
+  // The pairs of neighbouring pixels the last guess compared: its work beside decoding.
+  std::uint64_t ComparedPairs() const { return compared_; }
+
  private:
-  double Score(std::uint32_t width, double horizontal) const;
-  double Horizontal() const;
-  std::uint32_t Unfolded(std::uint32_t width, std::uint64_t pixels, const PixelFormat& format) const;
+  double MeanDistance(std::uint64_t back);
+  double Score(std::uint32_t width, double horizontal);
+  double Horizontal();
+  std::uint32_t Unfolded(std::uint32_t width, std::uint64_t pixels, const PixelFormat& format);
   void ShareOfSetBits(std::span<const std::uint8_t> bytes);
+  void Shortlist();
   std::vector<std::uint32_t> widths_;  // the candidates of one format
+  std::vector<std::uint64_t> sums_;    // their distances on a short sample
+  std::vector<std::uint32_t> order_;   // their places, the most alike first
   DecodedPicture line_;                // the bytes read as one long row
+  std::uint64_t compared_ = 0;
 };
 
 }  // namespace bq::foreign

@@ -664,8 +664,8 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     // Bytes before the pixels that the array lacks too (an indexed picture's palette).
     const std::uint64_t lackedBefore = d.dataOffset - std::min<std::uint64_t>(d.dataOffset, all.size());
     r.findings.push_back(Finding{ForeignProblem::DataShort, array->line, needed - data.size() + lackedBefore, ""});
-  } else if (!damaged && data.size() > needed && d.size != SizeSource::Guessed &&
-             d.compression == Compression::None) {
+  } else if (!damaged && data.size() > needed && d.compression == Compression::None) {
+    // A guessed size too: where no shape holds every pixel, the rest is not shown.
     r.findings.push_back(Finding{ForeignProblem::DataLong, array->line, data.size() - needed, ""});
   }
   DecodePixels(data, format, d, r.picture);

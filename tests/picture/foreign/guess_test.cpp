@@ -2,6 +2,7 @@
 // bytes alone, the width alone when the format is given.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -78,6 +79,67 @@ TEST(Guess, SixteenBitElementsTryTheFiveSixFiveOrders) {
   ASSERT_TRUE(guess.has_value());
   EXPECT_EQ(guess->format.name, "rgb565be");
   EXPECT_EQ(guess->width, 70u);
+}
+
+// A smooth picture `width` bytes a row, one byte a pixel, cut to `length` bytes.
+std::vector<std::uint8_t> Strip(std::uint32_t width, std::uint32_t length) {
+  std::vector<std::uint8_t> bytes(length);
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const std::uint32_t x = i % width;
+    const std::uint32_t y = i / width;
+    bytes[i] = static_cast<std::uint8_t>((x * 7 + y * 3) / 4 + (i * 2654435761u >> 30));
+  }
+  return bytes;
+}
+
+// Lengths with no divisor pair of a picture's shape: the widths around the square are
+// tried, each leaving the rest of the last row over; none beyond the shape's limit of 16:1
+// however alike the rows of a wider reading, and most of the data shown.
+TEST(Guess, WithoutADivisorPairTheShapeKeepsToItsLimit) {
+  struct Case {
+    std::uint32_t length;  // gray pixels
+    std::uint32_t rowOfTheData;
+  };
+  const Case cases[] = {{997, 222}, {997, 31}, {1009, 300}, {4099, 64}, {4099, 500}, {65521, 2000}};
+  Guesser guesser;
+  const std::vector<PixelFormat> gray = {*FindPixelFormat("gray")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " pixels in rows of " + std::to_string(c.rowOfTheData));
+    const auto guess = guesser.Guess(Strip(c.rowOfTheData, c.length), gray, 0);
+    ASSERT_TRUE(guess.has_value());
+    EXPECT_LE(guess->width, 16u * guess->height);
+    EXPECT_LE(guess->height, 16u * guess->width);
+    EXPECT_LE(std::uint64_t{guess->width} * guess->height, c.length);
+    EXPECT_GT(std::uint64_t{guess->width} * (guess->height + 1), c.length);
+  }
+}
+
+// However many widths a length allows, the guess compares a bounded number of pixel pairs
+// per format: a few for every candidate width, many only for the best few. Lengths with and
+// without a divisor pair cost alike.
+TEST(Guess, TheWorkOfAGuessIsBoundedByTheData) {
+  struct Case {
+    const char* pixels;
+    std::uint32_t length;  // bytes
+    std::uint32_t pixelBytes;
+  };
+  const Case cases[] = {
+      {"gray", 16381, 1},             // a string of the length of many in one file, a prime
+      {"gray", 1048573, 1},           // a prime
+      {"gray", 1048576, 1},           // 2^20
+      {"rgb565le", 2 * 524287, 2},    // twice a prime
+      {"bgra", 4 * 262139, 4},        // four times a prime
+      {"bgra", 4 * 2 * 3 * 5 * 7 * 11 * 13 * 17, 4},  // many divisors
+  };
+  Guesser guesser;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pixels) + ", " + std::to_string(c.length) + " bytes");
+    const std::vector<PixelFormat> formats = {*FindPixelFormat(c.pixels)};
+    const std::uint32_t pixels = c.length / c.pixelBytes;
+    const auto width = static_cast<std::uint32_t>(std::sqrt(pixels)) + 3;
+    ASSERT_TRUE(guesser.Guess(Strip(width, c.length), formats, 0).has_value());
+    EXPECT_LE(guesser.ComparedPairs(), 2u * pixels + 1000000u);
+  }
 }
 
 TEST(Guess, NothingFromTooFewBytes) {

@@ -108,6 +108,22 @@ TEST(ReadForeign, TheSizeGivenFindsDataShortAndLong) {
   EXPECT_TRUE(r.findings.empty());
 }
 
+// 997 bytes, a prime: no shape holds them all, the guessed one leaves data over and says so.
+TEST(ReadForeign, AGuessedSizeThatLeavesDataOverFindsDataLong) {
+  std::string text = "unsigned char logo_raw[] = {\n";
+  for (int i = 0; i < 997; ++i) text += std::to_string(i % 222) + (i % 12 == 11 ? ",\n" : ", ");
+  text += "};\nunsigned int logo_raw_len = 997;\n";
+  ForeignReader reader;
+  const ForeignResult& r = reader.Read(Bytes(text), {});
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  EXPECT_EQ(r.description.size, SizeSource::Guessed);
+  const std::uint64_t shown = std::uint64_t{r.picture.width} * r.picture.height;
+  ASSERT_LT(shown, 997u);
+  ASSERT_EQ(r.findings.size(), 1u);
+  EXPECT_EQ(r.findings[0].problem, ForeignProblem::DataLong);
+  EXPECT_EQ(r.findings[0].count, 997u - shown);
+}
+
 TEST(ReadForeign, RefusalsAreGermanAndAllocateNothing) {
   struct Case {
     const char* what;
