@@ -112,9 +112,10 @@ QString ForeignView::StatusText() const {
   return QString::fromStdString(Failed() ? Result().error : Result().summary);
 }
 
-QStringList ForeignView::FindingLines() const {
+QStringList ForeignView::FindingLines(qsizetype most) const {
   QStringList lines;
   for (const foreign::Finding& f : Result().findings) {
+    if (lines.size() >= most) break;
     const QString message = QString::fromStdString(foreign::FindingMessage(f));
     lines << (f.line > 0 ? QStringLiteral("Zeile %1: %2").arg(f.line).arg(message) : message);
   }

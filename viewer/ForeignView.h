@@ -45,8 +45,9 @@ class ForeignView {
   bool Failed() const { return !Result().error.empty(); }
   // Panel 2's text: the summary of what is shown, or the reader's message.
   QString StatusText() const;
-  // The check's findings, one German line each: "Zeile 3: ...".
-  QStringList FindingLines() const;
+  // The check's first findings, at most `most`, one German line each: "Zeile 3: ...".
+  QStringList FindingLines(qsizetype most) const;
+  qsizetype FindingCount() const { return static_cast<qsizetype>(Result().findings.size()); }
 
   // The palette strip: an indexed picture's palette, else the first 255 distinct colours
   // in pixel order; each $00RRGGBB.

@@ -343,8 +343,8 @@ void TForm1::PresentForeignChoice() {
 
 void TForm1::ShowForeignTexts() {
   StaBar->SetPanelText(2, foreign_.StatusText());
-  const QStringList lines = foreign_.FindingLines();
-  StaBar->SetSign(ProblemCountText(lines.size()), lines.join(QLatin1Char('\n')));
+  const qsizetype count = foreign_.FindingCount();
+  StaBar->SetSign(ProblemCountText(count), SignDetails(foreign_.FindingLines(kSignDetailLines), count));
   if (!foreign_.Failed()) {
     Foreign->ShowWidth(static_cast<int>(std::min<std::uint32_t>(foreign_.Result().description.width, 65535)));
   }
@@ -379,7 +379,7 @@ void TForm1::ForeignChoiceChanged() {
 void TForm1::ShowCheckFindings() {
   CheckPixelData(picture_, damage_);
   const QStringList lines = ProblemLines(damage_);
-  StaBar->SetSign(ProblemCountText(lines.size()), lines.join(QLatin1Char('\n')));
+  StaBar->SetSign(ProblemCountText(lines.size()), SignDetails(lines, lines.size()));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
