@@ -3,12 +3,14 @@
 #include <QHBoxLayout>
 #include <algorithm>
 
+#include "PixelFormats.h"
+
 namespace bq {
 
 namespace {
 
-// Wide enough for any stored width; the reader refuses pictures beyond its pixel limit.
-constexpr int kMaxWidth = 65535;
+// As wide as the widest picture the reader decodes: one row of its pixel limit.
+constexpr int kMaxWidth = static_cast<int>(foreign::kMaxForeignPixels);
 
 }  // namespace
 

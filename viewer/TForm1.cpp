@@ -22,6 +22,7 @@
 
 #include "MessageBox.h"
 #include "MouseInspection.h"
+#include "PixelFormats.h"
 #include "ProblemSign.h"
 #include "SourceReader.h"
 
@@ -336,7 +337,7 @@ void TForm1::PresentForeignChoice() {
   ForeignChoice shown;
   shown.pixels = QString::fromStdString(d.pixels.empty() ? shownOptions_.pixels : d.pixels);
   shown.pixelsChosen = !shownOptions_.pixels.empty();
-  shown.width = static_cast<int>(std::min<std::uint32_t>(d.width, 65535));
+  shown.width = static_cast<int>(std::min<std::uint64_t>(d.width, foreign::kMaxForeignPixels));
   shown.widthChosen = shownOptions_.width != 0;
   Foreign->Present(names, shown);
 }
@@ -346,7 +347,8 @@ void TForm1::ShowForeignTexts() {
   const qsizetype count = foreign_.FindingCount();
   StaBar->SetSign(ProblemCountText(count), SignDetails(foreign_.FindingLines(kSignDetailLines), count));
   if (!foreign_.Failed()) {
-    Foreign->ShowWidth(static_cast<int>(std::min<std::uint32_t>(foreign_.Result().description.width, 65535)));
+    Foreign->ShowWidth(
+        static_cast<int>(std::min<std::uint64_t>(foreign_.Result().description.width, foreign::kMaxForeignPixels)));
   }
 }
 

@@ -266,6 +266,19 @@ TEST_F(ForeignTest, FindingsShowTheSignAndAFailedReadingItsMessage) {
   EXPECT_EQ(Row(0, 4), (std::vector<Rgb>{kRed, kGreen, kBlue, kWhite}));
 }
 
+TEST_F(ForeignTest, BreiteShowsAWidthBeyondSixteenBits) {
+  foreign::ReadOptions options;
+  options.pixels = "gray";
+  options.width = 70000;
+  form.SetReadOptions(options);
+  LoadText("static const char wide[] = \"" + std::string(70000, 'a') + "\";\n");
+  ASSERT_EQ(Panel(0), QStringLiteral("70000 x 1"));
+  EXPECT_EQ(form.Foreign->Width->value(), 70000);
+  form.Foreign->Width->setValue(form.Foreign->Width->maximum());  // as wide as a picture may be
+  EXPECT_EQ(Panel(0), QStringLiteral("16777216 x 1"));
+  EXPECT_EQ(form.StaBar->Sign()->toolTip(), QStringLiteral("Zeile 1: Pixeldaten zu kurz: es fehlen 16707216 Bytes"));
+}
+
 TEST_F(ForeignTest, AGuessIsShownAsGuessedAndCorrectedThroughTheControls) {
   form.SetReadOptions(foreign::ReadOptions{});
   LoadText(kRaw565);
