@@ -330,16 +330,12 @@ void TForm1::PublishForeign(bool keepChoice) {
 void TForm1::PresentForeignChoice() {
   const foreign::ForeignResult& r = foreign_.Result();
   const foreign::Description& d = r.error.empty() ? r.description : r.pictures[r.chosen].description;
-  QStringList names;
-  for (const std::string_view name : foreign::PixelNames()) {
-    names << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-  }
   ForeignChoice shown;
   shown.pixels = QString::fromStdString(d.pixels.empty() ? shownOptions_.pixels : d.pixels);
   shown.pixelsChosen = !shownOptions_.pixels.empty();
   shown.width = static_cast<int>(std::min<std::uint64_t>(d.width, foreign::kMaxForeignPixels));
   shown.widthChosen = shownOptions_.width != 0;
-  Foreign->Present(names, shown);
+  Foreign->Present(OfferFor(r.pictures[r.chosen].description), shown);
 }
 
 void TForm1::ShowForeignTexts() {
@@ -350,6 +346,24 @@ void TForm1::ShowForeignTexts() {
     Foreign->ShowWidth(
         static_cast<int>(std::min<std::uint64_t>(foreign_.Result().description.width, foreign::kMaxForeignPixels)));
   }
+}
+
+// A picture whose format is a code of its layout's own (XPM's colour characters, GIMP's
+// header characters) is read only so: its rows are its strings, its colours no byte order.
+// Any other is bytes that every format of the table can read.
+ForeignOffer TForm1::OfferFor(const foreign::Description& stated) {
+  ForeignOffer offer;
+  offer.formatStated = !stated.pixels.empty() && !stated.pixelsGuessed;
+  offer.blocks = stated.blockBytes == 2 || stated.blockBytes == 4;
+  if (offer.formatStated && !foreign::FindPixelFormat(stated.pixels)) {
+    offer.formats << QString::fromStdString(stated.pixels);
+    offer.width = false;
+    return offer;
+  }
+  for (const std::string_view name : foreign::PixelNames()) {
+    offer.formats << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  return offer;
 }
 
 foreign::ReadOptions TForm1::OptionsOf(const ForeignChoice& choice) const {

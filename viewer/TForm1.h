@@ -164,6 +164,8 @@ class TForm1 : public QWidget {
   // The controls changed: the same picture decoded anew, drawn at the same zoom.
   void ForeignChoiceChanged();
   foreign::ReadOptions OptionsOf(const ForeignChoice& choice) const;
+  // What the controls offer for a picture as its layout describes it.
+  static ForeignOffer OfferFor(const foreign::Description& stated);
   foreign::ReadOptions shownOptions_;  // the options the shown foreign file was read with
   // Sets ViewRect and UrSize for the picture's size: from the top left at 1:1, or at the
   // present zoom factor.
