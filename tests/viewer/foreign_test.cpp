@@ -402,6 +402,58 @@ TEST_F(ForeignTest, ARewriteKeepsTheChosenReadingAndF5StartsAfresh) {
   EXPECT_FALSE(form.Foreign->SwapBytes->isChecked());
 }
 
+// Readings that take longer than the window waits: it goes on answering, says what it
+// reads, and shows only the newest outcome.
+class ForeignReadingTest : public ForeignTest {
+ protected:
+  ForeignReadingTest() { form.SetReadingWait(0); }
+  void AwaitReading() {
+    for (int i = 0; i < 60000 && form.Reading(); i += 5) QTest::qWait(5);
+    ASSERT_FALSE(form.Reading());
+  }
+};
+
+TEST_F(ForeignReadingTest, TheWindowSaysItReadsAndShowsThePictureWhenDone) {
+  QSignalSpy loads{&form, &TForm1::SourceLoaded};
+  Load565();
+  if (form.Reading()) {
+    EXPECT_EQ(Panel(2), QStringLiteral("Datei wird gelesen …"));
+  }
+  AwaitReading();
+  ASSERT_EQ(loads.size(), 1);
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565le, 4 x 2 vorgegeben"));
+  EXPECT_EQ(Row(0, 4), (std::vector<Rgb>{kRed, kGreen, kBlue, kWhite}));
+  form.Foreign->SwapBytes->click();
+  if (form.Reading()) {
+    EXPECT_EQ(Panel(2), QStringLiteral("Bild wird neu gelesen …"));
+    EXPECT_EQ(Row(0, 4), (std::vector<Rgb>{kRed, kGreen, kBlue, kWhite}));  // the last picture meanwhile
+  }
+  AwaitReading();
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565be, 4 x 2 vorgegeben"));
+  EXPECT_EQ(form.TheImage->Pixel(0, 0), 0xC01C00u);
+}
+
+TEST_F(ForeignReadingTest, ANewerRequestSupersedesTheOneWaiting) {
+  Load565();
+  AwaitReading();
+  // Quick changes: only the last one's outcome is shown, and it is the controls' state.
+  form.Foreign->SwapBytes->click();
+  form.Foreign->SwapRedBlue->click();
+  form.Foreign->SwapBytes->click();
+  form.Foreign->Width->setValue(2);
+  AwaitReading();
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten bgr565le, 2 x 4 vorgegeben"));
+  EXPECT_EQ(Panel(0), QStringLiteral("2 x 4"));
+  // A file asked for while another is read: the last one asked for is shown.
+  LoadText(kGimpIndexed);
+  LoadText("{ 0,\n0,\n2,\n1,\n0xF800, 0x001F\n};\n");
+  form.Foreign->SwapBytes->click();  // the controls of the picture being replaced ask nothing
+  AwaitReading();
+  EXPECT_FALSE(form.ShowsForeign());
+  EXPECT_EQ(Panel(0), QStringLiteral("2 x 1"));
+  EXPECT_EQ(form.windowTitle().toStdString(), files_.back()->path());
+}
+
 TEST_F(ForeignTest, NativeForcedReadsTheArrayAsTheNativeFormat) {
   foreign::ReadOptions options;
   options.native = true;
