@@ -1,7 +1,10 @@
 // How long the window stops answering while it reads a large foreign array whose format
 // and width are guessed, and while it reads it again after "Breite" changed: a timer
 // that should fire every millisecond records the longest gap between its ticks. The
-// window answers when no gap exceeds 100 ms.
+// window answers when no gap exceeds 100 ms. On a busy machine a gap also holds the time
+// the window's thread waited for a processor, so the longest gap is given beside the
+// most processor time the window's thread spent within one gap: the work that kept it
+// from answering.
 //
 //   build/bench/stall_foreign_view [MB ...]     (default: 4 64; offscreen unless set)
 #include <QApplication>
@@ -9,7 +12,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,8 +53,15 @@ std::string WriteGuessedArray(int megabytes) {
 // 1 ms timer from then until the window has shown the outcome, in milliseconds.
 struct Stall {
   double longestMs = 0;
+  double busiestMs = 0;  // the window thread's processor time within one gap
   double totalMs = 0;
 };
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 Stall Measure(bq::TForm1& form, const std::function<void()>& action) {
   QElapsedTimer clock;
@@ -59,9 +71,13 @@ Stall Measure(bq::TForm1& form, const std::function<void()>& action) {
   QEventLoop loop;
   QTimer beat;
   beat.setInterval(1);
+  double cpuAtTick = ThreadCpuMs();
   QObject::connect(&beat, &QTimer::timeout, [&] {
     stall.longestMs = std::max(stall.longestMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
     sinceTick.start();
+    const double cpu = ThreadCpuMs();
+    stall.busiestMs = std::max(stall.busiestMs, cpu - cpuAtTick);
+    cpuAtTick = cpu;
     if (started && !form.StaBar->PanelText(2).contains(QStringLiteral("wird"))) {
       stall.totalMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
       loop.quit();
@@ -73,6 +89,7 @@ Stall Measure(bq::TForm1& form, const std::function<void()>& action) {
     started = true;
   });
   sinceTick.start();
+  cpuAtTick = ThreadCpuMs();
   beat.start();
   loop.exec();
   return stall;
@@ -93,12 +110,12 @@ int main(int argc, char** argv) {
     auto viewer = bq::bench::ShownViewer();
     bq::TForm1& form = *viewer->form;
     const Stall load = Measure(form, [&] { form.LoadSourceFile(QString::fromStdString(path)); });
-    std::printf("%3d MB load:    longest stall %8.1f ms, shown after %8.1f ms  [%s]\n", mb, load.longestMs,
-                load.totalMs, form.StaBar->PanelText(2).toStdString().c_str());
+    std::printf("%3d MB load:   longest gap %8.1f ms, busiest %8.1f ms, shown after %8.1f ms  [%s]\n", mb,
+                load.longestMs, load.busiestMs, load.totalMs, form.StaBar->PanelText(2).toStdString().c_str());
     const int width = form.Foreign->Width->value();
     const Stall breite = Measure(form, [&] { form.Foreign->Width->setValue(width + 1); });
-    std::printf("%3d MB Breite: longest stall %8.1f ms, shown after %8.1f ms  [%s]\n", mb, breite.longestMs,
-                breite.totalMs, form.StaBar->PanelText(2).toStdString().c_str());
+    std::printf("%3d MB Breite: longest gap %8.1f ms, busiest %8.1f ms, shown after %8.1f ms  [%s]\n", mb,
+                breite.longestMs, breite.busiestMs, breite.totalMs, form.StaBar->PanelText(2).toStdString().c_str());
     std::fflush(stdout);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
