@@ -289,6 +289,9 @@ TEST_F(ForeignTest, BreiteShowsAWidthBeyondSixteenBits) {
   form.Foreign->Width->setValue(form.Foreign->Width->maximum());  // as wide as a picture may be
   EXPECT_EQ(Panel(0), QStringLiteral("16777216 x 1"));
   EXPECT_EQ(form.StaBar->Sign()->toolTip(), QStringLiteral("Zeile 1: Pixeldaten zu kurz: es fehlen 16707216 Bytes"));
+  form.Foreign->Width->setValue(1);  // as narrow as a picture may be: one pixel a row
+  EXPECT_EQ(Panel(0), QStringLiteral("1 x 70000"));
+  EXPECT_FALSE(form.StaBar->SignShown());
 }
 
 TEST_F(ForeignTest, ControlsOfferOnlyWhatAppliesToThePicturesLayout) {
