@@ -2,13 +2,18 @@
 
 #include <QHBoxLayout>
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "PixelFormats.h"
 
 namespace bq {
 
 namespace {
 
-// Wide enough for any stored width; the reader refuses pictures beyond its pixel limit.
-constexpr int kMaxWidth = 65535;
+// As wide as the widest picture the reader decodes: one row of its pixel limit.
+constexpr int kMaxWidth = static_cast<int>(foreign::kMaxForeignPixels);
 
 }  // namespace
 
@@ -61,17 +66,39 @@ ForeignControls::ForeignControls(QWidget* parent) : QWidget(parent) {
   connect(SwapRedBlue, &QCheckBox::toggled, this, &ForeignControls::SwapsSet);
 }
 
-void ForeignControls::Present(const QStringList& names, const ForeignChoice& shown) {
+void ForeignControls::Present(const ForeignOffer& offer, const ForeignChoice& shown) {
   presenting_ = true;
+  offer_ = offer;
+  presentedPixels_ = shown.pixels;
   PixelFormat->clear();
-  if (!shown.pixels.isEmpty() && !names.contains(shown.pixels)) PixelFormat->addItem(shown.pixels);
-  PixelFormat->addItems(names);
+  if (!shown.pixels.isEmpty() && !offer.formats.contains(shown.pixels)) PixelFormat->addItem(shown.pixels);
+  PixelFormat->addItems(offer.formats);
   PixelFormat->setCurrentIndex(std::max(PixelFormat->findText(shown.pixels), 0));
+  PixelFormat->setEnabled(PixelFormat->count() > 1);
   Width->setValue(std::clamp(shown.width, 1, kMaxWidth));
+  Width->setEnabled(offer.width);
   SwapBytes->setChecked(shown.swapBytes);
   SwapRedBlue->setChecked(shown.swapRedBlue);
   choice_ = shown;
+  OfferSwapsFor(PixelFormat->currentText());
   presenting_ = false;
+}
+
+void ForeignControls::OfferSwapsFor(const QString& format) {
+  const std::string name = format.toStdString();
+  const std::optional<foreign::PixelFormat> f = foreign::FindPixelFormat(name);
+  Offer(SwapBytes, f && (offer_.blocks || f->blockBytes > 1));
+  Offer(SwapRedBlue, f && f->kind == foreign::PixelKind::Rgb);
+}
+
+void ForeignControls::Offer(QCheckBox* swap, bool applies) {
+  swap->setEnabled(applies);
+  if (applies) return;
+  const bool presenting = std::exchange(presenting_, true);
+  swap->setChecked(false);
+  presenting_ = presenting;
+  choice_.swapBytes = SwapBytes->isChecked();
+  choice_.swapRedBlue = SwapRedBlue->isChecked();
 }
 
 void ForeignControls::ShowWidth(int width) {
@@ -85,7 +112,9 @@ void ForeignControls::ShowWidth(int width) {
 void ForeignControls::PixelFormatPicked(int index) {
   if (presenting_ || index < 0) return;
   choice_.pixels = PixelFormat->itemText(index);
-  choice_.pixelsChosen = true;
+  // The file's own format chosen again: the file is read as it states, as at the load.
+  choice_.pixelsChosen = !(offer_.formatStated && choice_.pixels == presentedPixels_);
+  OfferSwapsFor(choice_.pixels);
   emit Changed();
 }
 

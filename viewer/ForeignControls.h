@@ -24,6 +24,15 @@ struct ForeignChoice {
   bool operator==(const ForeignChoice&) const = default;
 };
 
+// What of a picture's reading the controls may change; the rest stays as the file states it.
+struct ForeignOffer {
+  QStringList formats;        // the formats to choose from
+  bool formatStated = false;  // the shown format is the file's own: choosing it again reads
+                              // the file as it states, not that format as given
+  bool width = true;          // the rows may be of another width
+  bool blocks = false;        // the data are blocks of bytes whose order a swap turns round
+};
+
 class ForeignControls : public QWidget {
   Q_OBJECT
 
@@ -38,10 +47,10 @@ class ForeignControls : public QWidget {
   QCheckBox* SwapBytes;
   QCheckBox* SwapRedBlue;
 
-  // Sets the controls to a freshly loaded picture without reporting a change: the names
-  // to choose from (a name of the file's own that is not among them comes first), the
+  // Sets the controls to a freshly loaded picture without reporting a change: what they
+  // offer (a format of the file's own that is not among the formats comes first), the
   // shown format and width, and the swaps.
-  void Present(const QStringList& names, const ForeignChoice& shown);
+  void Present(const ForeignOffer& offer, const ForeignChoice& shown);
   // Shows the width of the picture now shown where the user has not chosen one.
   void ShowWidth(int width);
   const ForeignChoice& Choice() const { return choice_; }
@@ -54,7 +63,13 @@ class ForeignControls : public QWidget {
   void PixelFormatPicked(int index);
   void WidthSet(int width);
   void SwapsSet();
+  // The swaps that apply to the format: a byte order to pixels of more than one byte (or to
+  // blocks), red and blue to colour pixels. A swap that does not apply is off.
+  void OfferSwapsFor(const QString& format);
+  void Offer(QCheckBox* swap, bool applies);
 
+  ForeignOffer offer_;
+  QString presentedPixels_;  // the format the picture was presented in
   ForeignChoice choice_;
   bool presenting_ = false;
 };

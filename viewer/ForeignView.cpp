@@ -108,13 +108,20 @@ void ForeignView::Decode(const foreign::ReadOptions& options) {
   Summarise();
 }
 
-QString ForeignView::StatusText() const {
+void ForeignView::Show(ForeignShown& shown) const {
+  shown.result_ = reader_.Result();
+  shown.strip_ = strip_;
+  shown.colorCount_ = colorCount_;
+}
+
+QString ForeignShown::StatusText() const {
   return QString::fromStdString(Failed() ? Result().error : Result().summary);
 }
 
-QStringList ForeignView::FindingLines() const {
+QStringList ForeignShown::FindingLines(qsizetype most) const {
   QStringList lines;
   for (const foreign::Finding& f : Result().findings) {
+    if (lines.size() >= most) break;
     const QString message = QString::fromStdString(foreign::FindingMessage(f));
     lines << (f.line > 0 ? QStringLiteral("Zeile %1: %2").arg(f.line).arg(message) : message);
   }
@@ -125,8 +132,8 @@ QStringList ForeignView::FindingLines() const {
 void ForeignView::Summarise() {
   strip_.clear();
   colorCount_ = 0;
-  if (Failed()) return;
-  const std::vector<std::uint32_t>& argb = Picture().argb;
+  if (!Result().error.empty()) return;
+  const std::vector<std::uint32_t>& argb = Result().picture.argb;
   const std::vector<std::uint32_t>& palette = Result().description.palette;
   if (!palette.empty()) {
     for (std::size_t i = 0; i < palette.size() && i < kStripColors + 1; ++i) strip_.push_back(palette[i] & 0xFFFFFFu);

@@ -1,5 +1,7 @@
 #include "ProblemSign.h"
 
+#include <algorithm>
+
 namespace bq {
 
 QStringList ProblemLines(const DamageReport& report) {
@@ -18,6 +20,13 @@ QString ProblemCountText(qsizetype count) {
   if (count <= 0) return QString();
   if (count == 1) return QStringLiteral("1 Problem");
   return QStringLiteral("%1 Probleme").arg(count);
+}
+
+QString SignDetails(const QStringList& lines, qsizetype total) {
+  const qsizetype shown = std::min({lines.size(), total, kSignDetailLines});
+  QString details = lines.mid(0, shown).join(QLatin1Char('\n'));
+  if (total > shown) details += QStringLiteral("\n… und %1 weitere").arg(total - shown);
+  return details;
 }
 
 }  // namespace bq

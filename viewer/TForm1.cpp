@@ -17,11 +17,13 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 #include <sys/stat.h>
 
 #include "MessageBox.h"
 #include "MouseInspection.h"
+#include "PixelFormats.h"
 #include "ProblemSign.h"
 #include "SourceReader.h"
 
@@ -159,6 +161,7 @@ void TForm1::CreateControls() {
   ReloadTimer->setSingleShot(true);
   ReloadTimer->setInterval(kReloadQuietMs);
   watcher_ = new QFileSystemWatcher(this);
+  reading_ = new ForeignReading(this);
 
   connect(LadeButton, &QPushButton::clicked, this, &TForm1::LadeButtonClick);
   connect(ReloadTimer, &QTimer::timeout, this, &TForm1::ReloadChangedFile);
@@ -171,6 +174,7 @@ void TForm1::CreateControls() {
   connect(PixListButton, &QPushButton::clicked, this, &TForm1::PixListButtonClick);
   connect(PxLiBo, &tk::VirtualListBox::MouseDown, this, &TForm1::PxLiBoMouseDown);
   connect(Foreign, &ForeignControls::Changed, this, &TForm1::ForeignChoiceChanged);
+  connect(reading_, &ForeignReading::Finished, this, &TForm1::ReadingFinished);
   PxLiBo->SetRowText([this](int row) { return PxLiBoData(row); });
 }
 
@@ -246,30 +250,91 @@ void TForm1::ReloadSourceFile() {
 }
 
 void TForm1::Load(const QByteArray& path, Zoom zoom, FailureReport report) {
+  Wanted wanted;
+  wanted.path = path;
+  wanted.zoom = zoom;
+  wanted.report = report;
+  wanted.stamp = StampOf(path);
+  // A rewrite of the shown foreign file is read as the controls ask, so that a corrected
+  // reading survives the generator's next run.
+  wanted.keepChoice = showsForeign_ && zoom == Zoom::KeepForSameSize && path == loadedPath_;
+  wanted.asked = ReadOptionsFor(path);
+  wanted.options = wanted.keepChoice ? OptionsOf(Foreign->Choice()) : wanted.asked;
+  Ask(wanted);
+}
+
+void TForm1::Ask(const Wanted& wanted) {
+  if (!reading_->Running()) {
+    Begin(wanted);
+    return;
+  }
+  // A file asked for replaces whatever waits; a control change waits only behind another.
+  if (!next_ || wanted.kind == ForeignReading::Kind::Load || next_->kind == ForeignReading::Kind::Decode) {
+    next_ = wanted;
+    ShowReadingNote(wanted);
+  }
+}
+
+// Small files are read within the wait, and the window shows them at once as before; a
+// larger one is shown when its reading is done, and meanwhile panel 2 says it is read.
+void TForm1::Begin(const Wanted& wanted) {
+  running_ = wanted;
+  reading_->Start(wanted.kind, wanted.path, wanted.options);
+  if (reading_->WaitFor(readingWaitMs_)) {
+    ReadingFinished();
+  } else {
+    ShowReadingNote(wanted);
+  }
+}
+
+void TForm1::ShowReadingNote(const Wanted& wanted) {
+  if (beforeNote_.isNull()) beforeNote_ = StaBar->PanelText(2);
+  StaBar->SetPanelText(2, wanted.kind == ForeignReading::Kind::Load
+                              ? QStringLiteral("Datei wird gelesen …")
+                              : QStringLiteral("Bild wird neu gelesen …"));
+}
+
+void TForm1::ReadingFinished() {
+  // The notice of a reading the wait has already taken, or of one still running.
+  if (!reading_->Running() || !reading_->Done()) return;
+  const bool foreign = reading_->Finish();
+  if (next_) {
+    // Asked for something newer meanwhile: that is read, this is not shown.
+    const Wanted next = *next_;
+    next_.reset();
+    Begin(next);
+    return;
+  }
+  const QString note = std::exchange(beforeNote_, QString());
+  if (!note.isNull()) StaBar->SetPanelText(2, note);  // what the outcome does not replace stays
+  if (running_.kind == ForeignReading::Kind::Decode) {
+    reading_->View().Show(foreign_);
+    ShowDecoded();
+    return;
+  }
+  Complete(running_, foreign);
+}
+
+void TForm1::Complete(const Wanted& wanted, bool foreign) {
   picture_.Palette.fill(kLoadGrey);
   TheImage->SetBrushColor(kActiveBorderColor);
   TheImage->FillRect(TheImage->ClientRect());
-
-  const FileStamp stamp = StampOf(path);
   // Another tool's picture first, as the command-line companion reads it; whatever is not
   // one (also a file that cannot be read) goes to the native reader as before.
-  // A rewrite of the shown foreign file is read as the controls ask, so that a corrected
-  // reading survives the generator's next run.
-  const bool keepChoice = showsForeign_ && zoom == Zoom::KeepForSameSize && path == loadedPath_;
-  const foreign::ReadOptions asked = ReadOptionsFor(path);
-  if (foreign_.ReadFile(path.toStdString(), keepChoice ? OptionsOf(Foreign->Choice()) : asked)) {
-    shownOptions_ = asked;
-    PublishForeign(keepChoice);
+  if (foreign) {
+    reading_->View().Show(foreign_);
+    shownOptions_ = wanted.asked;
+    PublishForeign(wanted.keepChoice);
     showsForeign_ = true;
-    Publish(path, stamp, zoom);
+    Publish(wanted.path, wanted.stamp, wanted.zoom);
     return;
   }
   // Read with the report: the reader records what it meets and reads exactly as without.
-  const ReadOutcome read = ReadSource(picture_, path.toStdString(), &damage_);
+  const ReadOutcome read = ReadSource(picture_, wanted.path.toStdString(), &damage_);
   if (read.Status == ReadStatus::FileError) {
     // Nothing after the read runs: panels, caption and zoom keep the last picture's values.
-    if (path == loadedPath_) KeepWatchingAfterFailedRead(stamp);
-    if (report == FailureReport::MessageBox) {
+    if (wanted.path == loadedPath_) KeepWatchingAfterFailedRead(wanted.stamp);
+    if (wanted.report == FailureReport::MessageBox) {
       tk::ShowErrorMessage(this, QString::fromStdString(read.Text));
     } else {
       StaBar->SetPanelText(2, QString::fromStdString(read.Text));
@@ -280,7 +345,7 @@ void TForm1::Load(const QByteArray& path, Zoom zoom, FailureReport report) {
   Foreign->hide();
   StaBar->SetPanelText(2, QString::fromStdString(read.Text));
   ShowCheckFindings();
-  Publish(path, stamp, zoom);
+  Publish(wanted.path, wanted.stamp, wanted.zoom);
 }
 
 void TForm1::Publish(const QByteArray& path, const FileStamp& stamp, Zoom zoom) {
@@ -329,25 +394,40 @@ void TForm1::PublishForeign(bool keepChoice) {
 void TForm1::PresentForeignChoice() {
   const foreign::ForeignResult& r = foreign_.Result();
   const foreign::Description& d = r.error.empty() ? r.description : r.pictures[r.chosen].description;
-  QStringList names;
-  for (const std::string_view name : foreign::PixelNames()) {
-    names << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-  }
   ForeignChoice shown;
   shown.pixels = QString::fromStdString(d.pixels.empty() ? shownOptions_.pixels : d.pixels);
   shown.pixelsChosen = !shownOptions_.pixels.empty();
-  shown.width = static_cast<int>(std::min<std::uint32_t>(d.width, 65535));
+  shown.width = static_cast<int>(std::min<std::uint64_t>(d.width, foreign::kMaxForeignPixels));
   shown.widthChosen = shownOptions_.width != 0;
-  Foreign->Present(names, shown);
+  Foreign->Present(OfferFor(r.pictures[r.chosen].description), shown);
 }
 
 void TForm1::ShowForeignTexts() {
   StaBar->SetPanelText(2, foreign_.StatusText());
-  const QStringList lines = foreign_.FindingLines();
-  StaBar->SetSign(ProblemCountText(lines.size()), lines.join(QLatin1Char('\n')));
+  const qsizetype count = foreign_.FindingCount();
+  StaBar->SetSign(ProblemCountText(count), SignDetails(foreign_.FindingLines(kSignDetailLines), count));
   if (!foreign_.Failed()) {
-    Foreign->ShowWidth(static_cast<int>(std::min<std::uint32_t>(foreign_.Result().description.width, 65535)));
+    Foreign->ShowWidth(
+        static_cast<int>(std::min<std::uint64_t>(foreign_.Result().description.width, foreign::kMaxForeignPixels)));
   }
+}
+
+// A picture whose format is a code of its layout's own (XPM's colour characters, GIMP's
+// header characters) is read only so: its rows are its strings, its colours no byte order.
+// Any other is bytes that every format of the table can read.
+ForeignOffer TForm1::OfferFor(const foreign::Description& stated) {
+  ForeignOffer offer;
+  offer.formatStated = !stated.pixels.empty() && !stated.pixelsGuessed;
+  offer.blocks = stated.blockBytes == 2 || stated.blockBytes == 4;
+  if (offer.formatStated && !foreign::FindPixelFormat(stated.pixels)) {
+    offer.formats << QString::fromStdString(stated.pixels);
+    offer.width = false;
+    return offer;
+  }
+  for (const std::string_view name : foreign::PixelNames()) {
+    offer.formats << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  return offer;
 }
 
 foreign::ReadOptions TForm1::OptionsOf(const ForeignChoice& choice) const {
@@ -365,8 +445,18 @@ foreign::ReadOptions TForm1::OptionsOf(const ForeignChoice& choice) const {
 }
 
 void TForm1::ForeignChoiceChanged() {
-  if (!showsForeign_) return;
-  foreign_.Decode(OptionsOf(Foreign->Choice()));
+  // While a file is read, the controls still belong to the picture it replaces.
+  const bool loading = (reading_->Running() && running_.kind == ForeignReading::Kind::Load) ||
+                       (next_ && next_->kind == ForeignReading::Kind::Load);
+  if (!showsForeign_ || loading) return;
+  Wanted wanted;
+  wanted.kind = ForeignReading::Kind::Decode;
+  wanted.options = OptionsOf(Foreign->Choice());
+  Ask(wanted);
+}
+
+// The controls' reading is done: the same picture decoded anew, drawn at the same zoom.
+void TForm1::ShowDecoded() {
   ShowForeignTexts();
   const QPoint size(static_cast<int>(foreign_.Picture().width), static_cast<int>(foreign_.Picture().height));
   StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(size.x()).arg(size.y()));
@@ -379,7 +469,7 @@ void TForm1::ForeignChoiceChanged() {
 void TForm1::ShowCheckFindings() {
   CheckPixelData(picture_, damage_);
   const QStringList lines = ProblemLines(damage_);
-  StaBar->SetSign(ProblemCountText(lines.size()), lines.join(QLatin1Char('\n')));
+  StaBar->SetSign(ProblemCountText(lines.size()), SignDetails(lines, lines.size()));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

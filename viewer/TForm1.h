@@ -19,6 +19,7 @@ class QTimer;
 #include "Convert.h"
 #include "Damage.h"
 #include "ForeignControls.h"
+#include "ForeignReading.h"
 #include "ForeignView.h"
 #include "ImageControl.h"
 #include "OpenDialog.h"
@@ -80,7 +81,12 @@ class TForm1 : public QWidget {
   }
   // True while the loaded picture is another tool's.
   bool ShowsForeign() const { return showsForeign_; }
-  const ForeignView& ForeignPicture() const { return foreign_; }
+  const ForeignShown& ForeignPicture() const { return foreign_; }
+  // True while a reading of a foreign picture runs beside the window.
+  bool Reading() const { return reading_->Running(); }
+  // How long a load or a control change waits for its reading before the window goes on
+  // answering and shows the outcome when it comes.
+  void SetReadingWait(int milliseconds) { readingWaitMs_ = milliseconds; }
 
   // Sizes the window for the screen's available area, so that the whole window with its
   // list is on screen; on a screen large enough it keeps its designed size.
@@ -130,16 +136,6 @@ class TForm1 : public QWidget {
   void FormResize();
   void CreateShortcuts();
 
-  // How a load treats the zoom: the load command starts at 1:1; a reload of a changed
-  // file keeps the zoom while the picture's size stays the same; another reading of a
-  // foreign picture keeps the zoom factor whatever its new size.
-  enum class Zoom { Reset, KeepForSameSize, KeepFactor };
-  // How a failed read is reported: a message box, or panel 2 for a reload nobody asked for.
-  enum class FailureReport { MessageBox, Panel };
-  void Load(const QByteArray& path, Zoom zoom, FailureReport report);
-  // The warning sign of the status bar: the check's findings in the file just read.
-  void ShowCheckFindings();
-
   // Watching the loaded file for the generator's rewrites.
   struct FileStamp {
     bool exists = false;
@@ -148,6 +144,37 @@ class TForm1 : public QWidget {
     qint64 changedSeconds = 0, changedNanoseconds = 0;
     bool operator==(const FileStamp&) const = default;
   };
+  // How a load treats the zoom: the load command starts at 1:1; a reload of a changed
+  // file keeps the zoom while the picture's size stays the same; another reading of a
+  // foreign picture keeps the zoom factor whatever its new size.
+  enum class Zoom { Reset, KeepForSameSize, KeepFactor };
+  // How a failed read is reported: a message box, or panel 2 for a reload nobody asked for.
+  enum class FailureReport { MessageBox, Panel };
+  void Load(const QByteArray& path, Zoom zoom, FailureReport report);
+  // A reading the window asked for: a file to load, or the shown picture with the controls'
+  // options.
+  struct Wanted {
+    ForeignReading::Kind kind = ForeignReading::Kind::Load;
+    QByteArray path;
+    Zoom zoom = Zoom::Reset;
+    FailureReport report = FailureReport::MessageBox;
+    FileStamp stamp;
+    bool keepChoice = false;
+    foreign::ReadOptions asked;    // the options of the load
+    foreign::ReadOptions options;  // the options read with
+  };
+  // Starts the reading, or keeps it for when the running one is done; a newer wish replaces
+  // a kept one, and the running one's outcome is then not shown.
+  void Ask(const Wanted& wanted);
+  void Begin(const Wanted& wanted);
+  void ReadingFinished();
+  void ShowReadingNote(const Wanted& wanted);
+  // The steps of a load after its reading: a foreign picture, or the native reader's turn.
+  void Complete(const Wanted& wanted, bool foreign);
+  void ShowDecoded();
+  // The warning sign of the status bar: the check's findings in the file just read.
+  void ShowCheckFindings();
+
   static FileStamp StampOf(const QByteArray& path);
   void WatchLoadedFile();
   bool Watch(const QByteArray& path);
@@ -164,6 +191,8 @@ class TForm1 : public QWidget {
   // The controls changed: the same picture decoded anew, drawn at the same zoom.
   void ForeignChoiceChanged();
   foreign::ReadOptions OptionsOf(const ForeignChoice& choice) const;
+  // What the controls offer for a picture as its layout describes it.
+  static ForeignOffer OfferFor(const foreign::Description& stated);
   foreign::ReadOptions shownOptions_;  // the options the shown foreign file was read with
   // Sets ViewRect and UrSize for the picture's size: from the top left at 1:1, or at the
   // present zoom factor.
@@ -186,7 +215,12 @@ class TForm1 : public QWidget {
   PictureState& picture_;
   foreign::ReadOptions readOptions_;
   QByteArray optionsPath_;  // the file readOptions_ apply to; empty: every file
-  ForeignView foreign_;
+  ForeignReading* reading_ = nullptr;
+  Wanted running_;               // what the running reading is for
+  std::optional<Wanted> next_;   // what to read once it is done
+  int readingWaitMs_ = 50;
+  QString beforeNote_;           // panel 2 before "wird gelesen"; empty: no note shown
+  ForeignShown foreign_;
   bool showsForeign_ = false;
   // The listing of a foreign picture, kept as the native listing is, until the next one.
   bool listsForeign_ = false;

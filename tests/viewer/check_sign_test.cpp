@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <fstream>
+#include <string>
 
 #include "ProblemSign.h"
 #include "viewer_fixture.h"
@@ -90,6 +91,38 @@ TEST_F(CheckSignTest, FailedReadKeepsTheSignOfThePictureStillDescribed) {
   LoadFile("/nonexistent/bild.c");
   EXPECT_EQ(messages.texts().size(), 1);
   EXPECT_TRUE(form.StaBar->SignShown());  // as panels 0 and 1, it still tells of the last picture
+}
+
+// A string of another tool's array with a refused escape on each of its many lines: one
+// problem a line.
+std::string ManyBadLines(int lines) {
+  std::string text = "static const char bad[] =\n";
+  for (int i = 0; i < lines; ++i) text += "\"\\q\"\n";
+  return text + ";\n";
+}
+
+TEST_F(CheckSignTest, ThousandsOfProblemsListTheFirstAndCountTheRest) {
+  const std::string text = ManyBadLines(3000);
+  LoadText(text.c_str());
+  ASSERT_TRUE(form.ShowsForeign());
+  QLabel* sign = form.StaBar->Sign();
+  EXPECT_EQ(sign->text(), QStringLiteral("3000 Probleme"));
+  const QStringList lines = sign->toolTip().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), kSignDetailLines + 1);
+  EXPECT_TRUE(lines.front().startsWith(QStringLiteral("Zeile 2: "))) << lines.front().toStdString();
+  EXPECT_EQ(lines.back(), QStringLiteral("… und %1 weitere").arg(3000 - kSignDetailLines));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(sign)->text(QAccessible::Description), sign->toolTip());
+}
+
+TEST(ProblemSign, DetailsListAFewLinesAndCountTheRest) {
+  QStringList lines;
+  for (int i = 0; i < kSignDetailLines + 2; ++i) lines << QStringLiteral("Zeile %1: x").arg(i + 1);
+  EXPECT_EQ(SignDetails({}, 0), QString());
+  EXPECT_EQ(SignDetails(lines.mid(0, 2), 2), QStringLiteral("Zeile 1: x\nZeile 2: x"));
+  EXPECT_EQ(SignDetails(lines.mid(0, kSignDetailLines), kSignDetailLines).count(QLatin1Char('\n')), kSignDetailLines - 1);
+  // Only the first lines given, the rest counted.
+  EXPECT_TRUE(SignDetails(lines.mid(0, 3), 1000).endsWith(QStringLiteral("Zeile 3: x\n… und 997 weitere")));
+  EXPECT_TRUE(SignDetails(lines, lines.size()).endsWith(QStringLiteral("\n… und 2 weitere")));
 }
 
 TEST(ProblemSign, CountText) {

@@ -76,6 +76,18 @@ std::vector<QWidget*> TabStopsFrom(QWidget* w, std::size_t n) {
   return stops;
 }
 
+// 5 x 3 as XPM writes it, and as GIMP's header writes it in RGB and indexed.
+const std::string kXpm =
+    "/* XPM */\nstatic const char *t5x3[] = {\n\"5 3 3 1 \",\n\"  c black\",\n\". c red\",\n\"X c blue\",\n"
+    "\" .X .\",\n\"X. X.\",\n\"..XX \"\n};\n";
+const std::string kGimpHeader =
+    "static unsigned int width = 5;\nstatic unsigned int height = 3;\nstatic char *header_data =\n"
+    "\t\"`Q!!!0]!!!$`````!!!!``]!!0```Q$`A)#!%D27`Y!!!)$`1!#!S'1S!1)$\";\n";
+const std::string kGimpIndexed =
+    "static unsigned int width = 5;\nstatic unsigned int height = 3;\n"
+    "static unsigned char header_data_cmap[256][3] = {\n\t{  0,  0,  0},\n\t{255,  0,  0},\n\t{  0,  0,255}\n\t};\n"
+    "static unsigned char header_data[] = {\n\t0,1,2,0,1,\n\t2,1,0,2,1,\n\t1,1,2,2,0\n\t};\n";
+
 class ForeignTest : public test::ExposedForm {
  protected:
   void LoadText(const std::string& text) {
@@ -266,6 +278,89 @@ TEST_F(ForeignTest, FindingsShowTheSignAndAFailedReadingItsMessage) {
   EXPECT_EQ(Row(0, 4), (std::vector<Rgb>{kRed, kGreen, kBlue, kWhite}));
 }
 
+TEST_F(ForeignTest, BreiteShowsAWidthBeyondSixteenBits) {
+  foreign::ReadOptions options;
+  options.pixels = "gray";
+  options.width = 70000;
+  form.SetReadOptions(options);
+  LoadText("static const char wide[] = \"" + std::string(70000, 'a') + "\";\n");
+  ASSERT_EQ(Panel(0), QStringLiteral("70000 x 1"));
+  EXPECT_EQ(form.Foreign->Width->value(), 70000);
+  form.Foreign->Width->setValue(form.Foreign->Width->maximum());  // as wide as a picture may be
+  EXPECT_EQ(Panel(0), QStringLiteral("16777216 x 1"));
+  EXPECT_EQ(form.StaBar->Sign()->toolTip(), QStringLiteral("Zeile 1: Pixeldaten zu kurz: es fehlen 16707216 Bytes"));
+  form.Foreign->Width->setValue(1);  // as narrow as a picture may be: one pixel a row
+  EXPECT_EQ(Panel(0), QStringLiteral("1 x 70000"));
+  EXPECT_FALSE(form.StaBar->SignShown());
+}
+
+TEST_F(ForeignTest, ControlsOfferOnlyWhatAppliesToThePicturesLayout) {
+  const struct {
+    const char* name;
+    const std::string& text;
+    const char* format;
+    bool otherFormats, width, swapBytes, swapRedBlue;
+  } cases[] = {
+      // Strings in a code of the layout's own: read only so.
+      {"xpm", kXpm, "xpm", false, false, false, false},
+      {"gimp header", kGimpHeader, "gimp-header", false, false, false, false},
+      // A palette picture has no byte order, nor red and blue of its own.
+      {"gimp indexed", kGimpIndexed, "pal8", true, true, false, false},
+      {"raw rgb565le", kRaw565, "rgb565le", true, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    foreign::ReadOptions options;
+    if (c.text == kRaw565) {
+      options.pixels = "rgb565le";
+      options.width = 4;
+    }
+    form.SetReadOptions(options);
+    LoadText(c.text);
+    ASSERT_TRUE(form.ShowsForeign());
+    const QString shown = Panel(2);
+    EXPECT_EQ(form.Foreign->PixelFormat->currentText(), QString::fromUtf8(c.format));
+    EXPECT_EQ(form.Foreign->PixelFormat->count() > 1, c.otherFormats);
+    EXPECT_EQ(form.Foreign->PixelFormat->isEnabled(), c.otherFormats);
+    EXPECT_EQ(form.Foreign->Width->isEnabled(), c.width);
+    EXPECT_EQ(form.Foreign->SwapBytes->isEnabled(), c.swapBytes);
+    EXPECT_EQ(form.Foreign->SwapRedBlue->isEnabled(), c.swapRedBlue);
+    // What is not offered changes nothing when tried.
+    if (!c.swapBytes) form.Foreign->SwapBytes->click();
+    if (!c.swapRedBlue) form.Foreign->SwapRedBlue->click();
+    EXPECT_EQ(Panel(2), shown);
+    EXPECT_EQ(Panel(0), QStringLiteral("%1 x %2").arg(c.text == kRaw565 ? 4 : 5).arg(c.text == kRaw565 ? 2 : 3));
+  }
+}
+
+TEST_F(ForeignTest, SwapsFollowTheChosenFormatAndOneThatDoesNotApplyIsOff) {
+  Load565();
+  form.Foreign->SwapBytes->click();
+  ASSERT_TRUE(form.Foreign->SwapBytes->isChecked());
+  form.Foreign->PixelFormat->setCurrentText(QStringLiteral("gray"));
+  EXPECT_FALSE(form.Foreign->SwapBytes->isEnabled());
+  EXPECT_FALSE(form.Foreign->SwapBytes->isChecked());
+  EXPECT_FALSE(form.Foreign->SwapRedBlue->isEnabled());
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten gray, 4 x 4 vorgegeben"));
+  form.Foreign->PixelFormat->setCurrentText(QStringLiteral("rgb8"));
+  EXPECT_FALSE(form.Foreign->SwapBytes->isEnabled());  // one byte a pixel
+  EXPECT_TRUE(form.Foreign->SwapRedBlue->isEnabled());
+  form.Foreign->PixelFormat->setCurrentText(QStringLiteral("argb"));
+  EXPECT_TRUE(form.Foreign->SwapBytes->isEnabled());
+}
+
+TEST_F(ForeignTest, TheStatedFormatChosenAgainReadsThePictureAsItsFileStates) {
+  LoadText(kGimpIndexed);
+  const QString stated = Panel(2);
+  const std::vector<Rgb> row = Row(0, 5);
+  ASSERT_EQ(row[1], 0x0000FFu);  // red through the colour map
+  form.Foreign->PixelFormat->setCurrentText(QStringLiteral("gray"));
+  ASSERT_NE(Panel(2), stated);
+  form.Foreign->PixelFormat->setCurrentText(QStringLiteral("pal8"));
+  EXPECT_EQ(Panel(2), stated);
+  EXPECT_EQ(Row(0, 5), row);
+}
+
 TEST_F(ForeignTest, AGuessIsShownAsGuessedAndCorrectedThroughTheControls) {
   form.SetReadOptions(foreign::ReadOptions{});
   LoadText(kRaw565);
@@ -308,6 +403,58 @@ TEST_F(ForeignTest, ARewriteKeepsTheChosenReadingAndF5StartsAfresh) {
   form.ReloadSourceFile();
   EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565le, 4 x 2 vorgegeben"));
   EXPECT_FALSE(form.Foreign->SwapBytes->isChecked());
+}
+
+// Readings that take longer than the window waits: it goes on answering, says what it
+// reads, and shows only the newest outcome.
+class ForeignReadingTest : public ForeignTest {
+ protected:
+  ForeignReadingTest() { form.SetReadingWait(0); }
+  void AwaitReading() {
+    for (int i = 0; i < 60000 && form.Reading(); i += 5) QTest::qWait(5);
+    ASSERT_FALSE(form.Reading());
+  }
+};
+
+TEST_F(ForeignReadingTest, TheWindowSaysItReadsAndShowsThePictureWhenDone) {
+  QSignalSpy loads{&form, &TForm1::SourceLoaded};
+  Load565();
+  if (form.Reading()) {
+    EXPECT_EQ(Panel(2), QStringLiteral("Datei wird gelesen …"));
+  }
+  AwaitReading();
+  ASSERT_EQ(loads.size(), 1);
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565le, 4 x 2 vorgegeben"));
+  EXPECT_EQ(Row(0, 4), (std::vector<Rgb>{kRed, kGreen, kBlue, kWhite}));
+  form.Foreign->SwapBytes->click();
+  if (form.Reading()) {
+    EXPECT_EQ(Panel(2), QStringLiteral("Bild wird neu gelesen …"));
+    EXPECT_EQ(Row(0, 4), (std::vector<Rgb>{kRed, kGreen, kBlue, kWhite}));  // the last picture meanwhile
+  }
+  AwaitReading();
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565be, 4 x 2 vorgegeben"));
+  EXPECT_EQ(form.TheImage->Pixel(0, 0), 0xC01C00u);
+}
+
+TEST_F(ForeignReadingTest, ANewerRequestSupersedesTheOneWaiting) {
+  Load565();
+  AwaitReading();
+  // Quick changes: only the last one's outcome is shown, and it is the controls' state.
+  form.Foreign->SwapBytes->click();
+  form.Foreign->SwapRedBlue->click();
+  form.Foreign->SwapBytes->click();
+  form.Foreign->Width->setValue(2);
+  AwaitReading();
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten bgr565le, 2 x 4 vorgegeben"));
+  EXPECT_EQ(Panel(0), QStringLiteral("2 x 4"));
+  // A file asked for while another is read: the last one asked for is shown.
+  LoadText(kGimpIndexed);
+  LoadText("{ 0,\n0,\n2,\n1,\n0xF800, 0x001F\n};\n");
+  form.Foreign->SwapBytes->click();  // the controls of the picture being replaced ask nothing
+  AwaitReading();
+  EXPECT_FALSE(form.ShowsForeign());
+  EXPECT_EQ(Panel(0), QStringLiteral("2 x 1"));
+  EXPECT_EQ(form.windowTitle().toStdString(), files_.back()->path());
 }
 
 TEST_F(ForeignTest, NativeForcedReadsTheArrayAsTheNativeFormat) {

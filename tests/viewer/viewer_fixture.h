@@ -18,7 +18,12 @@ namespace bq::test {
 
 class ShownForm : public ::testing::Test {
  protected:
-  ShownForm() { form.show(); }  // controls take their laid-out sizes
+  // Controls take their laid-out sizes; every reading is waited for, so that each step
+  // shows its outcome at once however busy the machine.
+  ShownForm() {
+    form.SetReadingWait(60000);
+    form.show();
+  }
 
   // Answers the open dialog with path (or cancels it) and clicks the load button.
   void LoadFile(std::optional<std::string> path) {
