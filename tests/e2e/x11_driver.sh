@@ -228,7 +228,12 @@ bq_answer_dialog() {
   if bq_dialog_open; then
     xdotool key Return  # a completion popup may have taken the first Return
   fi
-  bq_wait_for 20 "the file dialog to close after typing $path" bq_dialog_closed
+  if ! bq_poll 20 bq_dialog_closed; then
+    # What the dialog shows then (the typed name, a completion list, a message) tells why.
+    import -window root "$BQ_WORK/dialog-still-open.png" 2>/dev/null
+    bq_fail "timed out after 20 s waiting for the file dialog to close after typing $path" \
+      "(the screen: $BQ_WORK/dialog-still-open.png)"
+  fi
   BQ_BEFORE_TITLE=$before
   bq_wait_for 20 "the window title to change after loading $path" bq_title_changed
 }
