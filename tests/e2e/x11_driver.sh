@@ -213,21 +213,21 @@ bq_load_by_keys() {
 }
 
 # Waits for the file dialog, types the path (absolute, or relative to the folder the
-# dialog opened in) into its name field and presses Return.
+# dialog opened in) into its name field and presses Return. On a loaded machine the keys
+# can reach the dialog before its name field takes them (it stays empty), and a completion
+# popup may take the first Return: while the dialog stays open, Return once more, then the
+# whole name again.
 bq_answer_dialog() {
-  local path=$1 opened_by=$2 before
+  local path=$1 opened_by=$2 before attempt
   before=$(bq_title)
   bq_wait_for 20 "the file dialog after $opened_by" bq_dialog_open
-  xdotool windowfocus --sync "$BQ_DIALOG" 2>/dev/null || xdotool windowfocus "$BQ_DIALOG"
-  # The name field has the focus when the dialog opens; clear it, then type.
-  xdotool key --clearmodifiers ctrl+a BackSpace
-  xdotool type --delay 5 "$path"
-  xdotool key Return
-  local deadline=$((SECONDS + 5))
-  while bq_dialog_open && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-  if bq_dialog_open; then
-    xdotool key Return  # a completion popup may have taken the first Return
-  fi
+  for attempt in 1 2 3; do
+    bq_type_into_dialog "$path"
+    bq_poll 5 bq_dialog_closed && break
+    xdotool key Return
+    bq_poll 5 bq_dialog_closed && break
+    bq_dialog_open || break
+  done
   if ! bq_poll 20 bq_dialog_closed; then
     # What the dialog shows then (the typed name, a completion list, a message) tells why.
     import -window root "$BQ_WORK/dialog-still-open.png" 2>/dev/null
@@ -236,6 +236,14 @@ bq_answer_dialog() {
   fi
   BQ_BEFORE_TITLE=$before
   bq_wait_for 20 "the window title to change after loading $path" bq_title_changed
+}
+
+# The name field has the focus when the dialog opens; clear it, then type.
+bq_type_into_dialog() {  # path
+  xdotool windowfocus --sync "$BQ_DIALOG" 2>/dev/null || xdotool windowfocus "$BQ_DIALOG"
+  xdotool key --clearmodifiers ctrl+a BackSpace
+  xdotool type --delay 5 "$1"
+  xdotool key Return
 }
 
 bq_title_changed() { [ "$(bq_title)" != "$BQ_BEFORE_TITLE" ]; }
