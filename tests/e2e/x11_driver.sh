@@ -10,6 +10,7 @@
 
 BQ_START_TITLE="Bild aus C-Quelle darstellen"
 BQ_XVFB_PID=
+BQ_DISPLAY=
 BQ_BUS_PID=
 BQ_VIEWER_PID=
 BQ_WINDOW=
@@ -20,6 +21,13 @@ bq_fail() {
     echo "--- viewer output:" >&2
     tail -n 20 "$BQ_WORK/viewer.log" >&2
   fi
+  if [ -n "$BQ_XVFB_PID" ]; then
+    kill -0 "$BQ_XVFB_PID" 2>/dev/null || echo "--- Xvfb ($BQ_DISPLAY) has ended" >&2
+    if [ -s "$BQ_WORK/xvfb.log" ]; then
+      echo "--- Xvfb output:" >&2
+      tail -n 10 "$BQ_WORK/xvfb.log" >&2
+    fi
+  fi
   exit 1
 }
 
@@ -27,11 +35,11 @@ bq_note() { echo "-- $*"; }
 
 bq_require_tools() {
   local tool missing=()
-  for tool in Xvfb xdotool import convert compare setsid; do
+  for tool in Xvfb xdpyinfo xdotool import convert compare setsid; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
   done
   if [ "${#missing[@]}" -ne 0 ]; then
-    bq_fail "missing tools: ${missing[*]} (./test installs them: xvfb, xdotool, imagemagick)"
+    bq_fail "missing tools: ${missing[*]} (./test installs them: xvfb, x11-utils, xdotool, imagemagick)"
   fi
 }
 
@@ -57,20 +65,41 @@ bq_wait_for() {
   bq_poll "$seconds" "$@" || bq_fail "timed out after ${seconds} s waiting for $what"
 }
 
-bq_display_ready() {
-  kill -0 "$BQ_XVFB_PID" 2>/dev/null || bq_fail "Xvfb did not start: $(cat "$BQ_WORK/xvfb.log")"
+bq_xvfb_running() {
+  kill -0 "$BQ_XVFB_PID" 2>/dev/null || bq_fail "Xvfb has ended"
+}
+
+# Xvfb writes its display number, then a line end, once it listens.
+bq_display_reported() {
+  bq_xvfb_running
   grep -qx '[0-9][0-9]*' "$BQ_WORK/display"
 }
 
-# Starts Xvfb on a display it picks itself (-displayfd), so runs side by side never meet.
-# BQ_SCREEN may give another screen size than 1280x1024.
+# True when the server on BQ_DISPLAY accepts a connection and has the screen size we gave
+# ours: the clients must not meet another server (nor none) there.
+bq_display_answers() {  # WIDTHxHEIGHT
+  local info
+  bq_xvfb_running
+  info=$(xdpyinfo -display "$BQ_DISPLAY" 2>/dev/null) || return 1
+  grep -q "^ *dimensions: *$1 pixels" <<<"$info"
+}
+
+# Starts Xvfb on a display it picks itself (-displayfd), so runs side by side never meet,
+# and returns once it accepts connections. -noreset: by default the server resets when its
+# last client leaves, and a viewer that starts during that reset cannot connect; the tests
+# start the viewer again after one has ended. BQ_SCREEN may give another screen size than
+# 1280x1024. DISPLAY is exported for xdotool and ImageMagick; bq_start_viewer hands
+# BQ_DISPLAY to the viewer by name.
 bq_start_xvfb() {
+  local screen=${BQ_SCREEN:-1280x1024}
   : >"$BQ_WORK/display"
-  Xvfb -displayfd 3 -screen 0 "${BQ_SCREEN:-1280x1024}x24" -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset \
     3>"$BQ_WORK/display" >"$BQ_WORK/xvfb.log" 2>&1 &
   BQ_XVFB_PID=$!
-  bq_wait_for 20 "Xvfb to report its display" bq_display_ready
-  DISPLAY=":$(head -n 1 "$BQ_WORK/display")"
+  bq_wait_for 20 "Xvfb to report its display" bq_display_reported
+  BQ_DISPLAY=":$(head -n 1 "$BQ_WORK/display")"
+  bq_wait_for 20 "Xvfb on $BQ_DISPLAY to accept a connection" bq_display_answers "$screen"
+  DISPLAY=$BQ_DISPLAY
   export DISPLAY
   bq_note "Xvfb on display $DISPLAY"
 }
@@ -94,8 +123,8 @@ bq_start_viewer() {
   mkdir -p "$BQ_WORK/home" "$BQ_WORK/runtime"
   chmod 700 "$BQ_WORK/runtime"
   env -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_AUTO_SCREEN_SCALE_FACTOR \
-    -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
-    QT_QPA_PLATFORM=xcb HOME="$BQ_WORK/home" XDG_CONFIG_HOME="$BQ_WORK/home/.config" \
+    -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u WAYLAND_DISPLAY \
+    QT_QPA_PLATFORM=xcb DISPLAY="$BQ_DISPLAY" HOME="$BQ_WORK/home" XDG_CONFIG_HOME="$BQ_WORK/home/.config" \
     XDG_RUNTIME_DIR="$BQ_WORK/runtime" \
     setsid "$@" </dev/null >"$BQ_WORK/viewer.log" 2>&1 &
   BQ_VIEWER_PID=$!
@@ -184,24 +213,37 @@ bq_load_by_keys() {
 }
 
 # Waits for the file dialog, types the path (absolute, or relative to the folder the
-# dialog opened in) into its name field and presses Return.
+# dialog opened in) into its name field and presses Return. On a loaded machine the keys
+# can reach the dialog before its name field takes them (it stays empty), and a completion
+# popup may take the first Return: while the dialog stays open, Return once more, then the
+# whole name again.
 bq_answer_dialog() {
-  local path=$1 opened_by=$2 before
+  local path=$1 opened_by=$2 before attempt
   before=$(bq_title)
   bq_wait_for 20 "the file dialog after $opened_by" bq_dialog_open
-  xdotool windowfocus --sync "$BQ_DIALOG" 2>/dev/null || xdotool windowfocus "$BQ_DIALOG"
-  # The name field has the focus when the dialog opens; clear it, then type.
-  xdotool key --clearmodifiers ctrl+a BackSpace
-  xdotool type --delay 5 "$path"
-  xdotool key Return
-  local deadline=$((SECONDS + 5))
-  while bq_dialog_open && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-  if bq_dialog_open; then
-    xdotool key Return  # a completion popup may have taken the first Return
+  for attempt in 1 2 3; do
+    bq_type_into_dialog "$path"
+    bq_poll 5 bq_dialog_closed && break
+    xdotool key Return
+    bq_poll 5 bq_dialog_closed && break
+    bq_dialog_open || break
+  done
+  if ! bq_poll 20 bq_dialog_closed; then
+    # What the dialog shows then (the typed name, a completion list, a message) tells why.
+    import -window root "$BQ_WORK/dialog-still-open.png" 2>/dev/null
+    bq_fail "timed out after 20 s waiting for the file dialog to close after typing $path" \
+      "(the screen: $BQ_WORK/dialog-still-open.png)"
   fi
-  bq_wait_for 20 "the file dialog to close after typing $path" bq_dialog_closed
   BQ_BEFORE_TITLE=$before
   bq_wait_for 20 "the window title to change after loading $path" bq_title_changed
+}
+
+# The name field has the focus when the dialog opens; clear it, then type.
+bq_type_into_dialog() {  # path
+  xdotool windowfocus --sync "$BQ_DIALOG" 2>/dev/null || xdotool windowfocus "$BQ_DIALOG"
+  xdotool key --clearmodifiers ctrl+a BackSpace
+  xdotool type --delay 5 "$1"
+  xdotool key Return
 }
 
 bq_title_changed() { [ "$(bq_title)" != "$BQ_BEFORE_TITLE" ]; }
