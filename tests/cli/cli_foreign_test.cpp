@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -26,6 +28,8 @@ namespace {
 using bq::test::Result;
 using bq::test::RunCli;
 using bq::test::TempFile;
+
+namespace fs = std::filesystem;
 
 std::string Fixture(const std::string& name) { return std::string(BQ_FIXTURES_DIR) + "/" + name; }
 
@@ -158,6 +162,58 @@ TEST(CliForeign, RenderKeepsAlphaInAnRgbaPng) {
   ASSERT_TRUE(image.hasAlphaChannel());
   EXPECT_EQ(image.pixel(0, 0), qRgba(255, 0, 0, 0x80));
   EXPECT_EQ(image.pixel(1, 0), qRgba(0, 0, 255, 255));
+}
+
+// A foreign picture, one with alpha too, is written through the guard of every render:
+// another tool's picture source, a link to a C file and a write-protected file stay as
+// they are, and nothing is written beside them.
+TEST(CliForeign, RenderNeverReplacesAPictureSourceALinkToOneOrAProtectedFile) {
+  const bq::test::TempFolder dir;
+  fs::permissions(dir.path(), fs::perms::all);  // a folder the ordinary user may write into
+  // Files the ordinary user may write: only the guard keeps them.
+  for (const char* name : {"xpm/t5x3.xpm", "xpm/t5x3a.xpm", "xbm/m10x3.xbm"}) {
+    fs::copy_file(Fixture(std::string("foreign/") + name), dir / fs::path(name).filename().string());
+  }
+  std::ofstream(dir / "victim.c") << "keep me";
+  for (const char* name : {"t5x3.xpm", "t5x3a.xpm", "m10x3.xbm", "victim.c"}) {
+    fs::permissions(dir / name, fs::perms::all);
+  }
+  fs::create_symlink("victim.c", dir / "link.png");
+  std::ofstream(dir / "protected.png") << "keep me";
+  fs::permissions(dir / "protected.png", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const auto contents = [&dir] {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      files.emplace_back(entry.path().filename().string(), bq::test::ReadAll(entry.path()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto before = contents();
+  struct GuardCase {
+    const char* input;
+    const char* output;
+    const char* refusal;
+  };
+  const GuardCase cases[] = {
+      {"t5x3.xpm", "t5x3a.xpm", "Ausgabe ist eine Quelltextdatei und wird nicht \xC3\xBC" "berschrieben: "},
+      {"t5x3a.xpm", "m10x3.xbm", "Ausgabe ist eine Quelltextdatei und wird nicht \xC3\xBC" "berschrieben: "},
+      {"t5x3a.xpm", "link.png", "Ausgabe ist eine Quelltextdatei und wird nicht \xC3\xBC" "berschrieben: "},
+      {"t5x3a.xpm", "protected.png", "Ausgabe ist schreibgesch\xC3\xBCtzt: "},
+  };
+  for (const GuardCase& c : cases) {
+    SCOPED_TRACE(c.output);
+    const Result r = bq::test::RunCliAsOrdinaryUser({"render", "--format", "png", dir / c.input, dir / c.output});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.refusal + (dir / c.output) + "\n");
+    EXPECT_EQ(contents(), before);
+  }
+  // The picture with alpha is one that render writes as RGBA where nothing stands guard.
+  const Result written = bq::test::RunCliAsOrdinaryUser({"render", dir / "t5x3a.xpm", dir / "new.png"});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(dir / "new.png"), "PNG"));
+  EXPECT_TRUE(image.hasAlphaChannel());
 }
 
 TEST(CliForeign, ListShowsTheStoredValues) {
