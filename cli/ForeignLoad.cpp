@@ -118,7 +118,20 @@ const foreign::ForeignResult* ReadForeignFile(const std::string& path, const for
   return r.foreign ? &r : nullptr;
 }
 
-const foreign::ForeignResult& DecodeForeign(const foreign::ReadOptions& options) { return g_reader.Decode(options); }
+void ForEachPicture(const foreign::ForeignResult& first, const foreign::ReadOptions& options,
+                    const std::function<void(const foreign::ForeignResult&, bool several)>& visit) {
+  if (!options.array.empty() || first.pictures.size() == 1) {
+    visit(first, false);
+    return;
+  }
+  // Each decode replaces the result, but never the list of pictures.
+  const std::size_t count = first.pictures.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    foreign::ReadOptions one = options;
+    one.array = first.pictures[i].description.arrayName;
+    visit(g_reader.Decode(one), true);
+  }
+}
 
 const std::string* StandardInputBytes() { return g_stdinRead ? &g_text : nullptr; }
 
