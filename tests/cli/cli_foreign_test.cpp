@@ -294,6 +294,91 @@ TEST(CliForeign, CheckReportsWhatMakesAForeignArrayDifferFromItsAuthorsMeaning) 
   }
 }
 
+// One JSON line of check as "array: code code ...", its problems' codes in order.
+std::string ArrayAndCodes(const std::string& line) {
+  const auto value = [&line](const std::string& key, std::size_t from) {
+    const std::size_t at = line.find("\"" + key + "\":\"", from);
+    if (at == std::string::npos) return std::pair<std::string, std::size_t>{"", std::string::npos};
+    const std::size_t start = at + key.size() + 4;
+    return std::pair<std::string, std::size_t>{line.substr(start, line.find('"', start) - start), start};
+  };
+  std::string result = value("array", 0).first + ":";
+  for (auto code = value("code", 0); code.second != std::string::npos; code = value("code", code.second)) {
+    result += " " + code.first;
+  }
+  return result;
+}
+
+// Every picture of a file is checked, each line naming its picture where there are several;
+// the text and the JSON say the same, and a file that fails the check has a finding.
+TEST(CliForeign, CheckSaysTheSameOfEveryPictureAsTextAndAsJson) {
+  const std::string gif = ReadText(Fixture("foreign/imagemagick-h/m10x3_gif.h"));
+  const std::string fiveBytesAPixel =
+      "/* GIMP RGB C-Source image dump (odd.c) */\n"
+      "static const struct {\n"
+      "  guint width;\n  guint height;\n  guint bytes_per_pixel;\n  guint8 pixel_data[2 * 1 * 5 + 1];\n"
+      "} gimp_image = {\n"
+      "  2, 1, 5,\n"
+      "  \"\\377\\000\\000\\000\\377\\000\\000\\000\\377\\377\",\n"
+      "};\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> options;
+    int exitCode;
+    std::string lines;               // "FILE" for the file's name
+    std::vector<std::string> json;   // per line: "array: code ..."
+  };
+  const Case cases[] = {
+      {"two XBMs, the second short",
+       "#define a_width 8\n#define a_height 2\nstatic char a_bits[] = {\n  0xFF, 0x00 };\n"
+       "#define b_width 8\n#define b_height 3\nstatic char b_bits[] = {\n  0xFF, 0x00 };\n",
+       {}, 1, "FILE:7: b_bits: Pixeldaten zu kurz: es fehlen 1 Bytes\n", {"a_bits:", "b_bits: data-short"}},
+      {"two XBMs, only the first asked for",
+       "#define a_width 8\n#define a_height 2\nstatic char a_bits[] = {\n  0xFF, 0x00 };\n"
+       "#define b_width 8\n#define b_height 3\nstatic char b_bits[] = {\n  0xFF, 0x00 };\n",
+       {"--array", "a_bits"}, 0, "", {"a_bits:"}},
+      {"image2cpp, the second picture cut",
+       "// 'first', 8x1px\nconst unsigned char first [] PROGMEM = {\n\t0xff\n};\n"
+       "// 'second', 3x2px\nconst unsigned char second [] PROGMEM = {\n\t0xa0\n};\n",
+       {}, 1, "FILE:6: second: Pixeldaten zu kurz: es fehlen 1 Bytes\n", {"first:", "second: data-short"}},
+      {"a picture that cannot be decoded", gif, {}, 1,
+       "FILE:5: Unbekanntes Pixelformat: GIF-Datei\n"
+       "FILE:0: Das Feld MagickImage enth\xC3\xA4lt eine GIF-Datei; sie wird hier nicht gelesen\n",
+       {"MagickImage: unknown-format unreadable"}},
+      {"a format given for one the reader does not know", fiveBytesAPixel, {"--pixels", "rgb24"}, 1,
+       "FILE:9: Pixeldaten zu lang: 4 Bytes mehr, als das Bild braucht\n", {"gimp_image.pixel_data: data-long"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempFile source(c.text);
+    std::vector<std::string> args = {"check"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(source.path());
+    const Result text = RunCli(args);
+    EXPECT_EQ(text.exitCode, c.exitCode) << text.err;
+    std::string expected = c.lines;
+    for (std::size_t at; (at = expected.find("FILE")) != std::string::npos;) expected.replace(at, 4, source.path());
+    EXPECT_EQ(text.out, expected);
+
+    args.insert(args.begin() + 1, "--json");
+    const Result json = RunCli(args);
+    EXPECT_EQ(json.exitCode, c.exitCode) << json.err;
+    std::vector<std::string> objects;
+    std::istringstream lines(json.out);
+    std::size_t problems = 0;
+    for (std::string line; std::getline(lines, line);) {
+      objects.push_back(ArrayAndCodes(line));
+      for (std::size_t at = line.find("{\"code\":"); at != std::string::npos; at = line.find("{\"code\":", at + 1)) {
+        ++problems;
+      }
+    }
+    EXPECT_EQ(objects, c.json);
+    EXPECT_EQ(problems, static_cast<std::size_t>(std::count(text.out.begin(), text.out.end(), '\n')));
+    EXPECT_EQ(c.exitCode == 1, problems > 0);
+  }
+}
+
 TEST(CliForeign, InfoListsEveryArrayOthersTakeTheFirstOrTheNamedOne) {
   const TempFile source(std::string(kFourPixels) + "const uint8_t second[] = { 1, 2, 3, 4, 5, 6 };\n");
   const Result info = RunCli({"info", "--pixels", "gray", "--size", "2x3", source.path()});
