@@ -19,7 +19,8 @@ struct ForeignOptions {
 ForeignOptions ForeignOptionsOf(const Arguments& args);
 
 // Reads the file's text as a foreign picture. Null when the file is for the native reader
-// (also when it cannot be opened: Load then reports why). Standard input is read once;
+// (also when it cannot be opened: Load then reports why); when --array names an array of
+// such a file, a line on stderr says that it is read without. Standard input is read once;
 // Load takes its bytes from here afterwards.
 const foreign::ForeignResult* ReadForeignFile(const std::string& path, const foreign::ReadOptions& options);
 

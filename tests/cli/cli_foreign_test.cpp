@@ -411,6 +411,30 @@ TEST(CliForeign, NativeFilesReadAsBeforeUnlessARawReadingIsAsked) {
   EXPECT_EQ(forced.out.find("\"layout\""), std::string::npos) << forced.out;
 }
 
+// The native format holds one picture, which is read whatever --array names; a line on
+// stderr says so, and everything else is what the command gives without the option.
+TEST(CliForeign, ArrayOnANativeFileIsSaidNotSilentlyIgnored) {
+  const std::string plain = Fixture("cli_plain.c");
+  const std::string note = "--array gilt nur f\xC3\xBCr Felder anderer Werkzeuge: " + plain +
+                           " ist im eigenen Format und wird ohne --array gelesen\n";
+  const std::vector<std::string> commands[] = {{"info"}, {"check"}, {"check", "--json"}, {"list", "--csv"}};
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    std::vector<std::string> args = command;
+    args.push_back(plain);
+    const Result without = RunCli(args);
+    args.insert(args.begin() + 1, {"--array", "other"});
+    const Result with = RunCli(args);
+    EXPECT_EQ(with.exitCode, without.exitCode);
+    EXPECT_EQ(with.out, without.out);
+    EXPECT_EQ(with.err, without.err + note);
+  }
+  const Result piped = RunCli({"info", "--array", "other", "-"}, {.path = plain});
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.err, "--array gilt nur f\xC3\xBCr Felder anderer Werkzeuge: Standardeingabe ist im eigenen Format und "
+                       "wird ohne --array gelesen\n");
+}
+
 TEST(CliForeign, WrongOptionsAreRefusedAsAWrongCall) {
   const std::string rose = Fixture("foreign_rose_rgb565be.c");
   struct Case {
