@@ -72,13 +72,19 @@ void AppendJsonLine(Output& out, const std::string& path, const Examination& e) 
   AppendProblems(out, e.problems);
 }
 
-// "file:line: message", one line per problem, as compilers print theirs.
-void AppendTextLines(Output& out, const std::string& path, const Examination& e) {
-  for (const FoundProblem& p : e.problems) {
+// "file:line: message", one line per problem, as compilers print theirs; "file:line:
+// picture: message" where the file holds several pictures, so that each line says which.
+void AppendTextLines(Output& out, const std::string& path, const std::vector<FoundProblem>& problems,
+                     std::string_view picture = {}) {
+  for (const FoundProblem& p : problems) {
     out.Append(path);
     out.Append(":");
     out.AppendNumber(p.line);
     out.Append(": ");
+    if (!picture.empty()) {
+      out.Append(picture);
+      out.Append(": ");
+    }
     out.Append(p.message);
     out.Append("\n");
   }
@@ -108,37 +114,41 @@ std::string_view StatusOf(const Examination& e) {
 
 namespace {
 
-// The foreign picture's findings as problems; a picture that cannot be decoded is one
-// problem of its own.
+// A foreign picture's findings as problems; a picture that cannot be decoded is one
+// problem of its own, unless a finding says why already.
 std::vector<FoundProblem> ForeignProblems(const foreign::ForeignResult& r) {
   std::vector<FoundProblem> problems;
   for (const foreign::Finding& f : r.findings) {
     problems.push_back({foreign::FindingCode(f.problem), f.line, f.count, foreign::FindingMessage(f)});
   }
+  const bool said = std::any_of(problems.begin(), problems.end(),
+                                [&r](const FoundProblem& p) { return p.message == r.error; });
+  if (!r.error.empty() && !said) problems.push_back({"unreadable", 0, 1, r.error});
   return problems;
 }
 
-// True when the foreign picture has a problem.
-bool CheckForeign(Output& out, const std::string& path, const foreign::ForeignResult& r, bool json) {
+// One foreign picture's problems, as one JSON object or as lines naming the picture where
+// the file holds several; true when it has any.
+bool CheckForeignPicture(Output& out, const std::string& path, const foreign::ForeignResult& r, bool several,
+                         bool json) {
   const std::vector<FoundProblem> problems = ForeignProblems(r);
   if (json) {
     AppendForeignFields(out, path, r);
     AppendProblems(out, problems);
   } else {
-    Examination e;
-    e.problems = problems;
-    AppendTextLines(out, path, e);
-    // A picture that cannot be decoded says why, unless a finding says it already.
-    const bool said = std::any_of(problems.begin(), problems.end(),
-                                  [&r](const FoundProblem& p) { return p.message == r.error; });
-    if (!r.error.empty() && !said) {
-      out.Append(path);
-      out.Append(":0: ");
-      out.Append(r.error);
-      out.Append("\n");
-    }
+    AppendTextLines(out, path, problems, several ? r.pictures[r.chosen].description.arrayName : std::string_view{});
   }
-  return !r.error.empty() || !problems.empty();
+  return !problems.empty();
+}
+
+// Every picture of the foreign file (the one --array names); true when any has a problem.
+bool CheckForeign(Output& out, const std::string& path, const foreign::ForeignResult& first,
+                  const foreign::ReadOptions& options, bool json) {
+  bool anyProblem = false;
+  ForEachPicture(first, options, [&](const foreign::ForeignResult& r, bool several) {
+    anyProblem = CheckForeignPicture(out, path, r, several, json) || anyProblem;
+  });
+  return anyProblem;
 }
 
 }  // namespace
@@ -150,7 +160,7 @@ int Check(const Arguments& args) {
   bool anyProblem = false;
   for (const std::string& path : args.operands) {
     if (const foreign::ForeignResult* r = ReadForeignFile(path, options.read)) {
-      anyProblem = CheckForeign(out, path, *r, json) || anyProblem;
+      anyProblem = CheckForeign(out, path, *r, options.read, json) || anyProblem;
       out.Flush();
       continue;
     }
@@ -158,7 +168,7 @@ int Check(const Arguments& args) {
     if (json) {
       AppendJsonLine(out, path, e);
     } else {
-      AppendTextLines(out, path, e);
+      AppendTextLines(out, path, e.problems);
     }
     anyProblem = anyProblem || !e.readable || !e.problems.empty();
     out.Flush();  // each file's findings as soon as they are known

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "Layouts.h"
 #include "Output.h"
 #include "PixelFormats.h"
+#include "SourceReader.h"
 
 namespace bq::cli {
 
@@ -115,10 +117,30 @@ const foreign::ForeignResult* ReadForeignFile(const std::string& path, const for
   if (!ReadText(path)) return nullptr;
   const auto* bytes = reinterpret_cast<const std::byte*>(g_text.data());
   const foreign::ForeignResult& r = g_reader.Read(std::span(bytes, g_text.size()), options);
-  return r.foreign ? &r : nullptr;
+  if (r.foreign) return &r;
+  // The native reader reads the file's one picture whatever --array names: said, not hidden.
+  if (!options.array.empty()) {
+    const std::string name = path == "-" ? std::string(kStandardInputName) : path;
+    std::fprintf(stderr, "--array gilt nur für Felder anderer Werkzeuge: %s ist im eigenen Format und wird ohne "
+                 "--array gelesen\n", name.c_str());
+  }
+  return nullptr;
 }
 
-const foreign::ForeignResult& DecodeForeign(const foreign::ReadOptions& options) { return g_reader.Decode(options); }
+void ForEachPicture(const foreign::ForeignResult& first, const foreign::ReadOptions& options,
+                    const std::function<void(const foreign::ForeignResult&, bool several)>& visit) {
+  if (!options.array.empty() || first.pictures.size() == 1) {
+    visit(first, false);
+    return;
+  }
+  // Each decode replaces the result, but never the list of pictures.
+  const std::size_t count = first.pictures.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    foreign::ReadOptions one = options;
+    one.array = first.pictures[i].description.arrayName;
+    visit(g_reader.Decode(one), true);
+  }
+}
 
 const std::string* StandardInputBytes() { return g_stdinRead ? &g_text : nullptr; }
 

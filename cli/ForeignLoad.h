@@ -1,6 +1,7 @@
 #pragma once
 // The foreign side of the commands: the options that ask for a raw reading, and the read
 // of a file that another tool wrote. A file of the native format is left to Load.
+#include <functional>
 #include <string>
 
 #include "Arguments.h"
@@ -18,12 +19,16 @@ struct ForeignOptions {
 ForeignOptions ForeignOptionsOf(const Arguments& args);
 
 // Reads the file's text as a foreign picture. Null when the file is for the native reader
-// (also when it cannot be opened: Load then reports why). Standard input is read once;
+// (also when it cannot be opened: Load then reports why); when --array names an array of
+// such a file, a line on stderr says that it is read without. Standard input is read once;
 // Load takes its bytes from here afterwards.
 const foreign::ForeignResult* ReadForeignFile(const std::string& path, const foreign::ReadOptions& options);
 
-// Decodes another picture of the file last read.
-const foreign::ForeignResult& DecodeForeign(const foreign::ReadOptions& options);
+// The pictures a command looks at in the file last read, `first` being its result: the one
+// --array names, else every picture the file holds, each decoded in turn and handed to
+// `visit` with whether the file holds several (and what is said of it must name its array).
+void ForEachPicture(const foreign::ForeignResult& first, const foreign::ReadOptions& options,
+                    const std::function<void(const foreign::ForeignResult&, bool several)>& visit);
 
 // The bytes of standard input when ReadForeignFile has read it, else null; and the German
 // reason when it was too long to be kept (it cannot be read again).

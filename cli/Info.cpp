@@ -12,20 +12,11 @@ namespace {
 bool AppendForeignLines(Output& out, const std::string& path, const foreign::ForeignResult& first,
                         const foreign::ReadOptions& options) {
   bool readable = true;
-  if (!options.array.empty() || first.pictures.size() == 1) {
-    AppendForeignFields(out, path, first);
-    out.Append("}\n");
-    return first.error.empty();
-  }
-  const std::size_t count = first.pictures.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    foreign::ReadOptions one = options;
-    one.array = first.pictures[i].description.arrayName;
-    const foreign::ForeignResult& r = DecodeForeign(one);
+  ForEachPicture(first, options, [&](const foreign::ForeignResult& r, bool) {
     AppendForeignFields(out, path, r);
     out.Append("}\n");
     readable = readable && r.error.empty();
-  }
+  });
   return readable;
 }
 

@@ -66,7 +66,6 @@ int WriteProducedTowardsDisk(int fd, const ByteProducer& produce) {
 }
 
 bool HasSourceSuffix(const std::string& path) {
-  static constexpr std::array<std::string_view, 5> kSuffixes = {".c", ".h", ".cpp", ".hpp", ".inc"};
   const std::size_t slash = path.rfind('/');
   const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
   const std::size_t dot = name.rfind('.');
@@ -75,7 +74,8 @@ bool HasSourceSuffix(const std::string& path) {
   std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   });
-  return std::find(kSuffixes.begin(), kSuffixes.end(), suffix) != kSuffixes.end();
+  return std::find(kPictureSourceSuffixes.begin(), kPictureSourceSuffixes.end(), suffix) !=
+         kPictureSourceSuffixes.end();
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

@@ -3,6 +3,7 @@
 // files, and the write that never leaves a half-written file under the output name.
 // Paths are used byte for byte as given; "-" stands for standard output (as an output)
 // or standard input (as an input).
+#include <array>
 #include <functional>
 #include <span>
 #include <string>
@@ -10,8 +11,15 @@
 
 namespace bq::cli {
 
+// The suffixes of the files that pictures are read from: C and C++ sources and headers,
+// and the X bitmaps and pixmaps that other tools write (C text as well). A render over one
+// of them would lose the picture it holds. In lower case; a name's suffix matches in any
+// case. The help and the manual page name every one.
+inline constexpr std::array<std::string_view, 7> kPictureSourceSuffixes = {".c",   ".h",   ".cpp", ".hpp",
+                                                                           ".inc", ".xbm", ".xpm"};
+
 enum class Overwrite {
-  ExceptSources,  // an existing file may be replaced unless it is C source or a header
+  ExceptSources,  // an existing file may be replaced unless it is a picture source (see above)
   Never,          // no existing file is replaced
   Always,         // any existing file may be replaced
 };
@@ -21,8 +29,9 @@ enum class Overwrite {
 // kernel walks it (".." included). Always refused: an empty name, an output that is one
 // of the inputs (the same device and inode, under any name; "-" among the inputs is
 // standard input, compared when it is a file), a directory, and a file the user may not
-// write (as cp and a shell redirect refuse it, whatever the rule). A source file is
-// refused under ExceptSources by the name given and by the name of the linked file.
+// write (as cp and a shell redirect refuse it, whatever the rule). A picture source (a
+// suffix of kPictureSourceSuffixes) is refused under ExceptSources by the name given and
+// by the name of the linked file.
 std::string OutputRefusal(std::span<const std::string> inputs, const std::string& output, Overwrite rule);
 
 // Whether the output is a stream rather than a file to replace: "-", a character device, a

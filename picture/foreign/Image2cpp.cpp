@@ -12,6 +12,11 @@
 // picture and 1-bit rows whose comments name the same picture at the same size, the rows
 // are that picture's mask: the colour picture is read with their alpha. The 1-bit rows are
 // still a picture of their own.
+//
+// An array whose length disagrees with its comment is no sign of this layout by itself.
+// Beside pictures that agree, though, it is one of the tool's pictures whose data was cut
+// or grown by hand: it is read in the format its element type tells (bytes as the tool's
+// default, horizontal rows), and the decoding finds its data short or long.
 #include <algorithm>
 #include <charconv>
 
@@ -85,8 +90,30 @@ void PairMasks(const std::vector<Named>& named, std::vector<Description>& pictur
 
 }  // namespace
 
+// The format of an array whose length disagrees with its comment, from its element type
+// alone; false for an element type the tool never writes.
+bool DescribeByElementType(const CArray& array, Description& d) {
+  switch (array.elementBytes) {
+    case 1:
+      d.pixels = "monob";
+      d.statedFormat = "1 Bit waagrecht";
+      d.pixelsGuessed = true;  // the vertical order has bytes too
+      return true;
+    case 2:
+      d.pixels = "rgb565le";
+      d.statedFormat = "565";
+      return true;
+    case 4:
+      d.pixels = "bgr0";
+      d.statedFormat = "888";
+      return true;
+    default: return false;
+  }
+}
+
 void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures) {
   std::vector<Named> named;
+  std::vector<Description> disagreeing;
   for (const CComment& comment : facts.comments) {
     if (comment.array >= 0) continue;
     const auto stated = ReadComment(comment.text);
@@ -128,12 +155,15 @@ void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures)
       d.pixels = "bgr0";
       d.statedFormat = "888";
     } else {
-      continue;  // the data does not agree with the comment: not this layout's array
+      if (DescribeByElementType(array, d)) disagreeing.push_back(std::move(d));
+      continue;
     }
     named.push_back(Named{pictures.size(), stated->name});
     pictures.push_back(std::move(d));
   }
   PairMasks(named, pictures);
+  if (named.empty()) return;  // no picture agrees: the file may be no image2cpp output at all
+  for (Description& d : disagreeing) pictures.push_back(std::move(d));
 }
 
 }  // namespace bq::foreign

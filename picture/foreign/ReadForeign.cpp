@@ -549,6 +549,9 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     d.pixels = options.pixels;
     d.pixelsGuessed = false;
     d.refusal.clear();
+    // The format given stands for the one the file states: what was unknown of that one
+    // no longer matters.
+    std::erase_if(r.findings, [](const Finding& f) { return f.problem == ForeignProblem::UnknownFormat; });
   }
   if (options.width != 0) {
     d.width = options.width;

@@ -167,8 +167,11 @@ TEST(CliEncode, GuardsItsInputsAndProtectedFilesAndNamesUnreadableInputs) {
   const std::string picture = ReadAll(png);
   { std::ofstream(dir / "protected.c") << "alt"; }
   fs::permissions(dir / "protected.c", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  { std::ofstream(dir / "pixmap.xpm") << "alt"; }
   fs::create_directory(dir / "folder");
   const GuardedCase cases[] = {
+      {"an existing X pixmap without --force", {"encode", "@p.png", "@pixmap.xpm"}, "", false, 1,
+       "Ausgabe gibt es schon und wird nicht \xC3\xBC" "berschrieben: @pixmap.xpm"},
       {"standard input is the output", {"encode", "--force", "-", "@p.png"}, "@p.png", false, 1,
        "Ausgabe ist zugleich Eingabe und wird nicht \xC3\xBC" "berschrieben: @p.png"},
       {"a write-protected output with --force", {"encode", "--force", "@p.png", "@protected.c"}, "", true, 1,
@@ -195,13 +198,14 @@ TEST(CliEncode, GuardsItsInputsAndProtectedFilesAndNamesUnreadableInputs) {
     EXPECT_NE(r.err.find(inDir(c.errContains)), std::string::npos) << r.err;
     EXPECT_EQ(ReadAll(png), picture);
     EXPECT_EQ(ReadAll(dir / "protected.c"), "alt");
+    EXPECT_EQ(ReadAll(dir / "pixmap.xpm"), "alt");
     EXPECT_FALSE(fs::exists(dir / "out.c"));
     EXPECT_FALSE(fs::exists("p.c"));  // nothing in the current folder either
   }
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"folder", "p.png", "protected.c"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"folder", "p.png", "pixmap.xpm", "protected.c"}));
 }
 
 struct ExitCase {

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -26,6 +28,8 @@ namespace {
 using bq::test::Result;
 using bq::test::RunCli;
 using bq::test::TempFile;
+
+namespace fs = std::filesystem;
 
 std::string Fixture(const std::string& name) { return std::string(BQ_FIXTURES_DIR) + "/" + name; }
 
@@ -160,6 +164,58 @@ TEST(CliForeign, RenderKeepsAlphaInAnRgbaPng) {
   EXPECT_EQ(image.pixel(1, 0), qRgba(0, 0, 255, 255));
 }
 
+// A foreign picture, one with alpha too, is written through the guard of every render:
+// another tool's picture source, a link to a C file and a write-protected file stay as
+// they are, and nothing is written beside them.
+TEST(CliForeign, RenderNeverReplacesAPictureSourceALinkToOneOrAProtectedFile) {
+  const bq::test::TempFolder dir;
+  fs::permissions(dir.path(), fs::perms::all);  // a folder the ordinary user may write into
+  // Files the ordinary user may write: only the guard keeps them.
+  for (const char* name : {"xpm/t5x3.xpm", "xpm/t5x3a.xpm", "xbm/m10x3.xbm"}) {
+    fs::copy_file(Fixture(std::string("foreign/") + name), dir / fs::path(name).filename().string());
+  }
+  std::ofstream(dir / "victim.c") << "keep me";
+  for (const char* name : {"t5x3.xpm", "t5x3a.xpm", "m10x3.xbm", "victim.c"}) {
+    fs::permissions(dir / name, fs::perms::all);
+  }
+  fs::create_symlink("victim.c", dir / "link.png");
+  std::ofstream(dir / "protected.png") << "keep me";
+  fs::permissions(dir / "protected.png", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const auto contents = [&dir] {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      files.emplace_back(entry.path().filename().string(), bq::test::ReadAll(entry.path()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto before = contents();
+  struct GuardCase {
+    const char* input;
+    const char* output;
+    const char* refusal;
+  };
+  const GuardCase cases[] = {
+      {"t5x3.xpm", "t5x3a.xpm", "Ausgabe ist eine Quelltextdatei und wird nicht \xC3\xBC" "berschrieben: "},
+      {"t5x3a.xpm", "m10x3.xbm", "Ausgabe ist eine Quelltextdatei und wird nicht \xC3\xBC" "berschrieben: "},
+      {"t5x3a.xpm", "link.png", "Ausgabe ist eine Quelltextdatei und wird nicht \xC3\xBC" "berschrieben: "},
+      {"t5x3a.xpm", "protected.png", "Ausgabe ist schreibgesch\xC3\xBCtzt: "},
+  };
+  for (const GuardCase& c : cases) {
+    SCOPED_TRACE(c.output);
+    const Result r = bq::test::RunCliAsOrdinaryUser({"render", "--format", "png", dir / c.input, dir / c.output});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.refusal + (dir / c.output) + "\n");
+    EXPECT_EQ(contents(), before);
+  }
+  // The picture with alpha is one that render writes as RGBA where nothing stands guard.
+  const Result written = bq::test::RunCliAsOrdinaryUser({"render", dir / "t5x3a.xpm", dir / "new.png"});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(dir / "new.png"), "PNG"));
+  EXPECT_TRUE(image.hasAlphaChannel());
+}
+
 TEST(CliForeign, ListShowsTheStoredValues) {
   const TempFile source(kFourPixels);
   const Result text = RunCli({"list", "--pixels", "rgb565le", "--size", "2x2", source.path()});
@@ -277,6 +333,91 @@ TEST(CliForeign, ACapReachedIsAFindingAndThePictureKeepsItsOwnFacts) {
   EXPECT_NE(first.out.find("\"code\":\"too-many\""), std::string::npos) << first.out;
 }
 
+// One JSON line of check as "array: code code ...", its problems' codes in order.
+std::string ArrayAndCodes(const std::string& line) {
+  const auto value = [&line](const std::string& key, std::size_t from) {
+    const std::size_t at = line.find("\"" + key + "\":\"", from);
+    if (at == std::string::npos) return std::pair<std::string, std::size_t>{"", std::string::npos};
+    const std::size_t start = at + key.size() + 4;
+    return std::pair<std::string, std::size_t>{line.substr(start, line.find('"', start) - start), start};
+  };
+  std::string result = value("array", 0).first + ":";
+  for (auto code = value("code", 0); code.second != std::string::npos; code = value("code", code.second)) {
+    result += " " + code.first;
+  }
+  return result;
+}
+
+// Every picture of a file is checked, each line naming its picture where there are several;
+// the text and the JSON say the same, and a file that fails the check has a finding.
+TEST(CliForeign, CheckSaysTheSameOfEveryPictureAsTextAndAsJson) {
+  const std::string gif = ReadText(Fixture("foreign/imagemagick-h/m10x3_gif.h"));
+  const std::string fiveBytesAPixel =
+      "/* GIMP RGB C-Source image dump (odd.c) */\n"
+      "static const struct {\n"
+      "  guint width;\n  guint height;\n  guint bytes_per_pixel;\n  guint8 pixel_data[2 * 1 * 5 + 1];\n"
+      "} gimp_image = {\n"
+      "  2, 1, 5,\n"
+      "  \"\\377\\000\\000\\000\\377\\000\\000\\000\\377\\377\",\n"
+      "};\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> options;
+    int exitCode;
+    std::string lines;               // "FILE" for the file's name
+    std::vector<std::string> json;   // per line: "array: code ..."
+  };
+  const Case cases[] = {
+      {"two XBMs, the second short",
+       "#define a_width 8\n#define a_height 2\nstatic char a_bits[] = {\n  0xFF, 0x00 };\n"
+       "#define b_width 8\n#define b_height 3\nstatic char b_bits[] = {\n  0xFF, 0x00 };\n",
+       {}, 1, "FILE:7: b_bits: Pixeldaten zu kurz: es fehlen 1 Bytes\n", {"a_bits:", "b_bits: data-short"}},
+      {"two XBMs, only the first asked for",
+       "#define a_width 8\n#define a_height 2\nstatic char a_bits[] = {\n  0xFF, 0x00 };\n"
+       "#define b_width 8\n#define b_height 3\nstatic char b_bits[] = {\n  0xFF, 0x00 };\n",
+       {"--array", "a_bits"}, 0, "", {"a_bits:"}},
+      {"image2cpp, the second picture cut",
+       "// 'first', 8x1px\nconst unsigned char first [] PROGMEM = {\n\t0xff\n};\n"
+       "// 'second', 3x2px\nconst unsigned char second [] PROGMEM = {\n\t0xa0\n};\n",
+       {}, 1, "FILE:6: second: Pixeldaten zu kurz: es fehlen 1 Bytes\n", {"first:", "second: data-short"}},
+      {"a picture that cannot be decoded", gif, {}, 1,
+       "FILE:5: Unbekanntes Pixelformat: GIF-Datei\n"
+       "FILE:0: Das Feld MagickImage enth\xC3\xA4lt eine GIF-Datei; sie wird hier nicht gelesen\n",
+       {"MagickImage: unknown-format unreadable"}},
+      {"a format given for one the reader does not know", fiveBytesAPixel, {"--pixels", "rgb24"}, 1,
+       "FILE:9: Pixeldaten zu lang: 4 Bytes mehr, als das Bild braucht\n", {"gimp_image.pixel_data: data-long"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempFile source(c.text);
+    std::vector<std::string> args = {"check"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(source.path());
+    const Result text = RunCli(args);
+    EXPECT_EQ(text.exitCode, c.exitCode) << text.err;
+    std::string expected = c.lines;
+    for (std::size_t at; (at = expected.find("FILE")) != std::string::npos;) expected.replace(at, 4, source.path());
+    EXPECT_EQ(text.out, expected);
+
+    args.insert(args.begin() + 1, "--json");
+    const Result json = RunCli(args);
+    EXPECT_EQ(json.exitCode, c.exitCode) << json.err;
+    std::vector<std::string> objects;
+    std::istringstream lines(json.out);
+    std::size_t problems = 0;
+    for (std::string line; std::getline(lines, line);) {
+      objects.push_back(ArrayAndCodes(line));
+      for (std::size_t at = line.find("{\"code\":"); at != std::string::npos; at = line.find("{\"code\":", at + 1)) {
+        ++problems;
+      }
+    }
+    EXPECT_EQ(objects, c.json);
+    EXPECT_EQ(problems, static_cast<std::size_t>(std::count(text.out.begin(), text.out.end(), '\n')));
+    EXPECT_EQ(c.exitCode == 1, problems > 0);
+  }
+}
+
 TEST(CliForeign, InfoListsEveryArrayOthersTakeTheFirstOrTheNamedOne) {
   const TempFile source(std::string(kFourPixels) + "const uint8_t second[] = { 1, 2, 3, 4, 5, 6 };\n");
   const Result info = RunCli({"info", "--pixels", "gray", "--size", "2x3", source.path()});
@@ -307,6 +448,30 @@ TEST(CliForeign, NativeFilesReadAsBeforeUnlessARawReadingIsAsked) {
   // --native reads a foreign file as the native format: whatever that makes of it.
   const Result forced = RunCli({"info", "--native", Fixture("foreign_rose_rgb565be.c")});
   EXPECT_EQ(forced.out.find("\"layout\""), std::string::npos) << forced.out;
+}
+
+// The native format holds one picture, which is read whatever --array names; a line on
+// stderr says so, and everything else is what the command gives without the option.
+TEST(CliForeign, ArrayOnANativeFileIsSaidNotSilentlyIgnored) {
+  const std::string plain = Fixture("cli_plain.c");
+  const std::string note = "--array gilt nur f\xC3\xBCr Felder anderer Werkzeuge: " + plain +
+                           " ist im eigenen Format und wird ohne --array gelesen\n";
+  const std::vector<std::string> commands[] = {{"info"}, {"check"}, {"check", "--json"}, {"list", "--csv"}};
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    std::vector<std::string> args = command;
+    args.push_back(plain);
+    const Result without = RunCli(args);
+    args.insert(args.begin() + 1, {"--array", "other"});
+    const Result with = RunCli(args);
+    EXPECT_EQ(with.exitCode, without.exitCode);
+    EXPECT_EQ(with.out, without.out);
+    EXPECT_EQ(with.err, without.err + note);
+  }
+  const Result piped = RunCli({"info", "--array", "other", "-"}, {.path = plain});
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.err, "--array gilt nur f\xC3\xBCr Felder anderer Werkzeuge: Standardeingabe ist im eigenen Format und "
+                       "wird ohne --array gelesen\n");
 }
 
 TEST(CliForeign, WrongOptionsAreRefusedAsAWrongCall) {

@@ -276,7 +276,10 @@ struct GuardCase {
 TEST_F(CliFolder, RenderRefusesOutputsThatWouldDestroyOrMislead) {
   const std::string source = ReadAll(Path("picture.c"));
   std::ofstream(Path("other.c")) << "keep me";
+  std::ofstream(Path("pixmap.xpm")) << "keep me";
+  std::ofstream(Path("bitmap.XBM")) << "keep me";
   fs::create_symlink(Path("picture.c"), Path("link.png"));
+  fs::create_symlink("pixmap.xpm", Path("pixmap.png"));
   fs::create_symlink("other.c", Path("victim.png"));
   fs::create_symlink("other.c", Path("chain1"));
   fs::create_symlink("chain1", Path("chain2.bmp"));
@@ -291,6 +294,11 @@ TEST_F(CliFolder, RenderRefusesOutputsThatWouldDestroyOrMislead) {
       {"an existing C file (a glob of two)", {"render", "@picture.c", "@other.c"}, Stdout::File, "Quelltextdatei"},
       {"a link to another C file", {"render", "@picture.c", "@victim.png"}, Stdout::File, "Quelltextdatei"},
       {"a chain of links to a C file", {"render", "@picture.c", "@chain2.bmp"}, Stdout::File, "Quelltextdatei"},
+      {"an existing X pixmap", {"render", "--format", "png", "@picture.c", "@pixmap.xpm"}, Stdout::File,
+       "Quelltextdatei"},
+      {"an existing X bitmap, any case", {"render", "--format", "png", "@picture.c", "@bitmap.XBM"}, Stdout::File,
+       "Quelltextdatei"},
+      {"a link to an X pixmap", {"render", "@picture.c", "@pixmap.png"}, Stdout::File, "Quelltextdatei"},
       {"a link reached through .. after a link to a folder", {"render", "@picture.c", "@inner/../up.png"},
        Stdout::File, "Quelltextdatei"},
       {"a directory", {"render", "@picture.c", "@folder"}, Stdout::File, "Verzeichnis"},
@@ -321,7 +329,7 @@ TEST_F(CliFolder, RenderRefusesOutputsThatWouldDestroyOrMislead) {
     EXPECT_NE(r.err.find(errContains), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(ReadAll(Path("picture.c")), source);
-    EXPECT_EQ(ReadAll(Path("other.c")), "keep me");
+    for (const char* kept : {"other.c", "pixmap.xpm", "bitmap.XBM"}) EXPECT_EQ(ReadAll(Path(kept)), "keep me") << kept;
     EXPECT_EQ(Names(), before);
   }
 }

@@ -1,11 +1,15 @@
 // The manual page of bildquelle-cli as groff renders it: no warning, every call of the
-// synopsis on a line of its own, and every command an entry of its own.
+// synopsis on a line of its own, and every command an entry of its own; and what it and
+// the help say of render's refusals against the guard itself.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "OutputFile.h"
 #include "RunCli.h"
 
 namespace {
@@ -64,6 +68,37 @@ TEST(CliManPage, EveryCommandIsAnEntryOfItsOwn) {
       if (line.rfind(start, 0) == 0 && (line.size() == start.size() || line[start.size()] == ' ')) ++entries;
     }
     EXPECT_EQ(entries, 1);
+  }
+}
+
+// Whether the text names the suffix as a word of its own (".c" is not named by ".cpp").
+bool NamesSuffix(const std::string& text, std::string_view suffix) {
+  for (std::size_t at = text.find(suffix); at != std::string::npos; at = text.find(suffix, at + 1)) {
+    const std::size_t end = at + suffix.size();
+    if (end == text.size() || !std::isalnum(static_cast<unsigned char>(text[end]))) return true;
+  }
+  return false;
+}
+
+// The text from the line that begins with `start` up to the next line that begins with
+// `next` ("" when there is none).
+std::string Between(const std::string& text, const std::string& start, const std::string& next) {
+  const std::size_t from = text.find("\n" + start);
+  if (from == std::string::npos) return {};
+  return text.substr(from, text.find("\n" + next, from + 1) - from);
+}
+
+// Every suffix that render never replaces is named where render is explained.
+TEST(CliManPage, RenderNamesEveryPictureSourceItNeverReplaces) {
+  std::string page;
+  for (const std::string& line : RenderedLines()) page += line + "\n";
+  const bq::test::Result help = bq::test::RunCli({"--help"});
+  ASSERT_EQ(help.exitCode, 0);
+  const std::string pageRender = Between(page, "       render ", "       list ");
+  const std::string helpRender = Between(help.out, "  render ", "  list ");
+  for (const std::string_view suffix : bq::cli::kPictureSourceSuffixes) {
+    EXPECT_TRUE(NamesSuffix(pageRender, suffix)) << suffix << " in\n" << pageRender;
+    EXPECT_TRUE(NamesSuffix(helpRender, suffix)) << suffix << " in\n" << helpRender;
   }
 }
 

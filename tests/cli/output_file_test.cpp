@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -91,6 +91,8 @@ TEST_F(OutputFileTest, GuardRefusesInputsDirectoriesSourcesAndProtectedFiles) {
   const std::string input = Make("picture.c");
   const std::string victim = Make("victim.c", "keep me");
   Make("header.H");
+  Make("pixmap.XPM");
+  Make("bitmap.xbm");
   Make("old.png");
   const std::string piped = Make("piped.png");
   fs::create_symlink(input, dir_ / "link.png");
@@ -98,6 +100,7 @@ TEST_F(OutputFileTest, GuardRefusesInputsDirectoriesSourcesAndProtectedFiles) {
   fs::create_symlink("victim.c", dir_ / "victim.png");
   fs::create_symlink("header.H", dir_ / "chain1");
   fs::create_symlink("chain1", dir_ / "chain2.bmp");
+  fs::create_symlink("bitmap.xbm", dir_ / "bitmap.png");
   fs::create_directories(dir_ / "sub/inner");
   fs::create_symlink("../victim.c", dir_ / "sub/up.png");
   fs::create_symlink("sub/inner", dir_ / "inner");
@@ -121,6 +124,8 @@ TEST_F(OutputFileTest, GuardRefusesInputsDirectoriesSourcesAndProtectedFiles) {
       {"a directory", Path("folder"), Overwrite::Always, "Verzeichnis"},
       {"a link to a directory", Path("folder.png"), Overwrite::Always, "Verzeichnis"},
       {"an existing header, any case", Path("header.H"), Overwrite::ExceptSources, "Quelltextdatei"},
+      {"an existing X pixmap, any case", Path("pixmap.XPM"), Overwrite::ExceptSources, "Quelltextdatei"},
+      {"a link to an X bitmap", Path("bitmap.png"), Overwrite::ExceptSources, "Quelltextdatei"},
       {"a protected picture", Path("protected.png"), Overwrite::ExceptSources, "schreibgesch\xC3\xBCtzt"},
       {"a protected picture with --force", Path("protected.png"), Overwrite::Always, "schreibgesch\xC3\xBCtzt"},
       {"an empty name", "", Overwrite::Always, "ohne Namen"},
@@ -147,6 +152,23 @@ TEST_F(OutputFileTest, GuardRefusesInputsDirectoriesSourcesAndProtectedFiles) {
     }
   }
   EXPECT_EQ(ReadAll(victim), "keep me");
+}
+
+// Every suffix of a picture source, in small and capital letters, is a file that render
+// never replaces, and one that --force may.
+TEST_F(OutputFileTest, EveryPictureSourceSuffixIsRefusedUnlessForced) {
+  for (const std::string_view suffix : bq::cli::kPictureSourceSuffixes) {
+    std::string upper(suffix);
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+      return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    for (const std::string& name : {"small" + std::string(suffix), "capital" + upper}) {
+      SCOPED_TRACE(name);
+      const std::string output = Make(name);
+      EXPECT_NE(bq::cli::OutputRefusal({}, output, Overwrite::ExceptSources).find("Quelltextdatei"), std::string::npos);
+      EXPECT_EQ(bq::cli::OutputRefusal({}, output, Overwrite::Always), "");
+    }
+  }
 }
 
 // The temporary file has a name of its own length: names up to the folder's limit work.

@@ -169,6 +169,50 @@ TEST(Image2cpp, SeveralPicturesOfAFileComeInTheOrderOfTheirArrays) {
   EXPECT_FALSE(r.pictures[1].pixelsGuessed);
 }
 
+// Beside pictures that agree with their comments, one whose data was cut or grown is still
+// a picture of the file, read in its element type's format and found short or long; alone,
+// it is no sign of the layout.
+TEST(Image2cpp, APictureWhoseDataDisagreesWithItsCommentBesideOthersIsFoundShortOrLong) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* pixels;
+    ForeignProblem problem;
+    std::uint64_t count;
+  };
+  const std::string agreeing = "// 'first', 8x1px\nconst unsigned char a [] PROGMEM = { 0xff };\n";
+  const Case cases[] = {
+      {"bytes cut", "// 'second', 3x2px\nconst unsigned char b [] PROGMEM = { 0xa0 };\n", "monob",
+       ForeignProblem::DataShort, 1},
+      {"bytes grown", "// 'second', 3x2px\nconst unsigned char b [] PROGMEM = { 0xa0, 0x40, 0, 0, 0 };\n", "monob",
+       ForeignProblem::DataLong, 3},
+      {"565 values cut", "// 'second', 2x2px\nconst uint16_t b [] PROGMEM = { 0xf800, 0x07e0, 0x001f };\n", "rgb565le",
+       ForeignProblem::DataShort, 2},
+      {"888 values grown", "// 'second', 1x1px\nconst unsigned long b [] PROGMEM = { 0xff0000, 0x00ff00 };\n", "bgr0",
+       ForeignProblem::DataLong, 4},
+  };
+  const auto bytes = [](const std::string& t) { return std::as_bytes(std::span<const char>(t.data(), t.size())); };
+  ForeignReader reader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string both = agreeing + c.text;
+    ASSERT_EQ(reader.Read(bytes(both), {}).pictures.size(), 2u);
+    ReadOptions second;
+    second.array = "b";
+    const ForeignResult& r = reader.Decode(second);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.description.layout, L::Image2cpp);
+    EXPECT_EQ(r.description.pixels, c.pixels);
+    ASSERT_EQ(r.findings.size(), 1u);
+    EXPECT_EQ(r.findings[0].problem, c.problem);
+    EXPECT_EQ(r.findings[0].count, c.count);
+
+    Read alone;
+    ReadText(c.text, alone);
+    EXPECT_TRUE(alone.pictures.empty());
+  }
+}
+
 // image2cpp's alpha mode writes 1-bit rows, 1 where a pixel is opaque: beside a colour
 // picture of the same name and size they are its mask.
 TEST(Image2cpp, AMaskOfTheSamePictureGivesTheColourPictureItsAlpha) {

@@ -124,6 +124,30 @@ TEST(ReadForeign, AGuessedSizeThatLeavesDataOverFindsDataLong) {
   EXPECT_EQ(r.findings[0].count, 997u - shown);
 }
 
+// A format given stands for the one the file states: that one's being unknown is no
+// finding any more, while what the data has against the given format still is.
+TEST(ReadForeign, AGivenFormatLeavesTheStatedOnesUnknownFormatUnsaid) {
+  constexpr std::string_view kFiveBytesAPixel =
+      "/* GIMP RGB C-Source image dump (odd.c) */\n"
+      "static const struct {\n"
+      "  guint width;\n  guint height;\n  guint bytes_per_pixel;\n  guint8 pixel_data[2 * 1 * 5 + 1];\n"
+      "} gimp_image = {\n"
+      "  2, 1, 5,\n"
+      "  \"\\377\\000\\000\\000\\377\\000\\000\\000\\377\\377\",\n"
+      "};\n";
+  ForeignReader reader;
+  const ForeignResult& stated = reader.Read(Bytes(kFiveBytesAPixel), {});
+  ASSERT_EQ(stated.findings.size(), 1u);
+  EXPECT_EQ(stated.findings[0].problem, ForeignProblem::UnknownFormat);
+  EXPECT_EQ(stated.error, "Unbekanntes Pixelformat: 5 Bytes je Pixel");
+
+  const ForeignResult& given = reader.Read(Bytes(kFiveBytesAPixel), Options("rgb24"));
+  ASSERT_EQ(given.error, "");
+  ASSERT_EQ(given.findings.size(), 1u);
+  EXPECT_EQ(given.findings[0].problem, ForeignProblem::DataLong);
+  EXPECT_EQ(given.findings[0].count, 4u);
+}
+
 TEST(ReadForeign, RefusalsAreGermanAndAllocateNothing) {
   struct Case {
     const char* what;
