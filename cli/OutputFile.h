@@ -11,12 +11,13 @@
 
 namespace bq::cli {
 
-// The suffixes of the files that pictures are read from: C and C++ sources and headers,
-// and the X bitmaps and pixmaps that other tools write (C text as well). A render over one
+// The suffixes of the files that pictures are read from: C and C++ sources and headers
+// (Arduino sketches among them), and the X bitmaps and pixmaps that other tools write (C
+// text as well). A render over one
 // of them would lose the picture it holds. In lower case; a name's suffix matches in any
 // case. The help and the manual page name every one.
-inline constexpr std::array<std::string_view, 7> kPictureSourceSuffixes = {".c",   ".h",   ".cpp", ".hpp",
-                                                                           ".inc", ".xbm", ".xpm"};
+inline constexpr std::array<std::string_view, 12> kPictureSourceSuffixes = {
+    ".c", ".h", ".cpp", ".hpp", ".cc", ".hh", ".cxx", ".hxx", ".inc", ".ino", ".xbm", ".xpm"};
 
 enum class Overwrite {
   ExceptSources,  // an existing file may be replaced unless it is a picture source (see above)
