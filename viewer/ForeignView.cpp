@@ -108,8 +108,8 @@ void ForeignView::Decode(const foreign::ReadOptions& options) {
   Summarise();
 }
 
-void ForeignView::Show(ForeignShown& shown) const {
-  shown.result_ = reader_.Result();
+void ForeignView::Show(ForeignShown& shown) {
+  reader_.HandOver(shown.result_);
   shown.strip_ = strip_;
   shown.colorCount_ = colorCount_;
 }

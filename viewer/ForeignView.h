@@ -32,7 +32,7 @@ bool PaintDecoded(const foreign::DecodedPicture& picture, QImage& out);
 QString StoredValueText(std::uint32_t value, std::uint32_t digits);
 
 // What the window shows of a foreign picture: the result of the reading that made it,
-// the palette strip's colours and the colour count. A copy, so that the window keeps
+// the palette strip's colours and the colour count. Its own, so that the window keeps
 // showing it while the next reading runs elsewhere; its buffers keep their room.
 class ForeignShown {
  public:
@@ -70,8 +70,10 @@ class ForeignView {
   void Decode(const foreign::ReadOptions& options);
 
   const foreign::ForeignResult& Result() const { return reader_.Result(); }
-  // Copies the reading into what the window shows.
-  void Show(ForeignShown& shown) const;
+  // Hands the reading over to what the window shows: the pixels change places with the
+  // shown ones (whose buffers the next decoding reuses), the rest is copied. Result() then
+  // holds no pixels until the next ReadFile or Decode.
+  void Show(ForeignShown& shown);
 
  private:
   void Summarise();
