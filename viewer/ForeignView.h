@@ -50,10 +50,15 @@ class ForeignShown {
   const std::vector<std::uint32_t>& StripColors() const { return strip_; }
   // How many distinct colours the picture has.
   std::int64_t ColorCount() const { return colorCount_; }
+  // The picture as PaintDecoded paints it, painted by the reading; null when there is no
+  // picture or no memory for its bitmap.
+  QImage Bitmap() const { return painted_ ? bitmap_ : QImage(); }
 
  private:
   friend class ForeignView;
   foreign::ForeignResult result_;
+  QImage bitmap_;
+  bool painted_ = false;
   std::vector<std::uint32_t> strip_;
   std::int64_t colorCount_ = 0;
 };
@@ -77,8 +82,11 @@ class ForeignView {
 
  private:
   void Summarise();
+  void Paint();
 
   foreign::ForeignReader reader_;
+  QImage bitmap_;                        // the picture painted, kept for the next one
+  bool painted_ = false;
   std::string text_;                     // the file's bytes, kept for the next read
   std::vector<std::uint32_t> strip_;
   std::vector<std::uint32_t> sorted_;    // scratch for counting colours
