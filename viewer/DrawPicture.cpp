@@ -34,10 +34,8 @@ QString TForm1::TooLargeText() const {
 // drawing (a zoom step, a release) goes on without it rather than asking again.
 void TForm1::RebuildPicBitmap() {
   if (showsForeign_) {
-    // The reader has kept the picture within its pixel limit.
-    if (foreign_.Failed() || foreign_.Picture().width == 0 || !PaintDecoded(foreign_.Picture(), PicBitmap_)) {
-      PicBitmap_ = QImage();
-    }
+    // Painted by the reading, within the reader's pixel limit; shared, not copied.
+    PicBitmap_ = foreign_.Bitmap();
     return;
   }
   ResetStream(picture_);

@@ -36,7 +36,7 @@ class ForeignReading : public QObject {
   // (a new decoding of the last file always is).
   bool Finish();
   // The reading's view, between readings only.
-  const ForeignView& View() const { return view_; }
+  ForeignView& View() { return view_; }
 
  signals:
   // The running reading is done; delivered in the window's thread.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 namespace bq {
 
@@ -100,16 +101,20 @@ bool ForeignView::ReadFile(const std::string& path, const foreign::ReadOptions& 
   const auto* bytes = reinterpret_cast<const std::byte*>(text_.data());
   if (!reader_.Read(std::span(bytes, text_.size()), options).foreign) return false;
   Summarise();
+  Paint();
   return true;
 }
 
 void ForeignView::Decode(const foreign::ReadOptions& options) {
   reader_.Decode(options);
   Summarise();
+  Paint();
 }
 
-void ForeignView::Show(ForeignShown& shown) const {
-  shown.result_ = reader_.Result();
+void ForeignView::Show(ForeignShown& shown) {
+  reader_.HandOver(shown.result_);
+  std::swap(shown.bitmap_, bitmap_);
+  shown.painted_ = std::exchange(painted_, false);
   shown.strip_ = strip_;
   shown.colorCount_ = colorCount_;
 }
@@ -126,6 +131,12 @@ QStringList ForeignShown::FindingLines(qsizetype most) const {
     lines << (f.line > 0 ? QStringLiteral("Zeile %1: %2").arg(f.line).arg(message) : message);
   }
   return lines;
+}
+
+// The bitmap the window draws, painted here rather than on the window's thread.
+void ForeignView::Paint() {
+  const foreign::ForeignResult& r = Result();
+  painted_ = r.error.empty() && r.picture.width != 0 && PaintDecoded(r.picture, bitmap_);
 }
 
 // The strip's colours and the colour count, once per decoding.

@@ -32,7 +32,7 @@ bool PaintDecoded(const foreign::DecodedPicture& picture, QImage& out);
 QString StoredValueText(std::uint32_t value, std::uint32_t digits);
 
 // What the window shows of a foreign picture: the result of the reading that made it,
-// the palette strip's colours and the colour count. A copy, so that the window keeps
+// the palette strip's colours and the colour count. Its own, so that the window keeps
 // showing it while the next reading runs elsewhere; its buffers keep their room.
 class ForeignShown {
  public:
@@ -50,10 +50,15 @@ class ForeignShown {
   const std::vector<std::uint32_t>& StripColors() const { return strip_; }
   // How many distinct colours the picture has.
   std::int64_t ColorCount() const { return colorCount_; }
+  // The picture as PaintDecoded paints it, painted by the reading; null when there is no
+  // picture or no memory for its bitmap.
+  QImage Bitmap() const { return painted_ ? bitmap_ : QImage(); }
 
  private:
   friend class ForeignView;
   foreign::ForeignResult result_;
+  QImage bitmap_;
+  bool painted_ = false;
   std::vector<std::uint32_t> strip_;
   std::int64_t colorCount_ = 0;
 };
@@ -70,13 +75,18 @@ class ForeignView {
   void Decode(const foreign::ReadOptions& options);
 
   const foreign::ForeignResult& Result() const { return reader_.Result(); }
-  // Copies the reading into what the window shows.
-  void Show(ForeignShown& shown) const;
+  // Hands the reading over to what the window shows: the pixels change places with the
+  // shown ones (whose buffers the next decoding reuses), the rest is copied. Result() then
+  // holds no pixels until the next ReadFile or Decode.
+  void Show(ForeignShown& shown);
 
  private:
   void Summarise();
+  void Paint();
 
   foreign::ForeignReader reader_;
+  QImage bitmap_;                        // the picture painted, kept for the next one
+  bool painted_ = false;
   std::string text_;                     // the file's bytes, kept for the next read
   std::vector<std::uint32_t> strip_;
   std::vector<std::uint32_t> sorted_;    // scratch for counting colours

@@ -425,6 +425,17 @@ ForeignReader::~ForeignReader() = default;
 
 const ForeignResult& ForeignReader::Result() const { return state_->result; }
 
+void ForeignReader::HandOver(ForeignResult& to) {
+  ForeignResult& r = state_->result;
+  std::swap(r.picture, to.picture);
+  DecodedPicture taken = std::move(to.picture);
+  ForgetPixels(r.picture);
+  r.picture.width = r.picture.height = 0;
+  // Without pixels the copy is only the few small parts: names, findings, the summary.
+  to = r;
+  to.picture = std::move(taken);
+}
+
 bool PlainlyNative(std::span<const std::byte> text) {
   return NativeScan(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())).Plain();
 }

@@ -68,6 +68,12 @@ class ForeignReader {
 
   const ForeignResult& Result() const;
 
+  // Hands the result over to another thread's copy without copying the pixels: `to` takes
+  // the result, its old pixel buffers become the reader's room for the next decoding. The
+  // reader's own result holds no pixels until its next Read or Decode; that decoding reads
+  // only the text kept from the last Read, never the pixels handed over.
+  void HandOver(ForeignResult& to);
+
  private:
   // Decode's work on a result whose fields of the last decode are cleared.
   void DecodeChosen(const ReadOptions& options);

@@ -86,6 +86,42 @@ TEST(ReadForeign, DecodeAgainWithSwapsEqualsTheTwinFormat) {
   EXPECT_EQ(reader.Decode(swapped).description.pixels, "bgr565be");
 }
 
+// The window takes each result over by a swap: what it gets is the whole result, and the
+// reader's next decoding, written into the buffers the window gave back, is its own.
+TEST(ReadForeign, AHandedOverResultIsWholeAndTheNextDecodeStandsAlone) {
+  const auto expectSame = [](const ForeignResult& got, const ForeignResult& want) {
+    EXPECT_EQ(got.foreign, want.foreign);
+    EXPECT_EQ(got.error, want.error);
+    EXPECT_EQ(got.pictures.size(), want.pictures.size());
+    EXPECT_EQ(got.description.pixels, want.description.pixels);
+    EXPECT_EQ(got.findings.size(), want.findings.size());
+    EXPECT_EQ(got.summary, want.summary);
+    EXPECT_EQ(got.picture.width, want.picture.width);
+    EXPECT_EQ(got.picture.height, want.picture.height);
+    EXPECT_EQ(got.picture.argb, want.picture.argb);
+    EXPECT_EQ(got.picture.stored, want.picture.stored);
+  };
+  ForeignReader fresh;
+  ForeignReader reader;
+  ForeignResult shown;
+  // The window shows another picture of the same size first: its pixels go back to the reader.
+  reader.Read(Bytes(kXxd), Options("rgb565be", 2, 2));
+  reader.HandOver(shown);
+  reader.Read(Bytes(kXxd), Options("rgb565le", 2, 2));
+  reader.HandOver(shown);
+  expectSame(shown, fresh.Read(Bytes(kXxd), Options("rgb565le", 2, 2)));
+  EXPECT_EQ(reader.Result().picture.width, 0u);
+  EXPECT_TRUE(reader.Result().picture.argb.empty());
+
+  reader.Decode(Options("rgb565be", 2, 2));
+  expectSame(reader.Result(), fresh.Decode(Options("rgb565be", 2, 2)));
+  reader.HandOver(shown);
+  expectSame(shown, fresh.Result());
+  reader.Decode(Options("rgb565le", 4, 1));
+  reader.HandOver(shown);
+  expectSame(shown, fresh.Decode(Options("rgb565le", 4, 1)));
+}
+
 TEST(ReadForeign, TheSizeGivenFindsDataShortAndLong) {
   struct Case {
     std::uint32_t width;
