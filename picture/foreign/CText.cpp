@@ -2005,14 +2005,8 @@ class CTextParser final : public TokenSink {
 
   std::uint64_t Name(const Token& t) {
     if (t.text == "sizeof") {
-      const bool paren = Accept("(");
-      const Token* name = Peek();
-      if (name == nullptr || name->kind != TokenKind::Identifier) {
-        evalOk_ = false;
-        return 0;
-      }
-      ++evalAt_;
-      if (paren && !Accept(")")) evalOk_ = false;
+      const Token* name = OperandName();
+      if (name == nullptr) return 0;
       const auto found = arrayNames_.find(name->text);
       const CArray* array = found == arrayNames_.end() ? nullptr : &facts_->arrays[found->second];
       if (array == nullptr || array->ofStrings) {
@@ -2037,15 +2031,22 @@ class CTextParser final : public TokenSink {
 
   // `defined X`, `defined(X)`: 1 when a #define of X is in force.
   std::uint64_t Defined() {
+    const Token* name = OperandName();
+    return name != nullptr && defineNames_.contains(name->text) ? 1 : 0;
+  }
+
+  // The name that `sizeof` and `defined` take, bare or in parentheses; null (and the
+  // expression unreadable) where no name follows.
+  const Token* OperandName() {
     const bool paren = Accept("(");
     const Token* name = Peek();
     if (name == nullptr || name->kind != TokenKind::Identifier) {
       evalOk_ = false;
-      return 0;
+      return nullptr;
     }
     ++evalAt_;
     if (paren && !Accept(")")) evalOk_ = false;
-    return defineNames_.contains(name->text) ? 1 : 0;
+    return name;
   }
 
   Lexer lexer_;
