@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "TextBlocks.h"
+
 namespace bq::foreign {
 
 namespace {
-
-using Out = std::function<void(std::string_view)>;
 
 constexpr std::array kWritable{Layout::Tft, Layout::Image2cpp, Layout::Xbm, Layout::Xpm, Layout::Raw};
 
@@ -15,37 +15,6 @@ constexpr std::array kWritable{Layout::Tft, Layout::Image2cpp, Layout::Xbm, Layo
 // as an escape ('\\', '"') or as the start of a trigraph ('?').
 constexpr std::string_view kXpmKeys =
     "!#$%&'()*+,-./0123456789:;<=>@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_`abcdefghijklmnopqrstuvwxyz{|}~";
-
-// The text in blocks: gathered until a block is full, then handed on.
-class Text {
- public:
-  explicit Text(const Out& out) : out_(out) { buffer_.reserve(kBlock + 64); }
-  Text(const Text&) = delete;
-  Text& operator=(const Text&) = delete;
-
-  Text& operator<<(std::string_view part) {
-    buffer_.append(part);
-    if (buffer_.size() >= kBlock) Flush();
-    return *this;
-  }
-  Text& operator<<(std::uint64_t number) { return *this << std::string_view(std::to_string(number)); }
-  // "0x" and `digits` hexadecimal digits, lower case as the tools write them.
-  void Hex(std::uint32_t value, int digits) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    char text[10] = {'0', 'x'};
-    for (int i = 0; i < digits; ++i) text[2 + i] = kDigits[value >> (4 * (digits - 1 - i)) & 0xFu];
-    *this << std::string_view(text, static_cast<std::size_t>(2 + digits));
-  }
-  void Flush() {
-    if (!buffer_.empty()) out_(buffer_);
-    buffer_.clear();
-  }
-
- private:
-  static constexpr std::size_t kBlock = 1 << 16;
-  const Out& out_;
-  std::string buffer_;
-};
 
 // Values as numbers of `digits` hexadecimal digits, `perLine` to a line after `indent`,
 // separated by ", ".
@@ -243,7 +212,7 @@ std::span<const std::uint32_t> ForeignWriter::Shown() const {
   return pixels_.Shown();
 }
 
-void ForeignWriter::WriteText(const Out& out) const {
+void ForeignWriter::WriteText(const TextOut& out) const {
   Text text(out);
   switch (options_.layout) {
     case Layout::Tft: WriteTft(text, options_, width_, height_, pixels_.Bytes()); break;

@@ -41,11 +41,7 @@ constexpr std::array<std::uint8_t, 64> kBayer{
     6,  38, 60, 28, 52, 20, 62, 30, 54, 22, 3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27,
     49, 17, 57, 25, 15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
 
-// Where the error of a pixel goes: (dx, dy, weight) in sixteenths (Floyd-Steinberg) or
-// eighths (Atkinson).
-struct Spread {
-  int dx, dy, weight;
-};
+// Floyd-Steinberg in sixteenths, Atkinson in eighths (a quarter of each error dropped).
 constexpr std::array<Spread, 4> kFloydSteinberg{{{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}}};
 constexpr std::array<Spread, 6> kAtkinson{{{1, 0, 1}, {2, 0, 1}, {-1, 1, 1}, {0, 1, 1}, {1, 1, 1}, {0, 2, 1}}};
 
@@ -62,6 +58,16 @@ Channels ColourChannels(const PixelFormat& f) {
 
 }  // namespace
 
+DiffusionKernel KernelOf(Dither dither) {
+  switch (dither) {
+    case Dither::FloydSteinberg: return {kFloydSteinberg, 16};
+    case Dither::Atkinson: return {kAtkinson, 8};
+    default: return {};
+  }
+}
+
+std::uint32_t BayerThreshold(std::uint32_t x, std::uint32_t y) { return kBayer[(y % 8) * 8 + x % 8]; }
+
 void PixelWriter::Write(const ArgbPixels& picture, const PixelFormat& format, Dither dither) {
   Reduce(picture, format, dither);
   Pack(format, picture.width, picture.height);
@@ -75,7 +81,8 @@ void PixelWriter::Reduce(const ArgbPixels& picture, const PixelFormat& format, D
   // Carried errors, scaled by 16 so that sixteenths stay whole: three rows (the current
   // and two below), two pixels of margin either side.
   const std::size_t rowLength = std::size_t{picture.width} + 4;
-  const bool diffusing = dither == Dither::FloydSteinberg || dither == Dither::Atkinson;
+  const DiffusionKernel kernel = KernelOf(dither);
+  const bool diffusing = !kernel.spread.empty();
   errors_.assign(diffusing ? 3 * rowLength * 3 : 0, 0);
   const auto error = [&](std::uint32_t y, std::int64_t x, std::size_t c) -> std::int32_t& {
     return errors_[((y % 3) * rowLength + static_cast<std::size_t>(x + 2)) * 3 + c];
@@ -98,20 +105,17 @@ void PixelWriter::Reduce(const ArgbPixels& picture, const PixelFormat& format, D
           wanted += error(y, x, c) / 16;
           error(y, x, c) = 0;
         } else if (dither == Dither::Bayer) {
-          const std::int32_t step = LevelStep(ch.bits);
-          wanted += ((2 * kBayer[(y % 8) * 8 + x % 8] + 1) * step) / 128 - step / 2;
+          wanted += BayerOffset(BayerThreshold(x, y), LevelStep(ch.bits));
         }
         const std::uint32_t level = NearestLevel(wanted, ch.bits);
         widened[c] = Widen(level, ch.bits);
         value |= ((format.inverted ? Top(ch.bits) - level : level) & Top(ch.bits)) << ch.shift;
         if (!diffusing) continue;
         const std::int32_t left = (std::clamp(wanted, 0, 255) - static_cast<std::int32_t>(widened[c])) * 16;
-        const bool floyd = dither == Dither::FloydSteinberg;
-        const std::span<const Spread> spread = floyd ? std::span<const Spread>(kFloydSteinberg) : kAtkinson;
-        for (const Spread& s : spread) {
+        for (const Spread& s : kernel.spread) {
           const std::int64_t nx = std::int64_t{x} + s.dx;
           if (nx < 0 || nx >= picture.width) continue;
-          error(y + static_cast<std::uint32_t>(s.dy), nx, c) += left * s.weight / (floyd ? 16 : 8);
+          error(y + static_cast<std::uint32_t>(s.dy), nx, c) += left * s.weight / kernel.parts;
         }
       }
       std::uint32_t alpha = 0xFF;

@@ -18,6 +18,26 @@ enum class Dither : std::uint8_t {
   Bayer,           // an 8 x 8 threshold pattern added before the nearest level
 };
 
+// Where an error-diffusing dither hands a pixel's error on: to the pixel dx to the right
+// (negative: left) and dy rows below, `weight` parts of `parts`.
+struct Spread {
+  int dx, dy, weight;
+};
+struct DiffusionKernel {
+  std::span<const Spread> spread;  // empty for a dither that does not diffuse
+  int parts = 1;
+};
+DiffusionKernel KernelOf(Dither dither);
+
+// Bayer's 8 x 8 threshold of a pixel, 0 to 63: each value once in a tile, neighbours far apart.
+std::uint32_t BayerThreshold(std::uint32_t x, std::uint32_t y);
+
+// What the Bayer threshold adds to a value before the nearest level is taken, where
+// neighbouring levels lie `step` apart: from just above -step/2 to just below step/2.
+constexpr std::int32_t BayerOffset(std::uint32_t threshold, std::int32_t step) {
+  return ((2 * static_cast<std::int32_t>(threshold) + 1) * step) / 128 - step / 2;
+}
+
 // A picture of non-premultiplied 0xAARRGGBB pixels in row order.
 struct ArgbPixels {
   std::uint32_t width = 0;
