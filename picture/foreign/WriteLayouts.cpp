@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::array kWritable{Layout::Tft, Layout::Image2cpp, Layout::Xbm, Layout::Xpm, Layout::Raw};
 
+// The most colours XPM keeps when a dither is chosen: as many as a native palette holds.
+constexpr std::size_t kXpmDitheredColours = 256;
+
 // The characters that name an XPM colour: printable, and none that a C string would take
 // as an escape ('\\', '"') or as the start of a trigraph ('?').
 constexpr std::string_view kXpmKeys =
@@ -199,9 +202,19 @@ void ForeignWriter::PrepareXpm() {
   std::sort(colours_.begin(), colours_.end());
   colours_.erase(std::unique(colours_.begin(), colours_.end()), colours_.end());
   indexes_.resize(prepared_.size());
-  for (std::size_t i = 0; i < prepared_.size(); ++i) {
-    indexes_[i] = static_cast<std::uint32_t>(std::lower_bound(colours_.begin(), colours_.end(), prepared_[i]) -
-                                             colours_.begin());
+  if (options_.dither != Dither::None && colours_.size() > kXpmDitheredColours) {
+    const Reduced& reduced =
+        reduction_.ToPalette(ArgbPixels{width_, height_, prepared_}, kXpmDitheredColours, options_.dither);
+    colours_ = reduced.palette;
+    for (std::size_t i = 0; i < prepared_.size(); ++i) {
+      indexes_[i] = reduced.indexes[i];
+      prepared_[i] = colours_[indexes_[i]];
+    }
+  } else {
+    for (std::size_t i = 0; i < prepared_.size(); ++i) {
+      indexes_[i] = static_cast<std::uint32_t>(std::lower_bound(colours_.begin(), colours_.end(), prepared_[i]) -
+                                               colours_.begin());
+    }
   }
   charsPerPixel_ = 1;
   for (std::uint64_t reach = kXpmKeys.size(); reach < colours_.size(); reach *= kXpmKeys.size()) ++charsPerPixel_;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Foreign.h"
+#include "Reduce.h"
 #include "WritePixels.h"
 
 namespace bq::foreign {
@@ -66,6 +67,7 @@ class ForeignWriter {
   // is laid over it; without, a format with alpha keeps it (XPM: below half opacity is
   // "None", the rest opaque), and a format without alpha takes pixels of half opacity and
   // more as opaque and refuses the picture when any is below, as the native encoder does.
+  // XPM with a dither other than none keeps at most 256 colours.
   WriteResult Prepare(const ArgbPixels& picture, const WriteOptions& options);
 
   // After a Prepare without refusal: the file's text, in blocks.
@@ -87,6 +89,7 @@ class ForeignWriter {
   std::vector<std::uint32_t> colours_;
   std::vector<std::uint32_t> indexes_;
   std::uint32_t charsPerPixel_ = 1;
+  ColourReduction reduction_;
 };
 
 }  // namespace bq::foreign

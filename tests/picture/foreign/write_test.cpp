@@ -3,6 +3,7 @@
 // each output compiled as C99 against a stand-in of the libraries' declarations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -162,6 +163,31 @@ TEST(ForeignWrite, DithersSpreadALevelBetweenTwoOverTheArea) {
     } else {
       const double share = static_cast<double>(white) / static_cast<double>(grey.size());
       EXPECT_NEAR(share, dither == Dither::Atkinson ? 0.18 : 64.0 / 255, 0.03) << static_cast<int>(dither);
+    }
+  }
+}
+
+TEST(ForeignWrite, XpmKeepsEveryColourUnlessADitherIsChosen) {
+  const Size size{37, 11};
+  const std::vector<std::uint32_t> gradient = Gradient(size);
+  const std::size_t colours = [&] {
+    std::vector<std::uint32_t> sorted = gradient;
+    std::sort(sorted.begin(), sorted.end());
+    return static_cast<std::size_t>(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
+  }();
+  ASSERT_GT(colours, 256u);
+  ForeignWriter writer;
+  ForeignReader reader;
+  for (const Dither dither : {Dither::None, Dither::FloydSteinberg}) {
+    WriteOptions options;
+    options.layout = Layout::Xpm;
+    options.dither = dither;
+    ASSERT_EQ(writer.Prepare({size.width, size.height, gradient}, options).refusal, WriteRefusal::None);
+    const ForeignResult& r = ReadBack(reader, TextOf(writer));
+    EXPECT_EQ(r.description.palette.size(), dither == Dither::None ? colours : 256u);
+    EXPECT_TRUE(std::equal(r.picture.argb.begin(), r.picture.argb.end(), writer.Shown().begin(), writer.Shown().end()));
+    if (dither == Dither::None) {
+      EXPECT_EQ(r.picture.argb, gradient);
     }
   }
 }
