@@ -128,7 +128,7 @@ int ParseLayoutArgs(const Arguments& given, EncodeArgs& args) {
   for (const foreign::Layout layout : foreign::WritableLayouts()) {
     if (name == foreign::LayoutName(layout)) args.layout = layout;
   }
-  if (name == "lvgl-v8" || name == "lvgl-v9") {
+  if (name == "lvgl-v9") {
     return UsageError("--layout " + name + ": dieses Layout kann encode noch nicht schreiben (bekannt: " +
                       WritableLayoutNames() + ")");
   }
@@ -490,7 +490,8 @@ class WholePicture : public RowSink {
   std::vector<std::uint32_t> argb_;
 };
 
-std::string LayoutRefusalText(const foreign::WriteResult& r) {
+std::string LayoutRefusalText(const foreign::WriteResult& r, const foreign::ArgbPixels& picture,
+                              foreign::Layout layout) {
   switch (r.refusal) {
     case foreign::WriteRefusal::None: return "";
     case foreign::WriteRefusal::NoPixels: return "Bild ohne Pixel";
@@ -499,6 +500,10 @@ std::string LayoutRefusalText(const foreign::WriteResult& r) {
     case foreign::WriteRefusal::Transparent:
       return "Das Bild hat " + std::to_string(r.transparent) + " durchsichtige Pixel, und " + r.pixels +
              " hat kein Alpha; mit --background FARBE werden alle Pixel auf diese Farbe gelegt";
+    case foreign::WriteRefusal::SideTooLarge:
+      return "Bild zu groß für " + std::string(foreign::LayoutName(layout)) + ": " + std::to_string(picture.width) +
+             " x " + std::to_string(picture.height) + " Pixel, Breite und Höhe sind höchstens " +
+             std::to_string(r.mostSide);
   }
   return "";
 }
@@ -521,7 +526,9 @@ int EncodeLayoutOne(foreign::ForeignWriter& writer, WholePicture& picture, const
   foreign::WriteOptions options = args.write;
   options.name = name;
   const foreign::WriteResult result = writer.Prepare(picture.Pixels(), options);
-  if (result.refusal != foreign::WriteRefusal::None) return Fail(what + ": " + LayoutRefusalText(result));
+  if (result.refusal != foreign::WriteRefusal::None) {
+    return Fail(what + ": " + LayoutRefusalText(result, picture.Pixels(), options.layout));
+  }
   const std::string written = WriteOutput(output, [&writer](const auto& put) { writer.WriteText(put); });
   return written.empty() ? kExitOk : Fail(written);
 }

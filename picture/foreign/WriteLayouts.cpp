@@ -9,7 +9,7 @@ namespace bq::foreign {
 
 namespace {
 
-constexpr std::array kWritable{Layout::Tft, Layout::Image2cpp, Layout::Xbm, Layout::Xpm, Layout::Raw};
+constexpr std::array kWritable{Layout::Tft, Layout::Image2cpp, Layout::Xbm, Layout::Xpm, Layout::Raw, Layout::LvglV8};
 
 // The most colours XPM keeps when a dither is chosen: as many as a native palette holds.
 constexpr std::size_t kXpmDitheredColours = 256;
@@ -139,11 +139,13 @@ std::vector<std::string_view> LayoutPixelNames(Layout layout) {
       }
       return names;
     }
+    case Layout::LvglV8: return {Lvgl8PixelNames().begin(), Lvgl8PixelNames().end()};
     default: return {};
   }
 }
 
 std::optional<std::string_view> PixelsFor(Layout layout, std::string_view given) {
+  if (layout == Layout::LvglV8) return Lvgl8PixelsFor(given);
   // The layouts' own words where they mean one of the table's rows.
   if (given == "RGB565" && (layout == Layout::Tft || layout == Layout::Raw)) given = "rgb565le";
   for (const std::string_view name : LayoutPixelNames(layout)) {
@@ -169,9 +171,15 @@ WriteResult ForeignWriter::Prepare(const ArgbPixels& picture, const WriteOptions
     result.refusal = WriteRefusal::TooLarge;
     return result;
   }
+  if (options_.layout == Layout::LvglV8 && std::max(width_, height_) > kLvgl8MostSide) {
+    result.refusal = WriteRefusal::SideTooLarge;
+    result.mostSide = kLvgl8MostSide;
+    return result;
+  }
   const bool xpm = options_.layout == Layout::Xpm;
   format_ = xpm ? *FindPixelFormat("rgb0") : *FindPixelFormat(options_.pixels);
-  const bool keepsAlpha = !IsOpaqueFormat(format_);
+  // An indexed format keeps alpha in its palette.
+  const bool keepsAlpha = !IsOpaqueFormat(format_) || format_.kind == PixelKind::Indexed;
   prepared_.resize(static_cast<std::size_t>(count));
   for (std::size_t i = 0; i < prepared_.size(); ++i) {
     const std::uint32_t argb = picture.argb[i];
@@ -191,6 +199,8 @@ WriteResult ForeignWriter::Prepare(const ArgbPixels& picture, const WriteOptions
   }
   if (xpm) {
     PrepareXpm();
+  } else if (options_.layout == Layout::LvglV8) {
+    lvgl8_.Prepare(ArgbPixels{width_, height_, prepared_}, options_.pixels, options_.dither);
   } else {
     pixels_.Write(ArgbPixels{width_, height_, prepared_}, format_, options_.dither);
   }
@@ -222,6 +232,7 @@ void ForeignWriter::PrepareXpm() {
 
 std::span<const std::uint32_t> ForeignWriter::Shown() const {
   if (options_.layout == Layout::Xpm) return prepared_;
+  if (options_.layout == Layout::LvglV8) return lvgl8_.Shown();
   return pixels_.Shown();
 }
 
@@ -232,6 +243,7 @@ void ForeignWriter::WriteText(const TextOut& out) const {
     case Layout::Image2cpp: WriteImage2cpp(text, options_, width_, height_, pixels_.Bytes()); break;
     case Layout::Xbm: WriteXbm(text, options_, width_, height_, pixels_.Bytes()); break;
     case Layout::Raw: WriteRaw(text, options_, width_, height_, pixels_.Bytes()); break;
+    case Layout::LvglV8: lvgl8_.WriteText(text, options_.name); break;
     case Layout::Xpm: {
       text << "/* XPM */\n";
       text << "static const char *" << options_.name << "[] = {\n";
