@@ -187,13 +187,15 @@ WriteResult ForeignWriter::Prepare(const ArgbPixels& picture, const WriteOptions
     result.transparent += transparent ? 1 : 0;
     if (options_.background) {
       prepared_[i] = OverBackground(argb, *options_.background);
+    } else if (options_.key) {
+      prepared_[i] = 0xFF000000u | (transparent ? *options_.key : argb);
     } else if (keepsAlpha) {
       prepared_[i] = argb;
     } else {
       prepared_[i] = transparent ? 0 : argb | 0xFF000000u;
     }
   }
-  if (!options_.background && !keepsAlpha && !xpm && result.transparent != 0) {
+  if (!options_.background && !options_.key && !keepsAlpha && !xpm && result.transparent != 0) {
     result.refusal = WriteRefusal::Transparent;
     return result;
   }

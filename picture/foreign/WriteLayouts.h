@@ -35,6 +35,8 @@ struct WriteOptions {
   Dither dither = Dither::None;
   // 0xRRGGBB: every pixel laid over this colour, the result opaque; none: see Prepare.
   std::optional<std::uint32_t> background;
+  // 0xRRGGBB: pixels below half opacity take this colour, the others are opaque.
+  std::optional<std::uint32_t> key;
   std::string name = "bild";  // the array's name, a C identifier
 };
 
@@ -68,10 +70,12 @@ struct WriteResult {
 class ForeignWriter {
  public:
   // Brings the picture to the layout's format. Transparency: with a background every pixel
-  // is laid over it; without, a format with alpha keeps it (an indexed one in its palette;
-  // XPM: below half opacity is "None", the rest opaque), and a format without alpha takes
-  // pixels of half opacity and more as opaque and refuses the picture when any is below, as
-  // the native encoder does. XPM with a dither other than none keeps at most 256 colours.
+  // is laid over it; with a key, pixels below half opacity take the key and the rest are
+  // opaque, as in the native encoder; without either, a format with alpha keeps it (an
+  // indexed one in its palette; XPM: below half opacity is "None", the rest opaque), and a
+  // format without alpha takes pixels of half opacity and more as opaque and refuses the
+  // picture when any is below, as the native encoder does. XPM with a dither other than
+  // none keeps at most 256 colours.
   WriteResult Prepare(const ArgbPixels& picture, const WriteOptions& options);
 
   // After a Prepare without refusal: the file's text, in blocks.

@@ -114,6 +114,12 @@ TEST(CliLayout, RefusalsSayWhyAndWriteNothing) {
       {{"--layout", "lvgl-v8", "--pixels", "rgb24"},
        2,
        "--pixels rgb24: das Layout lvgl-v8 schreibt rgb565le, lvgl-argb8565, lvgl-i1"},
+      {{"--layout", "tft", "--key", "weiß"},
+       2,
+       "--key: ein Farbwort von 0 bis 0xFFFF oder eine Farbe als #RRGGBB, nicht weiß"},
+      {{"--layout", "tft", "--key", "0xF81F", "--background", "#000000"},
+       2,
+       "--key und --background schließen einander aus"},
       {{"--layout", "tft", "--pixels", "rgb24"}, 2, "--pixels rgb24: das Layout tft schreibt rgb565le, rgb565be"},
       {{"--layout", "xbm", "--colors", "4"}, 2, "--colors gilt nicht mit --layout"},
       {{"--layout", "tft", "--background", "weiß"}, 2, "--background: eine Farbe als #RRGGBB oder 0xRRGGBB"},
@@ -121,6 +127,7 @@ TEST(CliLayout, RefusalsSayWhyAndWriteNothing) {
       {{"--dither", "bayer", "--colors", "4"}, 2, "--dither bayer nur mit --layout"},
       {{"--layout", "tft"}, 1, "Das Bild hat 9 durchsichtige Pixel, und rgb565le hat kein Alpha; mit --background"},
       {{"--layout", "lvgl-v8"}, 1, "Das Bild hat 9 durchsichtige Pixel, und rgb565le hat kein Alpha; mit --background"},
+      {{"--layout", "raw", "--pixels", "rgb24"}, 1, "mit --key FARBE bekommen die durchsichtigen diese Farbe"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"encode"};
@@ -142,6 +149,24 @@ TEST(CliLayout, RefusalsSayWhyAndWriteNothing) {
             std::string::npos)
       << tooWide.err;
   EXPECT_FALSE(fs::exists(dir / "wide.c"));
+}
+
+TEST(CliLayout, TransparentPixelsTakeTheKeyAsAColourWordOrAsRgb) {
+  const TempFolder dir;
+  const std::string picture = WritePng(dir / "picture.png", Colours::Any);
+  // 0xF81F is the native colour word the viewer shows as (248, 0, 248).
+  for (const auto& [key, colour] : {std::pair{"0xF81F", 0xFFF800F8u}, std::pair{"#FF00FF", 0xFFFF00FFu}}) {
+    const Result encoded =
+        RunCli({"encode", "--layout", "raw", "--pixels", "rgb24", "--key", key, "--force", picture, dir / "out.c"});
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+    ASSERT_EQ(RunCli({"render", dir / "out.c", dir / "back.png"}).exitCode, 0);
+    const QImage source = Argb(picture), back = Argb(dir / "back.png");
+    for (int y = 0; y < source.height(); ++y) {
+      for (int x = 0; x < source.width(); ++x) {
+        EXPECT_EQ(back.pixel(x, y), x == y ? colour : source.pixel(x, y)) << key << " " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(CliLayout, OutputsGoToFilesDirectoriesAndStandardOutputAsEncodesDo) {

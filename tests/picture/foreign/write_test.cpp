@@ -340,6 +340,22 @@ TEST(ForeignWrite, TransparencyIsKeptLaidOverTheBackgroundOrRefused) {
   }
 }
 
+TEST(ForeignWrite, AKeyColourTakesTheTransparentPixelsAndMakesTheRestOpaque) {
+  const std::vector<std::uint32_t> picture{0xFFFF0000, 0x8000FF00, 0x7F0000FF};
+  ForeignWriter writer;
+  for (const auto& [layout, pixels] : {std::pair{Layout::Raw, "rgb24"}, std::pair{Layout::Raw, "rgba"},
+                                       std::pair{Layout::LvglV8, "lvgl-i4"}, std::pair{Layout::Xpm, "xpm"}}) {
+    WriteOptions options;
+    options.layout = layout;
+    options.pixels = pixels;
+    options.key = 0xFF00FF;
+    ASSERT_EQ(writer.Prepare({3, 1, picture}, options).refusal, WriteRefusal::None) << pixels;
+    EXPECT_EQ(std::vector<std::uint32_t>(writer.Shown().begin(), writer.Shown().end()),
+              (std::vector<std::uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFFFF00FF}))
+        << pixels;
+  }
+}
+
 TEST(ForeignWrite, Lvgl8RefusesASideItsHeaderCannotHold) {
   ForeignWriter writer;
   WriteOptions options;
