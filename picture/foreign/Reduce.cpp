@@ -141,16 +141,9 @@ std::uint8_t ColourReduction::IndexOfWord(Color16 word) {
 // transparent entry and neither take nor hand on any error.
 void ColourReduction::MapToPalette(const ArgbPixels& picture, Dither dither) {
   const std::uint8_t transparentIndex = static_cast<std::uint8_t>(reduced_.palette.size() - 1);
-  const DiffusionKernel kernel = KernelOf(dither);
-  const bool diffusing = !kernel.spread.empty();
+  errors_.Start(dither, picture.width, 3);
+  const bool diffusing = errors_.Diffusing();
   const std::int32_t step = dither == Dither::Bayer ? PaletteStep({reduced_.palette.data(), words_.size()}) : 0;
-  // Carried errors in parts of the kernel: three rows (the current and two below), two
-  // pixels of margin either side, three channels.
-  const std::size_t rowLength = std::size_t{picture.width} + 4;
-  errors_.assign(diffusing ? 3 * rowLength * 3 : 0, 0);
-  const auto error = [&](std::uint32_t y, std::int64_t x, std::size_t c) -> std::int32_t& {
-    return errors_[((y % 3) * rowLength + static_cast<std::size_t>(x + 2)) * 3 + c];
-  };
   std::size_t i = 0;
   for (std::uint32_t y = 0; y < picture.height; ++y) {
     for (std::uint32_t x = 0; x < picture.width; ++x, ++i) {
@@ -158,14 +151,13 @@ void ColourReduction::MapToPalette(const ArgbPixels& picture, Dither dither) {
       if (IsTransparent(argb)) {
         reduced_.indexes[i] = transparentIndex;
         // The error handed here is dropped, or the row that next takes these cells would get it.
-        for (std::size_t c = 0; diffusing && c < 3; ++c) error(y, x, c) = 0;
+        for (std::size_t c = 0; diffusing && c < 3; ++c) errors_.Take(x, y, c);
         continue;
       }
       std::array<std::int32_t, 3> wanted = ChannelsOf(argb);
       for (std::size_t c = 0; c < 3; ++c) {
         if (diffusing) {
-          wanted[c] += error(y, x, c) / kernel.parts;
-          error(y, x, c) = 0;
+          wanted[c] += errors_.Take(x, y, c);
         } else if (step != 0) {
           wanted[c] += BayerOffset(BayerThreshold(x, y), step);
         }
@@ -175,14 +167,7 @@ void ColourReduction::MapToPalette(const ArgbPixels& picture, Dither dither) {
       reduced_.indexes[i] = index;
       if (!diffusing) continue;
       const std::array<std::int32_t, 3> from = ChannelsOf(clamped), got = ChannelsOf(reduced_.palette[index]);
-      for (std::size_t c = 0; c < 3; ++c) {
-        const std::int32_t left = from[c] - got[c];
-        for (const Spread& s : kernel.spread) {
-          const std::int64_t nx = std::int64_t{x} + s.dx;
-          if (nx < 0 || nx >= picture.width) continue;
-          error(y + static_cast<std::uint32_t>(s.dy), nx, c) += left * s.weight;
-        }
-      }
+      for (std::size_t c = 0; c < 3; ++c) errors_.Hand(x, y, c, from[c] - got[c]);
     }
   }
 }

@@ -46,8 +46,8 @@ class ColourReduction {
   WordTable<std::uint32_t, 0> counts_;       // opaque pixels per colour word
   WordTable<std::int16_t, -1> indexOfWord_;  // a palette word's index
   NearestColor nearest_;
-  std::vector<Color16> words_;        // the palette's colour words, without the transparent entry
-  std::vector<std::int32_t> errors_;  // carried errors of three rows
+  std::vector<Color16> words_;  // the palette's colour words, without the transparent entry
+  CarriedErrors errors_;
   std::vector<std::uint32_t> levelSource_;
   PixelWriter levels_;
 };

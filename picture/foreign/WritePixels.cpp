@@ -56,14 +56,21 @@ Channels ColourChannels(const PixelFormat& f) {
   return Channels{{f.red, {}, {}}, 1};
 }
 
-}  // namespace
-
 DiffusionKernel KernelOf(Dither dither) {
   switch (dither) {
     case Dither::FloydSteinberg: return {kFloydSteinberg, 16};
     case Dither::Atkinson: return {kAtkinson, 8};
     default: return {};
   }
+}
+
+}  // namespace
+
+void CarriedErrors::Start(Dither dither, std::uint32_t width, std::size_t channels) {
+  kernel_ = KernelOf(dither);
+  width_ = width;
+  channels_ = channels;
+  cells_.assign(Diffusing() ? 3 * (std::size_t{width} + 4) * channels : 0, 0);
 }
 
 std::uint32_t BayerThreshold(std::uint32_t x, std::uint32_t y) { return kBayer[(y % 8) * 8 + x % 8]; }
@@ -78,15 +85,8 @@ void PixelWriter::Reduce(const ArgbPixels& picture, const PixelFormat& format, D
   values_.resize(pixels);
   shown_.resize(pixels);
   const Channels channels = ColourChannels(format);
-  // Carried errors, scaled by 16 so that sixteenths stay whole: three rows (the current
-  // and two below), two pixels of margin either side.
-  const std::size_t rowLength = std::size_t{picture.width} + 4;
-  const DiffusionKernel kernel = KernelOf(dither);
-  const bool diffusing = !kernel.spread.empty();
-  errors_.assign(diffusing ? 3 * rowLength * 3 : 0, 0);
-  const auto error = [&](std::uint32_t y, std::int64_t x, std::size_t c) -> std::int32_t& {
-    return errors_[((y % 3) * rowLength + static_cast<std::size_t>(x + 2)) * 3 + c];
-  };
+  errors_.Start(dither, picture.width, channels.count);
+  const bool diffusing = errors_.Diffusing();
   std::size_t i = 0;
   for (std::uint32_t y = 0; y < picture.height; ++y) {
     for (std::uint32_t x = 0; x < picture.width; ++x, ++i) {
@@ -102,8 +102,7 @@ void PixelWriter::Reduce(const ArgbPixels& picture, const PixelFormat& format, D
         const Channel ch = channels.colour[c];
         std::int32_t wanted = source[c];
         if (diffusing) {
-          wanted += error(y, x, c) / 16;
-          error(y, x, c) = 0;
+          wanted += errors_.Take(x, y, c);
         } else if (dither == Dither::Bayer) {
           wanted += BayerOffset(BayerThreshold(x, y), LevelStep(ch.bits));
         }
@@ -111,12 +110,7 @@ void PixelWriter::Reduce(const ArgbPixels& picture, const PixelFormat& format, D
         widened[c] = Widen(level, ch.bits);
         value |= ((format.inverted ? Top(ch.bits) - level : level) & Top(ch.bits)) << ch.shift;
         if (!diffusing) continue;
-        const std::int32_t left = (std::clamp(wanted, 0, 255) - static_cast<std::int32_t>(widened[c])) * 16;
-        for (const Spread& s : kernel.spread) {
-          const std::int64_t nx = std::int64_t{x} + s.dx;
-          if (nx < 0 || nx >= picture.width) continue;
-          error(y + static_cast<std::uint32_t>(s.dy), nx, c) += left * s.weight / kernel.parts;
-        }
+        errors_.Hand(x, y, c, std::clamp(wanted, 0, 255) - static_cast<std::int32_t>(widened[c]));
       }
       std::uint32_t alpha = 0xFF;
       if (format.alpha.bits != 0) {
