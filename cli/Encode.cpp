@@ -121,6 +121,16 @@ std::optional<std::uint32_t> ParseColour(std::string_view text) {
   return colour;
 }
 
+// --key with a layout: a colour word as the native encoder takes it, meaning the colour the
+// viewer shows for it, or a colour as #RRGGBB.
+std::optional<std::uint32_t> ParseLayoutKey(std::string_view text) {
+  if (const std::optional<int> word = ParseNumber(text, 0, 0xFFFF)) {
+    return ToArgb(EntryToColor(Color16ToEntry(static_cast<Color16>(*word)))) & 0xFFFFFFu;
+  }
+  if (!text.starts_with("#")) return std::nullopt;
+  return ParseColour(text);
+}
+
 // The options of --layout into args.write; the native encoder's own options are refused.
 int ParseLayoutArgs(const Arguments& given, EncodeArgs& args) {
   const auto value = [&given](const char* name) { return given.options.at(name); };
@@ -128,13 +138,13 @@ int ParseLayoutArgs(const Arguments& given, EncodeArgs& args) {
   for (const foreign::Layout layout : foreign::WritableLayouts()) {
     if (name == foreign::LayoutName(layout)) args.layout = layout;
   }
-  if (name == "lvgl-v8" || name == "lvgl-v9") {
+  if (name == "lvgl-v9") {
     return UsageError("--layout " + name + ": dieses Layout kann encode noch nicht schreiben (bekannt: " +
                       WritableLayoutNames() + ")");
   }
   if (!args.layout) return UsageError("--layout: unbekanntes Layout: " + name + " (bekannt: " + WritableLayoutNames() + ")");
   args.write.layout = *args.layout;
-  for (const char* nativeOnly : {"--plain", "--coded", "--colors", "--key", "--line", "--verbose"}) {
+  for (const char* nativeOnly : {"--plain", "--coded", "--colors", "--line", "--verbose"}) {
     if (given.Has(nativeOnly)) return UsageError(std::string(nativeOnly) + " gilt nicht mit --layout");
   }
   if (given.Has("--pixels")) {
@@ -156,6 +166,13 @@ int ParseLayoutArgs(const Arguments& given, EncodeArgs& args) {
     args.write.background = ParseColour(value("--background"));
     if (!args.write.background) {
       return UsageError("--background: eine Farbe als #RRGGBB oder 0xRRGGBB, nicht " + value("--background"));
+    }
+  }
+  if (given.Has("--key")) {
+    if (given.Has("--background")) return UsageError("--key und --background schließen einander aus");
+    args.write.key = ParseLayoutKey(value("--key"));
+    if (!args.write.key) {
+      return UsageError("--key: ein Farbwort von 0 bis 0xFFFF oder eine Farbe als #RRGGBB, nicht " + value("--key"));
     }
   }
   return kExitOk;
@@ -187,7 +204,7 @@ int ParseArgs(const Arguments& given, EncodeArgs& args) {
     if (!n) return UsageError("--colors: eine Zahl von 2 bis 256, nicht " + value("--colors"));
     args.options.Colors = *n;
   }
-  if (given.Has("--key")) {
+  if (given.Has("--key") && !args.layout) {
     const std::optional<int> n = ParseNumber(value("--key"), 0, 0xFFFF);
     if (!n) return UsageError("--key: ein Farbwort von 0 bis 0xFFFF, nicht " + value("--key"));
     args.options.Key = static_cast<Color16>(*n);
@@ -490,7 +507,8 @@ class WholePicture : public RowSink {
   std::vector<std::uint32_t> argb_;
 };
 
-std::string LayoutRefusalText(const foreign::WriteResult& r) {
+std::string LayoutRefusalText(const foreign::WriteResult& r, const foreign::ArgbPixels& picture,
+                              foreign::Layout layout) {
   switch (r.refusal) {
     case foreign::WriteRefusal::None: return "";
     case foreign::WriteRefusal::NoPixels: return "Bild ohne Pixel";
@@ -498,7 +516,12 @@ std::string LayoutRefusalText(const foreign::WriteResult& r) {
       return "Bild zu groß, höchstens " + std::to_string(foreign::kMaxForeignPixels) + " Pixel";
     case foreign::WriteRefusal::Transparent:
       return "Das Bild hat " + std::to_string(r.transparent) + " durchsichtige Pixel, und " + r.pixels +
-             " hat kein Alpha; mit --background FARBE werden alle Pixel auf diese Farbe gelegt";
+             " hat kein Alpha; mit --background FARBE werden alle Pixel auf diese Farbe gelegt, mit --key FARBE "
+             "bekommen die durchsichtigen diese Farbe";
+    case foreign::WriteRefusal::SideTooLarge:
+      return "Bild zu groß für " + std::string(foreign::LayoutName(layout)) + ": " + std::to_string(picture.width) +
+             " x " + std::to_string(picture.height) + " Pixel, Breite und Höhe sind höchstens " +
+             std::to_string(r.mostSide);
   }
   return "";
 }
@@ -521,7 +544,9 @@ int EncodeLayoutOne(foreign::ForeignWriter& writer, WholePicture& picture, const
   foreign::WriteOptions options = args.write;
   options.name = name;
   const foreign::WriteResult result = writer.Prepare(picture.Pixels(), options);
-  if (result.refusal != foreign::WriteRefusal::None) return Fail(what + ": " + LayoutRefusalText(result));
+  if (result.refusal != foreign::WriteRefusal::None) {
+    return Fail(what + ": " + LayoutRefusalText(result, picture.Pixels(), options.layout));
+  }
   const std::string written = WriteOutput(output, [&writer](const auto& put) { writer.WriteText(put); });
   return written.empty() ? kExitOk : Fail(written);
 }

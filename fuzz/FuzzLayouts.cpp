@@ -51,7 +51,11 @@ std::string RunLayoutInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string_view> names = foreign::LayoutPixelNames(options.layout);
   options.pixels = std::string(names[data[1] % names.size()]);
   options.dither = static_cast<foreign::Dither>(data[2] % 4);
-  if (data[2] & 0x80) options.background = std::uint32_t{data[3]} * 0x010101u;
+  if (data[2] & 0x80) {
+    options.background = std::uint32_t{data[3]} * 0x010101u;
+  } else if (data[2] & 0x40) {
+    options.key = std::uint32_t{data[3]} * 0x030507u & 0xFFFFFFu;
+  }
   options.name = "fuzz";
   const std::uint32_t width = 1 + data[4] % kMostSide;
   const std::uint32_t height = 1 + data[5] % kMostSide;
@@ -60,7 +64,8 @@ std::string RunLayoutInput(const std::uint8_t* data, std::size_t size) {
   const foreign::WriteResult written = Writer().Prepare({width, height, pixels}, options);
   if (written.refusal == foreign::WriteRefusal::Transparent) {
     const bool anyTransparent = std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p >> 24 < 0x80; });
-    return anyTransparent && !options.background ? "" : "refused as transparent without a transparent pixel";
+    return anyTransparent && !options.background && !options.key ? ""
+                                                                 : "refused as transparent without a transparent pixel";
   }
   if (written.refusal != foreign::WriteRefusal::None) return "refused a picture of " + std::to_string(width) + " x " + std::to_string(height);
   std::string text;

@@ -3,7 +3,9 @@
 // each output compiled as C99 against a stand-in of the libraries' declarations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -25,7 +27,8 @@ struct Size {
 constexpr Size kSizes[] = {{1, 1}, {5, 3}, {8, 8}, {13, 9}, {16, 2}, {3, 17}, {24, 16}};
 
 // A picture the format holds exactly: random bytes of the format as the reader shows them.
-// XPM holds any colour, and transparency as none.
+// XPM holds any colour, and transparency as none; an indexed format as many colours of any
+// alpha as its palette has entries.
 std::vector<std::uint32_t> HeldPicture(std::string_view pixels, Size size, std::mt19937& random) {
   const std::size_t count = std::size_t{size.width} * size.height;
   std::vector<std::uint32_t> argb(count);
@@ -34,6 +37,12 @@ std::vector<std::uint32_t> HeldPicture(std::string_view pixels, Size size, std::
     return argb;
   }
   const PixelFormat format = *FindPixelFormat(pixels);
+  if (format.kind == PixelKind::Indexed) {
+    std::vector<std::uint32_t> palette(std::size_t{1} << format.bitsPerPixel);
+    for (std::uint32_t& colour : palette) colour = static_cast<std::uint32_t>(random());
+    for (std::uint32_t& p : argb) p = palette[random() % palette.size()];
+    return argb;
+  }
   Description d;
   d.width = size.width;
   d.height = size.height;
@@ -166,6 +175,134 @@ TEST(ForeignWrite, DithersSpreadALevelBetweenTwoOverTheArea) {
   }
 }
 
+// A ramp from black to white, the same in every row: more greys than any palette below 256.
+std::vector<std::uint32_t> GreyRamp(Size size) {
+  std::vector<std::uint32_t> argb;
+  for (std::uint32_t y = 0; y < size.height; ++y) {
+    for (std::uint32_t x = 0; x < size.width; ++x)
+      argb.push_back(0xFF000000u | (x * 255 / (size.width - 1)) * 0x010101u);
+  }
+  return argb;
+}
+
+double MeanGrey(std::span<const std::uint32_t> argb, Size size, std::uint32_t fromX, std::uint32_t toX) {
+  double sum = 0;
+  std::size_t count = 0;
+  for (std::uint32_t y = 0; y < size.height; ++y) {
+    for (std::uint32_t x = fromX; x < toX; ++x, ++count) sum += argb[std::size_t{y} * size.width + x] & 0xFF;
+  }
+  return sum / static_cast<double>(count);
+}
+
+TEST(ForeignWrite, PaletteDithersKeepTheGreyOfAnAreaWhereTheNearestColourCannot) {
+  // Into a palette of two the ramp's dark half has one colour without a dither; a dither
+  // mixes the two so that the area keeps its mean grey, Bayer by a pattern of 8 rows.
+  const Size size{256, 32};
+  const std::vector<std::uint32_t> ramp = GreyRamp(size);
+  const double wanted = MeanGrey(ramp, size, 64, 128);
+  ForeignWriter writer;
+  for (const Dither dither : {Dither::None, Dither::FloydSteinberg, Dither::Atkinson, Dither::Bayer}) {
+    SCOPED_TRACE(static_cast<int>(dither));
+    WriteOptions options;
+    options.layout = Layout::LvglV8;
+    options.pixels = "lvgl-i1";
+    options.dither = dither;
+    ASSERT_EQ(writer.Prepare({size.width, size.height, ramp}, options).refusal, WriteRefusal::None);
+    const std::span<const std::uint32_t> shown = writer.Shown();
+    std::vector<std::uint32_t> colours(shown.begin(), shown.end());
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    ASSERT_EQ(colours.size(), 2u);
+    const double got = MeanGrey(shown, size, 64, 128);
+    if (dither == Dither::None) {
+      EXPECT_EQ(got, colours[0] & 0xFF);
+    } else {
+      EXPECT_NEAR(got, wanted, dither == Dither::Atkinson ? 12 : 4);
+    }
+    if (dither == Dither::Bayer) {
+      EXPECT_TRUE(std::equal(shown.begin(), shown.end() - 8 * size.width, shown.begin() + 8 * size.width));
+      EXPECT_FALSE(std::equal(shown.begin(), shown.begin() + size.width, shown.begin() + size.width));
+    }
+  }
+}
+
+TEST(ForeignWrite, TransparentRowsStopTheErrorsOfTheRowsAbove) {
+  // The first row's colours in two orders hand on other errors, but transparent pixels take
+  // none and hand none on: what lies below two transparent rows (as far as Atkinson's
+  // reaches) comes out the same. The palette is the same, as the colours and their counts are.
+  const Size size{16, 9};
+  std::vector<std::uint32_t> picture = Gradient(size);
+  std::fill_n(picture.begin() + size.width, 2 * size.width, 0u);
+  std::vector<std::uint32_t> reversed = picture;
+  std::reverse(reversed.begin(), reversed.begin() + size.width);
+  ForeignWriter writer;
+  for (const Dither dither : {Dither::FloydSteinberg, Dither::Atkinson}) {
+    WriteOptions options;
+    options.layout = Layout::LvglV8;
+    options.pixels = "lvgl-i4";
+    options.dither = dither;
+    ASSERT_EQ(writer.Prepare({size.width, size.height, picture}, options).refusal, WriteRefusal::None);
+    const std::vector<std::uint32_t> first(writer.Shown().begin() + 3 * size.width, writer.Shown().end());
+    ASSERT_EQ(writer.Prepare({size.width, size.height, reversed}, options).refusal, WriteRefusal::None);
+    const std::vector<std::uint32_t> second(writer.Shown().begin() + 3 * size.width, writer.Shown().end());
+    EXPECT_EQ(first, second) << static_cast<int>(dither);
+  }
+}
+
+TEST(ForeignWrite, AlphaLevelsThresholdAtHalfOrSpreadAMidAlpha) {
+  // Half opacity into 1 bit: all opaque without a dither, about half with a diffusing one,
+  // exactly half in Bayer's tile of 8 x 8, the same in every tile.
+  const Size size{32, 32};
+  const std::vector<std::uint32_t> half(size.width * size.height, 0x80123456);
+  ForeignWriter writer;
+  for (const Dither dither : {Dither::None, Dither::FloydSteinberg, Dither::Atkinson, Dither::Bayer}) {
+    SCOPED_TRACE(static_cast<int>(dither));
+    WriteOptions options;
+    options.layout = Layout::LvglV8;
+    options.pixels = "lvgl-a1";
+    options.dither = dither;
+    ASSERT_EQ(writer.Prepare({size.width, size.height, half}, options).refusal, WriteRefusal::None);
+    const std::span<const std::uint32_t> shown = writer.Shown();
+    const auto opaque = std::count(shown.begin(), shown.end(), 0xFF000000u);
+    EXPECT_EQ(opaque + std::count(shown.begin(), shown.end(), 0u), static_cast<long>(half.size()));
+    if (dither == Dither::None) {
+      EXPECT_EQ(opaque, static_cast<long>(half.size()));
+    } else if (dither == Dither::Bayer) {
+      EXPECT_EQ(opaque, static_cast<long>(half.size() / 2));
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i], shown[(i / size.width % 8) * size.width + i % size.width % 8]) << i;
+      }
+    } else {
+      EXPECT_NEAR(static_cast<double>(opaque) / static_cast<double>(half.size()), 0.5, 0.05);
+    }
+  }
+}
+
+TEST(ForeignWrite, XpmKeepsEveryColourUnlessADitherIsChosen) {
+  const Size size{37, 11};
+  const std::vector<std::uint32_t> gradient = Gradient(size);
+  const std::size_t colours = [&] {
+    std::vector<std::uint32_t> sorted = gradient;
+    std::sort(sorted.begin(), sorted.end());
+    return static_cast<std::size_t>(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
+  }();
+  ASSERT_GT(colours, 256u);
+  ForeignWriter writer;
+  ForeignReader reader;
+  for (const Dither dither : {Dither::None, Dither::FloydSteinberg}) {
+    WriteOptions options;
+    options.layout = Layout::Xpm;
+    options.dither = dither;
+    ASSERT_EQ(writer.Prepare({size.width, size.height, gradient}, options).refusal, WriteRefusal::None);
+    const ForeignResult& r = ReadBack(reader, TextOf(writer));
+    EXPECT_EQ(r.description.palette.size(), dither == Dither::None ? colours : 256u);
+    EXPECT_TRUE(std::equal(r.picture.argb.begin(), r.picture.argb.end(), writer.Shown().begin(), writer.Shown().end()));
+    if (dither == Dither::None) {
+      EXPECT_EQ(r.picture.argb, gradient);
+    }
+  }
+}
+
 TEST(ForeignWrite, TransparencyIsKeptLaidOverTheBackgroundOrRefused) {
   // Opaque red, half-transparent green, transparent blue.
   const std::vector<std::uint32_t> picture{0xFFFF0000, 0x8000FF00, 0x000000FF};
@@ -184,6 +321,10 @@ TEST(ForeignWrite, TransparencyIsKeptLaidOverTheBackgroundOrRefused) {
       {Layout::Tft, "rgb565le", std::nullopt, WriteRefusal::Transparent, {}},
       {Layout::Raw, "rgb24", 0xFFFFFF, WriteRefusal::None, {0xFFFF0000, 0xFF7FFF7F, 0xFFFFFFFF}},
       {Layout::Xpm, "xpm", 0x000000, WriteRefusal::None, {0xFFFF0000, 0xFF008000, 0xFF000000}},
+      {Layout::LvglV8, "rgb565le", std::nullopt, WriteRefusal::Transparent, {}},
+      {Layout::LvglV8, "lvgl-argb8565", std::nullopt, WriteRefusal::None, {0xFFF80000, 0x8000FC00, 0x000000F8}},
+      {Layout::LvglV8, "lvgl-i2", std::nullopt, WriteRefusal::None, picture},
+      {Layout::LvglV8, "lvgl-a4", std::nullopt, WriteRefusal::None, {0xFF000000, 0x88000000, 0}},
   };
   for (const Case& c : cases) {
     WriteOptions options;
@@ -199,6 +340,70 @@ TEST(ForeignWrite, TransparencyIsKeptLaidOverTheBackgroundOrRefused) {
   }
 }
 
+TEST(ForeignWrite, AKeyColourTakesTheTransparentPixelsAndMakesTheRestOpaque) {
+  const std::vector<std::uint32_t> picture{0xFFFF0000, 0x8000FF00, 0x7F0000FF};
+  ForeignWriter writer;
+  for (const auto& [layout, pixels] : {std::pair{Layout::Raw, "rgb24"}, std::pair{Layout::Raw, "rgba"},
+                                       std::pair{Layout::LvglV8, "lvgl-i4"}, std::pair{Layout::Xpm, "xpm"}}) {
+    WriteOptions options;
+    options.layout = layout;
+    options.pixels = pixels;
+    options.key = 0xFF00FF;
+    ASSERT_EQ(writer.Prepare({3, 1, picture}, options).refusal, WriteRefusal::None) << pixels;
+    EXPECT_EQ(std::vector<std::uint32_t>(writer.Shown().begin(), writer.Shown().end()),
+              (std::vector<std::uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFFFF00FF}))
+        << pixels;
+  }
+}
+
+TEST(ForeignWrite, Lvgl8RefusesASideItsHeaderCannotHold) {
+  ForeignWriter writer;
+  WriteOptions options;
+  options.layout = Layout::LvglV8;
+  for (const std::uint32_t side : {2047u, 2048u}) {
+    const std::vector<std::uint32_t> row(side, 0xFF000000u);
+    for (const Size size : {Size{side, 1}, Size{1, side}}) {
+      const WriteResult result = writer.Prepare({size.width, size.height, row}, options);
+      EXPECT_EQ(result.refusal, side == 2048 ? WriteRefusal::SideTooLarge : WriteRefusal::None) << side;
+      if (side == 2048) {
+        EXPECT_EQ(result.mostSide, 2047u);
+      }
+    }
+  }
+}
+
+// The 16-bit blocks of a file of LVGL 8's converter, as the text between the block's #if and
+// its #endif without the comment.
+std::string Block(const std::string& text, const std::string& condition) {
+  const std::size_t at = text.find("#if " + condition + "\n");
+  if (at == std::string::npos) return "";
+  const std::size_t rows = text.find("*/\n", at) + 3;
+  return text.substr(rows, text.find("#endif", at) - rows);
+}
+
+TEST(ForeignWrite, Lvgl8TrueColourBlocksHoldTheConverterBytes) {
+  const std::filesystem::path file =
+      std::filesystem::path(BQ_SOURCE_DIR) / "tests" / "fixtures" / "foreign" / "lvgl-v8" / "t5x3.c";
+  const std::string converted = test::ReadAll(file);
+  ForeignReader reader;
+  const ForeignResult& read = ReadBack(reader, converted);
+  ASSERT_EQ(read.error, "");
+  const std::vector<std::uint32_t> picture = read.picture.argb;
+  ForeignWriter writer;
+  WriteOptions options;
+  options.layout = Layout::LvglV8;
+  options.name = "t5x3";
+  ASSERT_EQ(writer.Prepare({5, 3, picture}, options).refusal, WriteRefusal::None);
+  const std::string written = TextOf(writer);
+  for (const char* condition :
+       {"LV_COLOR_DEPTH == 16 && LV_COLOR_16_SWAP == 0", "LV_COLOR_DEPTH == 16 && LV_COLOR_16_SWAP != 0"}) {
+    EXPECT_NE(Block(converted, condition), "");
+    EXPECT_EQ(Block(written, condition), Block(converted, condition)) << condition;
+  }
+  EXPECT_NE(written.find(".header.cf = LV_IMG_CF_TRUE_COLOR,\n"), std::string::npos);
+  EXPECT_NE(written.find(".data_size = 15 * LV_COLOR_SIZE / 8,\n  .data = t5x3_map,\n"), std::string::npos) << written;
+}
+
 TEST(ForeignWrite, PixelsTakeTheTableNamesAndTheLayoutsWords) {
   EXPECT_EQ(PixelsFor(Layout::Tft, "RGB565"), "rgb565le");
   EXPECT_EQ(PixelsFor(Layout::Tft, "rgb565be"), "rgb565be");
@@ -207,6 +412,15 @@ TEST(ForeignWrite, PixelsTakeTheTableNamesAndTheLayoutsWords) {
   EXPECT_EQ(PixelsFor(Layout::Xbm, "monob"), std::nullopt);
   EXPECT_EQ(PixelsFor(Layout::Raw, "bgr8"), "bgr8");
   EXPECT_EQ(PixelsFor(Layout::Raw, "lvgl-i4"), std::nullopt);
+  EXPECT_EQ(PixelsFor(Layout::LvglV8, "CF_INDEXED_4BIT"), "lvgl-i4");
+  EXPECT_EQ(PixelsFor(Layout::LvglV8, "LV_IMG_CF_TRUE_COLOR_ALPHA"), "lvgl-argb8565");
+  EXPECT_EQ(PixelsFor(Layout::LvglV8, "true_color"), "rgb565le");
+  EXPECT_EQ(PixelsFor(Layout::LvglV8, "CF_ALPHA_2_BIT"), "lvgl-a2");
+  EXPECT_EQ(PixelsFor(Layout::LvglV8, "RGB565"), "rgb565le");
+  EXPECT_EQ(PixelsFor(Layout::LvglV8, "pal8"), "lvgl-i8");
+  EXPECT_EQ(PixelsFor(Layout::LvglV8, "lvgl-a8"), "lvgl-a8");
+  EXPECT_EQ(PixelsFor(Layout::LvglV8, "rgb24"), std::nullopt);
+  EXPECT_EQ(PixelsFor(Layout::LvglV8, "CF_RAW"), std::nullopt);
 }
 
 // What a sketch or program that includes the array uses of it, so that nothing is unused.
@@ -216,6 +430,7 @@ std::string UseOf(Layout layout) {
     case Layout::Image2cpp: return "return logo[0];";
     case Layout::Xbm: return "return logo_bits[0] + logo_width + logo_height;";
     case Layout::Xpm: return "return logo[0][0];";
+    case Layout::LvglV8: return "return (int)logo.header.w + (int)logo.header.h + (int)logo.data_size + logo.data[0];";
     default: return "return logo[0] + (int)logo_len + (int)logo_width + (int)logo_height + logo_pixels[0];";
   }
 }
@@ -226,10 +441,26 @@ constexpr const char* kStandIn =
     "#include <stdint.h>\n"
     "#define PROGMEM __attribute__((section(\".progmem.data\")))\n";
 
+// LVGL 8's lvgl.h as far as an image descriptor needs it, for a 16-bit colour depth.
+constexpr const char* kLvgl8StandIn =
+    "#include <stdint.h>\n"
+    "#define LV_COLOR_DEPTH 16\n"
+    "#define LV_COLOR_16_SWAP 0\n"
+    "#define LV_COLOR_SIZE 16\n"
+    "#define LV_IMG_PX_SIZE_ALPHA_BYTE 3\n"
+    "#define LV_ATTRIBUTE_LARGE_CONST\n"
+    "enum { LV_IMG_CF_TRUE_COLOR = 4, LV_IMG_CF_TRUE_COLOR_ALPHA, LV_IMG_CF_TRUE_COLOR_CHROMA_KEYED,\n"
+    "  LV_IMG_CF_INDEXED_1BIT, LV_IMG_CF_INDEXED_2BIT, LV_IMG_CF_INDEXED_4BIT, LV_IMG_CF_INDEXED_8BIT,\n"
+    "  LV_IMG_CF_ALPHA_1BIT, LV_IMG_CF_ALPHA_2BIT, LV_IMG_CF_ALPHA_4BIT, LV_IMG_CF_ALPHA_8BIT };\n"
+    "typedef struct { uint32_t cf : 5; uint32_t always_zero : 3; uint32_t reserved : 2;\n"
+    "  uint32_t w : 11; uint32_t h : 11; } lv_img_header_t;\n"
+    "typedef struct { lv_img_header_t header; uint32_t data_size; const uint8_t * data; } lv_img_dsc_t;\n";
+
 TEST(ForeignWrite, EveryOutputCompilesAsC99) {
   if (std::system("gcc --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no gcc";
   test::TempFolder folder;
   std::ofstream(folder / "standin.h") << kStandIn;
+  std::ofstream(folder / "lvgl.h") << kLvgl8StandIn;
   const std::vector<std::uint32_t> picture = Gradient({5, 3});
   ForeignWriter writer;
   for (const Written& w : EveryLayoutAndFormat()) {
