@@ -3,7 +3,6 @@
 // and the load command that fills them.
 #include <QByteArray>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
@@ -13,11 +12,11 @@
 #include <optional>
 #include <vector>
 
-class QFileSystemWatcher;
 class QTimer;
 
 #include "Convert.h"
 #include "Damage.h"
+#include "FileWatch.h"
 #include "ForeignControls.h"
 #include "ForeignReading.h"
 #include "ForeignView.h"
@@ -136,14 +135,6 @@ class TForm1 : public QWidget {
   void FormResize();
   void CreateShortcuts();
 
-  // Watching the loaded file for the generator's rewrites.
-  struct FileStamp {
-    bool exists = false;
-    qint64 size = 0;
-    qint64 modifiedSeconds = 0, modifiedNanoseconds = 0;
-    qint64 changedSeconds = 0, changedNanoseconds = 0;
-    bool operator==(const FileStamp&) const = default;
-  };
   // How a load treats the zoom: the load command starts at 1:1; a reload of a changed
   // file keeps the zoom while the picture's size stays the same; another reading of a
   // foreign picture keeps the zoom factor whatever its new size.
@@ -175,12 +166,9 @@ class TForm1 : public QWidget {
   // The warning sign of the status bar: the check's findings in the file just read.
   void ShowCheckFindings();
 
-  static FileStamp StampOf(const QByteArray& path);
-  void WatchLoadedFile();
-  bool Watch(const QByteArray& path);
-  void KeepWatchingAfterFailedRead(const FileStamp& stamp);
-  void LoadedFileTouched(bool contentChanged);
+  // The loaded file changed on disk, or is gone.
   void ReloadChangedFile();
+  void ReportFileGone();
 
   // The steps of a load after a read that gave a picture, native or foreign.
   void Publish(const QByteArray& path, const FileStamp& stamp, Zoom zoom);
@@ -228,19 +216,12 @@ class TForm1 : public QWidget {
   std::uint32_t listedWidth_ = 0;
   std::uint32_t listedDigits_ = 4;
   DamageReport damage_;  // filled by every read and the pixel check after it
+  FileWatch* fileWatch_ = nullptr;  // follows the loaded file
   QImage PicBitmap_;
   tk::Rect viewRect_;
   QPoint MausRunter_{0, 0};  // where the last press on TheImage happened; X -1: no drag
   QPoint UrSize_{0, 0};      // the picture's size at the last load, the zoom's reference
   float BildFaktor_ = 0.0f;  // the zoom factor: 1.0 after every load
-
-  QByteArray loadedPath_;  // the loaded file's name as the system spells it
-  QFileSystemWatcher* watcher_ = nullptr;
-  FileStamp loadedStamp_;     // the loaded file as it was read
-  FileStamp failedStamp_;     // what stood under its name when a read of it last failed
-  bool contentChanged_ = false;  // the watcher saw the file itself change since the last read
-  bool goneReported_ = false;    // panel 2 says the file is gone
-  QElapsedTimer burstStart_;     // the first change notice of the present burst
 };
 
 }  // namespace bq
