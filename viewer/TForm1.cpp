@@ -239,7 +239,7 @@ void TForm1::Load(const QByteArray& path, Zoom zoom, FailureReport report) {
   wanted.stamp = StampOf(path);
   // A rewrite of the shown foreign file is read as the controls ask, so that a corrected
   // reading survives the generator's next run.
-  wanted.keepChoice = showsForeign_ && zoom == Zoom::KeepForSameSize && path == fileWatch_->Path();
+  wanted.keepChoice = ShowsForeign() && zoom == Zoom::KeepForSameSize && path == fileWatch_->Path();
   wanted.asked = ReadOptionsFor(path);
   wanted.options = wanted.keepChoice ? OptionsOf(Foreign->Choice()) : wanted.asked;
   Ask(wanted);
@@ -306,13 +306,13 @@ void TForm1::Complete(const Wanted& wanted, bool foreign) {
   if (foreign) {
     reading_->View().Show(foreign_);
     shownOptions_ = wanted.asked;
-    PublishForeign(wanted.keepChoice);
-    showsForeign_ = true;
-    Publish(wanted.path, wanted.stamp, wanted.zoom);
+    if (!wanted.keepChoice) PresentForeignChoice();
+    ShowForeignWidth();
+    Publish(foreign_, wanted);
     return;
   }
   // Read with the report: the reader records what it meets and reads exactly as without.
-  const ReadOutcome read = ReadSource(picture_, wanted.path.toStdString(), &damage_);
+  const ReadOutcome read = ReadSource(picture_, wanted.path.toStdString(), native_.Damage());
   if (read.Status == ReadStatus::FileError) {
     // Nothing after the read runs: panels, caption and zoom keep the last picture's values.
     if (wanted.path == fileWatch_->Path()) fileWatch_->FollowAfterFailedRead(wanted.stamp);
@@ -323,29 +323,35 @@ void TForm1::Complete(const Wanted& wanted, bool foreign) {
     }
     return;
   }
-  showsForeign_ = false;
-  Foreign->hide();
-  StaBar->SetPanelText(2, QString::fromStdString(read.Text));
-  ShowCheckFindings();
-  Publish(wanted.path, wanted.stamp, wanted.zoom);
+  native_.Loaded(QString::fromStdString(read.Text));
+  Publish(native_, wanted);
 }
 
-void TForm1::Publish(const QByteArray& path, const FileStamp& stamp, Zoom zoom) {
+void TForm1::Publish(ShownPicture& shown, const Wanted& wanted) {
+  shown_ = &shown;
+  // Hidden only now: a width typed but not yet taken is taken as the controls leave, and
+  // must find the native picture shown.
+  Foreign->setVisible(ShowsForeign());
   PixListButton->setEnabled(true);
-  const QPoint size = showsForeign_ ? QPoint(static_cast<int>(foreign_.Picture().width),
-                                             static_cast<int>(foreign_.Picture().height))
-                                    : QPoint(picture_.PicWidth, picture_.PicHeight);
-  StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(size.x()).arg(size.y()));
-  StaBar->SetPanelText(1, QStringLiteral("%1 Colors").arg(showsForeign_ ? foreign_.ColorCount()
-                                                                         : std::int64_t{picture_.ColorCount}));
-  const QString fileName = QFile::decodeName(path);
+  ShowTexts();
+  const QString fileName = QFile::decodeName(wanted.path);
   setWindowTitle(fileName);
-  SetZoomFor(size, zoom);
-  fileWatch_->Follow(path, stamp);
+  SetZoomFor(shown_->Size(), wanted.zoom);
+  fileWatch_->Follow(wanted.path, wanted.stamp);
   RememberFolderOf(fileName);
-  if (!showsForeign_ && !FitsDrawing(picture_)) tk::ShowErrorMessage(this, TooLargeText());
+  if (!shown_->FitsDrawing()) tk::ShowErrorMessage(this, shown_->TooLargeText());
   DrawPicture();
   emit SourceLoaded(fileName);
+}
+
+// Its size, its colours, what the reading found (panel 2) and what the check finds (the sign).
+void TForm1::ShowTexts() {
+  const QPoint size = shown_->Size();
+  StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(size.x()).arg(size.y()));
+  StaBar->SetPanelText(1, QStringLiteral("%1 Colors").arg(shown_->ColorCount()));
+  StaBar->SetPanelText(2, shown_->StatusText());
+  const qsizetype count = shown_->ProblemCount();
+  StaBar->SetSign(ProblemCountText(count), SignDetails(shown_->ProblemLines(kSignDetailLines), count));
 }
 
 void TForm1::SetZoomFor(QPoint size, Zoom zoom) {
@@ -362,14 +368,6 @@ void TForm1::SetZoomFor(QPoint size, Zoom zoom) {
   }
 }
 
-// The controls take the picture as read; panel 2 says what is shown, the sign what the
-// check finds.
-void TForm1::PublishForeign(bool keepChoice) {
-  if (!keepChoice) PresentForeignChoice();
-  Foreign->show();
-  ShowForeignTexts();
-}
-
 // The controls as the picture was read: the stated, given or guessed format and width.
 void TForm1::PresentForeignChoice() {
   const foreign::ForeignResult& r = foreign_.Result();
@@ -382,10 +380,7 @@ void TForm1::PresentForeignChoice() {
   Foreign->Present(OfferFor(r.pictures[r.chosen].description), shown);
 }
 
-void TForm1::ShowForeignTexts() {
-  StaBar->SetPanelText(2, foreign_.StatusText());
-  const qsizetype count = foreign_.FindingCount();
-  StaBar->SetSign(ProblemCountText(count), SignDetails(foreign_.FindingLines(kSignDetailLines), count));
+void TForm1::ShowForeignWidth() {
   if (!foreign_.Failed()) {
     Foreign->ShowWidth(
         static_cast<int>(std::min<std::uint64_t>(foreign_.Result().description.width, foreign::kMaxForeignPixels)));
@@ -428,7 +423,7 @@ void TForm1::ForeignChoiceChanged() {
   // While a file is read, the controls still belong to the picture it replaces.
   const bool loading = (reading_->Running() && running_.kind == ForeignReading::Kind::Load) ||
                        (next_ && next_->kind == ForeignReading::Kind::Load);
-  if (!showsForeign_ || loading) return;
+  if (!ShowsForeign() || loading) return;
   Wanted wanted;
   wanted.kind = ForeignReading::Kind::Decode;
   wanted.options = OptionsOf(Foreign->Choice());
@@ -437,19 +432,11 @@ void TForm1::ForeignChoiceChanged() {
 
 // The controls' reading is done: the same picture decoded anew, drawn at the same zoom.
 void TForm1::ShowDecoded() {
-  ShowForeignTexts();
-  const QPoint size(static_cast<int>(foreign_.Picture().width), static_cast<int>(foreign_.Picture().height));
-  StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(size.x()).arg(size.y()));
-  StaBar->SetPanelText(1, QStringLiteral("%1 Colors").arg(foreign_.ColorCount()));
-  SetZoomFor(size, Zoom::KeepFactor);
+  ShowTexts();
+  ShowForeignWidth();
+  SetZoomFor(shown_->Size(), Zoom::KeepFactor);
   TheImage->FillRect(TheImage->ClientRect());  // a narrower picture leaves nothing of the wider one
   DrawPicture();
-}
-
-void TForm1::ShowCheckFindings() {
-  CheckPixelData(picture_, damage_);
-  const QStringList lines = ProblemLines(damage_);
-  StaBar->SetSign(ProblemCountText(lines.size()), SignDetails(lines, lines.size()));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -10,17 +10,16 @@
 #include <QPushButton>
 #include <QWidget>
 #include <optional>
-#include <vector>
 
 class QTimer;
 
 #include "Convert.h"
-#include "Damage.h"
 #include "FileWatch.h"
 #include "ForeignControls.h"
 #include "ForeignReading.h"
-#include "ForeignView.h"
+#include "ForeignShown.h"
 #include "ImageControl.h"
+#include "NativeShown.h"
 #include "OpenDialog.h"
 #include "PictureState.h"
 #include "Rect.h"
@@ -79,7 +78,7 @@ class TForm1 : public QWidget {
     return optionsPath_.isEmpty() || path == optionsPath_ ? readOptions_ : foreign::ReadOptions{};
   }
   // True while the loaded picture is another tool's.
-  bool ShowsForeign() const { return showsForeign_; }
+  bool ShowsForeign() const { return shown_ == &foreign_; }
   const ForeignShown& ForeignPicture() const { return foreign_; }
   // True while a reading of a foreign picture runs beside the window.
   bool Reading() const { return reading_->Running(); }
@@ -163,19 +162,18 @@ class TForm1 : public QWidget {
   // The steps of a load after its reading: a foreign picture, or the native reader's turn.
   void Complete(const Wanted& wanted, bool foreign);
   void ShowDecoded();
-  // The warning sign of the status bar: the check's findings in the file just read.
-  void ShowCheckFindings();
+  // The panels and the warning sign as the shown picture has them.
+  void ShowTexts();
 
   // The loaded file changed on disk, or is gone.
   void ReloadChangedFile();
   void ReportFileGone();
 
   // The steps of a load after a read that gave a picture, native or foreign.
-  void Publish(const QByteArray& path, const FileStamp& stamp, Zoom zoom);
-  // A foreign picture: the controls set to it (or kept as they are), panels and sign.
-  void PublishForeign(bool keepChoice);
+  void Publish(ShownPicture& shown, const Wanted& wanted);
+  // A foreign picture's controls: set to it as read, and the width it came out with.
   void PresentForeignChoice();
-  void ShowForeignTexts();
+  void ShowForeignWidth();
   // The controls changed: the same picture decoded anew, drawn at the same zoom.
   void ForeignChoiceChanged();
   foreign::ReadOptions OptionsOf(const ForeignChoice& choice) const;
@@ -185,8 +183,7 @@ class TForm1 : public QWidget {
   // Sets ViewRect and UrSize for the picture's size: from the top left at 1:1, or at the
   // present zoom factor.
   void SetZoomFor(QPoint size, Zoom zoom);
-  // Foreign counterparts of the drawing and the reports.
-  QString ForeignPointText(QPoint surfacePoint) const;
+  // The picture pixel that the drawing put at a surface point, if any.
   std::optional<QPoint> PicturePixelAt(QPoint surfacePoint) const;
 
   // The folder of the last loaded file, kept from run to run.
@@ -195,7 +192,6 @@ class TForm1 : public QWidget {
 
   // Steps of DrawPicture.
   void RebuildPicBitmap();
-  QString TooLargeText() const;
   void DrawIntoViewRect();
   void ClearAroundViewRect();
   void DrawPaletteStrip();
@@ -208,15 +204,11 @@ class TForm1 : public QWidget {
   std::optional<Wanted> next_;   // what to read once it is done
   int readingWaitMs_ = 50;
   QString beforeNote_;           // panel 2 before "wird gelesen"; empty: no note shown
+  NativeShown native_{picture_};
   ForeignShown foreign_;
-  bool showsForeign_ = false;
-  // The listing of a foreign picture, kept as the native listing is, until the next one.
-  bool listsForeign_ = false;
-  std::vector<std::uint32_t> listedValues_;
-  std::uint32_t listedWidth_ = 0;
-  std::uint32_t listedDigits_ = 4;
-  DamageReport damage_;  // filled by every read and the pixel check after it
-  FileWatch* fileWatch_ = nullptr;  // follows the loaded file
+  ShownPicture* shown_ = &native_;   // the picture the window shows
+  ShownPicture* listed_ = &native_;  // the picture whose listing the pixel list shows
+  FileWatch* fileWatch_ = nullptr;   // follows the loaded file
   QImage PicBitmap_;
   tk::Rect viewRect_;
   QPoint MausRunter_{0, 0};  // where the last press on TheImage happened; X -1: no drag
