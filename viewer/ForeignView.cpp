@@ -119,20 +119,6 @@ void ForeignView::Show(ForeignShown& shown) {
   shown.colorCount_ = colorCount_;
 }
 
-QString ForeignShown::StatusText() const {
-  return QString::fromStdString(Failed() ? Result().error : Result().summary);
-}
-
-QStringList ForeignShown::FindingLines(qsizetype most) const {
-  QStringList lines;
-  for (const foreign::Finding& f : Result().findings) {
-    if (lines.size() >= most) break;
-    const QString message = QString::fromStdString(foreign::FindingMessage(f));
-    lines << (f.line > 0 ? QStringLiteral("Zeile %1: %2").arg(f.line).arg(message) : message);
-  }
-  return lines;
-}
-
 // The bitmap the window draws, painted here rather than on the window's thread.
 void ForeignView::Paint() {
   const foreign::ForeignResult& r = Result();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ColorValue.h"
+#include "ForeignShown.h"
 #include "ReadForeign.h"
 
 namespace bq {
@@ -30,38 +31,6 @@ bool PaintDecoded(const foreign::DecodedPicture& picture, QImage& out);
 
 // "$F800": a stored value with as many hexadecimal digits as the layout gives it.
 QString StoredValueText(std::uint32_t value, std::uint32_t digits);
-
-// What the window shows of a foreign picture: the result of the reading that made it,
-// the palette strip's colours and the colour count. Its own, so that the window keeps
-// showing it while the next reading runs elsewhere; its buffers keep their room.
-class ForeignShown {
- public:
-  const foreign::ForeignResult& Result() const { return result_; }
-  const foreign::DecodedPicture& Picture() const { return result_.picture; }
-  bool Failed() const { return !result_.error.empty(); }
-  // Panel 2's text: the summary of what is shown, or the reader's message.
-  QString StatusText() const;
-  // The check's first findings, at most `most`, one German line each: "Zeile 3: ...".
-  QStringList FindingLines(qsizetype most) const;
-  qsizetype FindingCount() const { return static_cast<qsizetype>(result_.findings.size()); }
-
-  // The palette strip: an indexed picture's palette, else the first 255 distinct colours
-  // in pixel order; each $00RRGGBB.
-  const std::vector<std::uint32_t>& StripColors() const { return strip_; }
-  // How many distinct colours the picture has.
-  std::int64_t ColorCount() const { return colorCount_; }
-  // The picture as PaintDecoded paints it, painted by the reading; null when there is no
-  // picture or no memory for its bitmap.
-  QImage Bitmap() const { return painted_ ? bitmap_ : QImage(); }
-
- private:
-  friend class ForeignView;
-  foreign::ForeignResult result_;
-  QImage bitmap_;
-  bool painted_ = false;
-  std::vector<std::uint32_t> strip_;
-  std::int64_t colorCount_ = 0;
-};
 
 // The reading of a foreign picture: the file's text and the reader that decodes it, both
 // kept from load to load with their buffers.

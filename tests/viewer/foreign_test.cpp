@@ -125,6 +125,25 @@ TEST_F(ForeignTest, ControlsAreHiddenForNativeFilesAndShownForForeignOnes) {
   EXPECT_FALSE(form.Foreign->isVisible());
 }
 
+// A width typed but not yet taken is taken when the controls are hidden for a native
+// picture: it must not read the foreign picture that picture replaces anew.
+TEST_F(ForeignTest, WidthTypedButNotTakenReadsNothingOnceANativePictureIsShown) {
+  Load565();
+  form.SetReadOptions(foreign::ReadOptions{});
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.Foreign->Width->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Foreign->Width->hasFocus(); }, 5000));
+  form.Foreign->Width->selectAll();
+  QTest::keyClicks(form.Foreign->Width, "2");
+  ASSERT_EQ(form.Foreign->Width->value(), 4);  // not yet taken
+
+  LoadText("{ 0,\n0,\n2,\n1,\n0xF800, 0x001F\n};\n");
+  EXPECT_FALSE(form.ShowsForeign());
+  EXPECT_FALSE(form.Reading());
+  EXPECT_EQ(form.ForeignPicture().Picture().width, 4u);  // not read again at width 2
+  EXPECT_EQ(Panel(0), QStringLiteral("2 x 1"));
+}
+
 TEST_F(ForeignTest, ControlsAreNamedForAssistiveTechnologyAndReachedByTab) {
   Load565();
   const struct {
