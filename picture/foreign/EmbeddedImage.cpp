@@ -579,16 +579,34 @@ bool DescribeImageFile(std::span<const std::uint8_t> bytes, Description& d) {
   return true;
 }
 
-void RecogniseImageFiles(const CFacts& facts, std::vector<Description>& pictures) {
+namespace {
+
+// The arrays that hold a file, sound (its header states a size, or its signature leaves no
+// doubt) or not.
+void RecogniseFiles(const CFacts& facts, std::vector<Description>& pictures, bool sound) {
   for (std::size_t i = 0; i < facts.arrays.size(); ++i) {
     const CArray& array = facts.arrays[i];
     // A file is bytes: an array of 8-bit elements or a string.
     if (array.ofStrings || (array.elementBytes != 1 && !array.fromString)) continue;
-    if (FileKindOf(array.bytes) == FileKind::None) continue;
+    const FileKind kind = FileKindOf(array.bytes);
+    if (kind == FileKind::None) continue;
+    const bool shortSignature = kind == FileKind::Jpeg || kind == FileKind::Bmp;
+    const bool statesSize = FileHeader(kind, Bytes(array.bytes)).problem.empty();
+    if (sound != (!shortSignature || statesSize)) continue;
     Description d = Describe(Layout::ImageFile, facts, static_cast<std::int32_t>(i), 0, 0);
     DescribeImageFile(array.bytes, d);
     pictures.push_back(std::move(d));
   }
+}
+
+}  // namespace
+
+void RecogniseImageFiles(const CFacts& facts, std::vector<Description>& pictures) {
+  RecogniseFiles(facts, pictures, true);
+}
+
+void RecogniseDamagedImageFiles(const CFacts& facts, std::vector<Description>& pictures) {
+  RecogniseFiles(facts, pictures, false);
 }
 
 // ---- The decoder ----------------------------------------------------------------------------

@@ -39,8 +39,13 @@ FileKind FileKindNamed(std::string_view pixels);
 bool DescribeImageFile(std::span<const std::uint8_t> bytes, Description& d);
 
 // The arrays of bytes and the strings of the file that hold a picture file, each
-// described as Layout::ImageFile.
+// described as Layout::ImageFile. A file is the array's content, so this comes before the
+// layouts that read a size or format from the text around an array; but JPEG's and BMP's
+// signatures are short enough for other data to begin so, and only such a file whose
+// header states a size is taken here. RecogniseDamagedImageFiles takes the others (cut
+// short, damaged) after every layout, so that what no layout claims is refused by name.
 void RecogniseImageFiles(const CFacts& facts, std::vector<Description>& pictures);
+void RecogniseDamagedImageFiles(const CFacts& facts, std::vector<Description>& pictures);
 
 // Decodes picture files into $AARRGGBB rows. One per reader: it keeps the decoders' state
 // and its buffers from one decoding to the next.

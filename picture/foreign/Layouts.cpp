@@ -138,6 +138,7 @@ void RecogniseLayouts(const CFacts& facts, std::vector<Description>& pictures) {
   RecogniseXpm(facts, found);
   RecogniseImage2cpp(facts, found);
   RecogniseTft(facts, found);
+  RecogniseDamagedImageFiles(facts, found);
   // In the order of the file's arrays, each array once: the first description of it.
   std::unordered_map<std::string_view, std::size_t> firstOf;
   for (std::size_t i = 0; i < found.size(); ++i) firstOf.emplace(found[i].arrayName, i);

@@ -276,6 +276,16 @@ TEST(ImageFile, OnlyTheFilesOwnSignaturesMakeAnArrayAFile) {
       {"XML that is no SVG", Text("<?xml version=\"1.0\"?><html/>"), FileKind::None},
   };
   for (const Case& c : cases) EXPECT_EQ(FileKindOf(c.bytes), c.kind) << c.what;
+  // A bitmap whose bytes begin as a JPEG's but hold no JPEG header is its layout's.
+  ForeignReader bitmaps;
+  const ForeignResult& bitmap = ReadText(bitmaps, "// 'logo', 16x2px\nconst unsigned char logo [] PROGMEM = {\n"
+                                                  "\t0xff, 0xd8, 0xff, 0xe1\n};\n");
+  EXPECT_EQ(bitmap.description.layout, Layout::Image2cpp);
+  EXPECT_EQ(bitmap.error, "");
+  // Cut before its frame header, a JPEG that no layout claims is still refused by name.
+  const ForeignResult& cut = ReadText(bitmaps, "const unsigned char logo [] = { 0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10 };\n");
+  EXPECT_EQ(cut.pictures[0].description.layout, Layout::ImageFile);
+  EXPECT_EQ(cut.error, "JPEG-Datei endet vorzeitig");
   // 16-bit words are never a file: they are the native format's or another tool's pixels.
   ForeignReader reader;
   const ForeignResult& words = ReadText(reader, "const uint16_t w[] = { 0x5089, 0x474E, 0x0A0D, 0x0A1A, 1, 2, 3 };\n");
