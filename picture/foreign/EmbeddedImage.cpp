@@ -114,36 +114,50 @@ Header GifHeader(const Bytes& b) {
   return Header{b.Le16(6), b.Le16(8), ""};
 }
 
-// A start-of-frame marker: C0 to CF but the Huffman table (C4), JPG (C8) and arithmetic
-// conditioning (CC) markers.
-bool IsFrameMarker(std::uint8_t marker) {
-  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+// Where the file's end marker is after its first scan: entropy-coded data holds 0xFF only
+// before a stuffed 0 or a restart marker, so FF D9 there is the end. A file without it was
+// cut short.
+bool JpegHasEnd(const Bytes& b) {
+  const std::span<const std::uint8_t> all = b.All();
+  constexpr std::uint8_t kScan[] = {0xFF, 0xDA};
+  constexpr std::uint8_t kEnd[] = {0xFF, 0xD9};
+  const auto scan = std::search(all.begin(), all.end(), std::begin(kScan), std::end(kScan));
+  return std::search(scan, all.end(), std::begin(kEnd), std::end(kEnd)) != all.end();
 }
 
-// Markers that stand alone, without a length: TEM, the restarts, a second SOI.
-bool StandsAlone(std::uint8_t marker) { return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8); }
+struct JpegFree {
+  void operator()(void* handle) const { tjDestroy(handle); }
+};
 
-// The size in the frame header, found by walking the segments before it.
+// A decoder of its own for each file: one kept would keep the tables of a file before
+// (libjpeg-turbo reads tables-only streams into the handle for the images after), and a
+// file would read otherwise after another.
+using JpegDecoder = std::unique_ptr<void, JpegFree>;
+
+// What a JPEG's header states, read by the decoder that decodes it, so that the size said
+// is the size drawn. A warning (corrupt data met) fails the call as an error does, but its
+// results stand.
+struct JpegFacts {
+  int width = 0, height = 0, subsampling = 0, colourspace = 0;
+  bool read = false;
+  bool warned = false;
+};
+
+JpegFacts ReadJpegHeader(tjhandle handle, std::span<const std::uint8_t> bytes) {
+  JpegFacts f;
+  const int result = tjDecompressHeader3(handle, bytes.data(), bytes.size(), &f.width, &f.height, &f.subsampling, &f.colourspace);
+  f.warned = result != 0 && tjGetErrorCode(handle) == TJERR_WARNING;
+  f.read = result == 0 || (f.warned && f.width > 0 && f.height > 0);
+  return f;
+}
+
 Header JpegHeader(const Bytes& b) {
-  std::size_t at = 2;
-  for (;;) {
-    if (at >= b.Size()) return Problem(Ends(FileKind::Jpeg));
-    if (b.At(at) != 0xFF) return Problem(Damaged(FileKind::Jpeg));
-    while (at < b.Size() && b.At(at) == 0xFF) ++at;  // fill bytes
-    if (at >= b.Size()) return Problem(Ends(FileKind::Jpeg));
-    const std::uint8_t marker = b.At(at++);
-    if (StandsAlone(marker)) continue;
-    // The image's end or a scan before any frame header: no size is stated.
-    if (marker == 0xD9 || marker == 0xDA) return Problem(Damaged(FileKind::Jpeg));
-    if (!b.Holds(at, 2)) return Problem(Ends(FileKind::Jpeg));
-    const std::uint32_t length = b.Be16(at);
-    if (length < 2) return Problem(Damaged(FileKind::Jpeg));
-    if (IsFrameMarker(marker)) {
-      if (!b.Holds(at, 7)) return Problem(Ends(FileKind::Jpeg));
-      return Header{b.Be16(at + 5), b.Be16(at + 3), ""};
-    }
-    at += length;
-  }
+  const JpegDecoder decoder(tjInitDecompress());
+  if (!decoder) return Problem(Damaged(FileKind::Jpeg));
+  const JpegFacts f = ReadJpegHeader(decoder.get(), b.All());
+  if (!JpegHasEnd(b)) return Problem(Ends(FileKind::Jpeg));
+  if (!f.read) return Problem(Damaged(FileKind::Jpeg));
+  return Header{static_cast<std::uint32_t>(std::max(f.width, 0)), static_cast<std::uint32_t>(std::max(f.height, 0)), ""};
 }
 
 // The BMP's header: the file header of 14 bytes, then the info header.
@@ -220,7 +234,9 @@ std::string Allocate(std::uint64_t width, std::uint64_t height, DecodedPicture& 
   }
   out.width = static_cast<std::uint32_t>(width);
   out.height = static_cast<std::uint32_t>(height);
-  out.argb.resize(static_cast<std::size_t>(width * height));
+  // Black where a decoder writes nothing (a JPEG's rows after corrupt data), never the
+  // pixels of the picture before.
+  out.argb.assign(static_cast<std::size_t>(width * height), 0xFF000000u);
   return "";
 }
 
@@ -268,29 +284,17 @@ std::string DecodePng(std::span<const std::uint8_t> bytes, DecodedPicture& out) 
 
 // ---- JPEG ---------------------------------------------------------------------------------
 
-// Where the file's end marker is after its first scan: entropy-coded data holds 0xFF only
-// before a stuffed 0 or a restart marker, so FF D9 there is the end. A file without it was
-// cut short.
-bool JpegHasEnd(const Bytes& b) {
-  const std::span<const std::uint8_t> all = b.All();
-  constexpr std::uint8_t kScan[] = {0xFF, 0xDA};
-  constexpr std::uint8_t kEnd[] = {0xFF, 0xD9};
-  const auto scan = std::search(all.begin(), all.end(), std::begin(kScan), std::end(kScan));
-  return std::search(scan, all.end(), std::begin(kEnd), std::end(kEnd)) != all.end();
-}
-
-std::string DecodeJpeg(tjhandle& handle, std::span<const std::uint8_t> bytes, DecodedPicture& out,
-                       std::vector<Finding>& findings, std::int32_t line) {
+std::string DecodeJpeg(std::span<const std::uint8_t> bytes, DecodedPicture& out, std::vector<Finding>& findings,
+                       std::int32_t line) {
   if (!JpegHasEnd(Bytes(bytes))) return Ends(FileKind::Jpeg);
-  if (handle == nullptr) handle = tjInitDecompress();
+  const JpegDecoder decoder(tjInitDecompress());
+  tjhandle handle = decoder.get();
   if (handle == nullptr) return "Kein Speicher für den JPEG-Decoder";
-  // A warning (corrupt data met, the picture still whole) fails a call as an error does,
-  // but its results stand.
-  const auto warned = [handle](int result) { return result != 0 && tjGetErrorCode(handle) == TJERR_WARNING; };
-  int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  const int header = tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling, &colourspace);
-  if (header != 0 && (!warned(header) || width <= 0 || height <= 0)) return Damaged(FileKind::Jpeg);
-  if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK) return "JPEG-Datei in CMYK wird hier nicht gelesen";
+  const JpegFacts header = ReadJpegHeader(handle, bytes);
+  if (!header.read) return Damaged(FileKind::Jpeg);
+  if (header.colourspace == TJCS_CMYK || header.colourspace == TJCS_YCCK) return "JPEG-Datei in CMYK wird hier nicht gelesen";
+  const int width = header.width;
+  const int height = header.height;
   // The limit comes before the decoder allocates anything of the picture's size.
   if (std::string refusal = Allocate(static_cast<std::uint64_t>(std::max(width, 0)),
                                      static_cast<std::uint64_t>(std::max(height, 0)), out);
@@ -303,8 +307,9 @@ std::string DecodeJpeg(tjhandle& handle, std::span<const std::uint8_t> bytes, De
   const int flags = TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS;
   const int decoded = tjDecompress2(handle, bytes.data(), bytes.size(), reinterpret_cast<unsigned char*>(out.argb.data()),
                                     width, width * 4, height, format, flags);
-  if (decoded != 0 && !warned(decoded)) return Damaged(FileKind::Jpeg);
-  if (header != 0 || decoded != 0) {
+  const bool warned = decoded != 0 && tjGetErrorCode(handle) == TJERR_WARNING;
+  if (decoded != 0 && !warned) return Damaged(FileKind::Jpeg);
+  if (header.warned || warned) {
     findings.push_back(Finding{ForeignProblem::CompressedDamage, line, 1, "JPEG-Daten beschädigt"});
   }
   return "";
@@ -612,12 +617,7 @@ void RecogniseDamagedImageFiles(const CFacts& facts, std::vector<Description>& p
 // ---- The decoder ----------------------------------------------------------------------------
 
 struct ImageFileDecoder::State {
-  tjhandle jpeg = nullptr;
   std::vector<GifPixelType> gifLine;
-
-  ~State() {
-    if (jpeg != nullptr) tjDestroy(jpeg);
-  }
 };
 
 ImageFileDecoder::ImageFileDecoder() : state_(std::make_unique<State>()) {}
@@ -629,7 +629,7 @@ std::string ImageFileDecoder::Decode(FileKind kind, std::span<const std::uint8_t
   std::string refusal;
   switch (kind) {
     case FileKind::Png: refusal = DecodePng(bytes, out); break;
-    case FileKind::Jpeg: refusal = DecodeJpeg(state_->jpeg, bytes, out, findings, line); break;
+    case FileKind::Jpeg: refusal = DecodeJpeg(bytes, out, findings, line); break;
     case FileKind::Gif: refusal = GifReader(bytes, state_->gifLine).Decode(out); break;
     case FileKind::Bmp: refusal = DecodeBmp(bytes, out); break;
     case FileKind::Svg: refusal = "SVG-Datei wird hier nicht gelesen"; break;

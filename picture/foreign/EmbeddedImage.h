@@ -47,8 +47,8 @@ bool DescribeImageFile(std::span<const std::uint8_t> bytes, Description& d);
 void RecogniseImageFiles(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseDamagedImageFiles(const CFacts& facts, std::vector<Description>& pictures);
 
-// Decodes picture files into $AARRGGBB rows. One per reader: it keeps the decoders' state
-// and its buffers from one decoding to the next.
+// Decodes picture files into $AARRGGBB rows. One per reader: it keeps its buffers from one
+// decoding to the next, never what one file leaves in a decoder.
 class ImageFileDecoder {
  public:
   ImageFileDecoder();
