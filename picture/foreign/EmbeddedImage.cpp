@@ -514,7 +514,8 @@ std::string DecodeBmp(std::span<const std::uint8_t> bytes, DecodedPicture& out) 
     for (std::uint64_t x = 0; x < width; ++x) {
       if (l.bits <= 8) {
         const std::uint64_t bit = x * l.bits;
-        const std::uint32_t index = (b.At(start + static_cast<std::size_t>(bit / 8)) >> (8 - l.bits - bit % 8)) & ((1u << l.bits) - 1);
+        const std::uint32_t byte = b.At(start + static_cast<std::size_t>(bit / 8));
+        const std::uint32_t index = (byte >> (8 - l.bits - bit % 8)) & ((1u << l.bits) - 1);
         pixel[x] = index < palette.size() ? palette[index] : 0xFF000000u;
         continue;
       }
