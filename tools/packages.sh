@@ -5,6 +5,7 @@
 BQ_BUILD_PACKAGES=(
   build-essential cmake ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n pkg-config libspng-dev liblz4-dev
+  libturbojpeg0-dev libgif-dev
   fonts-dejavu-core fonts-liberation2
 )
 

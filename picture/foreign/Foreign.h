@@ -61,6 +61,7 @@ enum class Layout : std::uint8_t {
   Tft,                // UTFT / TFT_eSPI arrays of 16-bit values with a stated size
   LcdImageConverter,
   ImageMagickH,       // ImageMagick's .h: a picture file in an array of bytes
+  ImageFile,          // any array of bytes or string that holds a PNG, JPEG, GIF, BMP or SVG file
 };
 
 enum class Compression : std::uint8_t { None, LvglRle, LvglLz4, GimpRle, LcdRle };

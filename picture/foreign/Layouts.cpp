@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "EmbeddedImage.h"
 #include "LayoutSupport.h"
 #include "PictureState.h"
 
@@ -101,6 +102,7 @@ const char* LayoutName(Layout layout) {
     case Layout::Tft: return "tft";
     case Layout::LcdImageConverter: return "lcd-image-converter";
     case Layout::ImageMagickH: return "imagemagick-h";
+    case Layout::ImageFile: return "image-file";
   }
   return "raw";
 }
@@ -131,10 +133,12 @@ void RecogniseLayouts(const CFacts& facts, std::vector<Description>& pictures) {
   RecogniseLcdImageConverter(facts, found);
   RecogniseRaw(facts, found);
   RecogniseImageMagickHeader(facts, found);
+  RecogniseImageFiles(facts, found);
   RecogniseXbm(facts, found);
   RecogniseXpm(facts, found);
   RecogniseImage2cpp(facts, found);
   RecogniseTft(facts, found);
+  RecogniseDamagedImageFiles(facts, found);
   // In the order of the file's arrays, each array once: the first description of it.
   std::unordered_map<std::string_view, std::size_t> firstOf;
   for (std::size_t i = 0; i < found.size(); ++i) firstOf.emplace(found[i].arrayName, i);

@@ -5,6 +5,7 @@
 #include <array>
 #include <span>
 
+#include "EmbeddedImage.h"
 #include "LayoutSupport.h"
 #include "Layouts.h"
 
@@ -87,6 +88,20 @@ constexpr std::array<Format, 20> kV9Formats{{
 }};
 
 constexpr std::string_view kV9Prefix = "LV_COLOR_FORMAT_";
+
+// The raw formats: the data is a whole picture file (PNG, JPEG, ...) that a decoder reads.
+constexpr std::array<std::string_view, 2> kV9RawFormats{"RAW", "RAW_ALPHA"};
+constexpr std::array<std::string_view, 3> kV8RawFormats{"CF_RAW", "CF_RAW_ALPHA", "CF_RAW_CHROMA_KEYED"};
+
+// A raw format described as the file its data holds; true when the stated format is a raw
+// one (a file of no kind known here is then an unknown format).
+template <std::size_t N>
+bool RawFile(Description& d, const CArray& array, const std::array<std::string_view, N>& rawFormats, std::int32_t line) {
+  if (std::find(rawFormats.begin(), rawFormats.end(), d.statedFormat) == rawFormats.end()) return false;
+  const std::string stated = d.statedFormat;
+  if (!DescribeImageFile(array.bytes, d)) AddFinding(d, ForeignProblem::UnknownFormat, line, stated);
+  return true;
+}
 constexpr std::uint32_t kV9CompressedFlag = 0x08;  // LV_IMAGE_FLAGS_COMPRESSED
 
 bool Compressed(const CValue* flags) {
@@ -99,6 +114,10 @@ void DescribeV9(const CFacts& facts, const Descriptor& desc, std::vector<Descrip
   Description d = Describe(Layout::LvglV9, facts, desc.array, desc.width, desc.height);
   const CArray& array = facts.arrays[static_cast<std::size_t>(desc.array)];
   d.statedFormat = desc.format.substr(kV9Prefix.size());
+  if (RawFile(d, array, kV9RawFormats, desc.s->line)) {
+    pictures.push_back(std::move(d));
+    return;
+  }
   const Format* format = FindFormat(kV9Formats, desc.format, kV9Prefix);
   if (format == nullptr) {
     AddFinding(d, ForeignProblem::UnknownFormat, desc.s->line, std::string(d.statedFormat));
@@ -146,15 +165,13 @@ void DescribeV9(const CFacts& facts, const Descriptor& desc, std::vector<Descrip
 
 // ---- v8 ----
 
-constexpr std::array<Format, 15> kV8Formats{{
+constexpr std::array<Format, 12> kV8Formats{{
     {"TRUECOLOR", "rgb565le", 16, 0, false},          {"TRUECOLORCHROMAKEYED", "rgb565le", 16, 0, false},
     {"TRUECOLORALPHA", "lvgl-argb8565", 24, 0, false}, {"INDEXED1BIT", "lvgl-i1", 1, 1, false},
     {"INDEXED2BIT", "lvgl-i2", 2, 2, false},           {"INDEXED4BIT", "lvgl-i4", 4, 4, false},
     {"INDEXED8BIT", "lvgl-i8", 8, 8, false},           {"ALPHA1BIT", "lvgl-a1", 1, 0, false},
     {"ALPHA2BIT", "lvgl-a2", 2, 0, false},             {"ALPHA4BIT", "lvgl-a4", 4, 0, false},
     {"ALPHA8BIT", "lvgl-a8", 8, 0, false},             {"RGB565A8", "rgb565le", 16, 0, true},
-    {"RAW", "png", 0, 0, false},                       {"RAWALPHA", "png", 0, 0, false},
-    {"RAWCHROMAKEYED", "png", 0, 0, false},
 }};
 
 constexpr std::string_view kV8Prefix = "LV_IMG_CF_";
@@ -169,24 +186,22 @@ const CArray::Block* SixteenBitBlock(const CArray& array) {
   return nullptr;
 }
 
-bool IsPng(const CArray& array) { return BytesStartWith(array.bytes, "\x89PNG\r\n\x1A\n"); }
-
 void DescribeV8(const CFacts& facts, const Descriptor& desc, std::vector<Description>& pictures) {
   Description d = Describe(Layout::LvglV8, facts, desc.array, desc.width, desc.height);
   const CArray& array = facts.arrays[static_cast<std::size_t>(desc.array)];
   d.statedFormat = desc.format.substr(kV8Prefix.size() - 3);  // "CF_TRUE_COLOR"
+  if (RawFile(d, array, kV8RawFormats, desc.s->line)) {
+    pictures.push_back(std::move(d));
+    return;
+  }
   const Format* format = FindFormat(kV8Formats, desc.format, kV8Prefix);
-  if (format == nullptr || (format->pixels == "png" && !IsPng(array))) {
+  if (format == nullptr) {
     AddFinding(d, ForeignProblem::UnknownFormat, desc.s->line, d.statedFormat);
     pictures.push_back(std::move(d));
     return;
   }
   d.pixels = format->pixels;
   d.alphaPlane = format->alphaPlane;
-  if (format->pixels == "png") {
-    pictures.push_back(std::move(d));
-    return;
-  }
   std::uint64_t needed = RowBytes(desc.width, format->bits) * desc.height;
   if (format->alphaPlane) needed += std::uint64_t{desc.width} * desc.height;
   if (format->paletteBits != 0) {

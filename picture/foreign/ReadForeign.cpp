@@ -9,6 +9,7 @@
 
 #include "CText.h"
 #include "Decompress.h"
+#include "EmbeddedImage.h"
 #include "Guess.h"
 #include "Layouts.h"
 #include "PixelFormats.h"
@@ -212,6 +213,7 @@ std::string_view LayoutTitle(Layout layout) {
     case Layout::Tft: return "16-Bit-Farbfeld";
     case Layout::LcdImageConverter: return "lcd-image-converter";
     case Layout::ImageMagickH: return "ImageMagick-Header";
+    case Layout::ImageFile: return "Bilddatei";
   }
   return "Rohdaten";
 }
@@ -418,6 +420,7 @@ struct ForeignReader::State {
   std::vector<std::uint32_t> indexes;   // an XPM picture's colour lines
   std::string textError;                // why the C text was not read whole, "" when it was
   Guesser guesser;
+  ImageFileDecoder files;               // arrays that hold a PNG, JPEG, GIF or BMP file
 };
 
 ForeignReader::ForeignReader() : state_(std::make_unique<State>()) {}
@@ -552,6 +555,15 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
   if (d.dataBytes >= 0 && static_cast<std::uint64_t>(d.dataBytes) < data.size()) {
     data = data.first(static_cast<std::size_t>(d.dataBytes));
   }
+  // An array that holds a picture file is that file, at the size it states; a format
+  // given reads its bytes as raw pixels instead.
+  if (const FileKind file = FileKindNamed(d.pixels); file != FileKind::None && options.pixels.empty()) {
+    r.error = d.refusal.empty() ? s.files.Decode(file, data, r.picture, r.findings, array->line) : d.refusal;
+    if (!r.error.empty()) return;
+    r.summary = Summary(d, false);
+    r.description = std::move(d);
+    return;
+  }
   if (!options.pixels.empty()) {
     if (!FindPixelFormat(options.pixels)) {
       r.error = "Unbekanntes Pixelformat: " + options.pixels;
@@ -601,10 +613,6 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     r.picture.hasAlpha = HasAlpha(r.picture.argb);
     r.summary = Summary(d, false);
     r.description = std::move(d);
-    return;
-  }
-  if (d.pixels == "png") {
-    r.error = "Das Feld " + d.arrayName + " enthält eine PNG-Datei; sie wird hier nicht gelesen";
     return;
   }
   if (d.pixels.empty() || d.width == 0) {

@@ -88,6 +88,13 @@ const std::string kGimpIndexed =
     "static unsigned char header_data_cmap[256][3] = {\n\t{  0,  0,  0},\n\t{255,  0,  0},\n\t{  0,  0,255}\n\t};\n"
     "static unsigned char header_data[] = {\n\t0,1,2,0,1,\n\t2,1,0,2,1,\n\t1,1,2,2,0\n\t};\n";
 
+// A 5 x 3 GIF file (red, two blue pixels) as firmware keeps it: a string holding the file.
+const std::string kGifFile =
+    "const char logo_gif[] =\n"
+    "  \"\\x47\\x49\\x46\\x38\\x39\\x61\\x05\\x00\\x03\\x00\\xf0\\x00\\x00\\xff\\x00\\x00\\x00\\x00\\xff\\x21\\xf9\"\n"
+    "  \"\\x04\\x00\\x00\\x00\\x00\\x00\\x2c\\x00\\x00\\x00\\x00\\x05\\x00\\x03\\x00\\x00\\x02\\x04\\x84\\x1f\"\n"
+    "  \"\\x87\\x50\\x00\\x3b\";\n";
+
 class ForeignTest : public test::ExposedForm {
  protected:
   void LoadText(const std::string& text) {
@@ -326,6 +333,8 @@ TEST_F(ForeignTest, ControlsOfferOnlyWhatAppliesToThePicturesLayout) {
       // A palette picture has no byte order, nor red and blue of its own.
       {"gimp indexed", kGimpIndexed, "pal8", true, true, false, false},
       {"raw rgb565le", kRaw565, "rgb565le", true, true, true, true},
+      // A picture file: its decoder reads it, at the size it states.
+      {"gif file", kGifFile, "gif", false, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,6 +358,10 @@ TEST_F(ForeignTest, ControlsOfferOnlyWhatAppliesToThePicturesLayout) {
     if (!c.swapRedBlue) form.Foreign->SwapRedBlue->click();
     EXPECT_EQ(Panel(2), shown);
     EXPECT_EQ(Panel(0), QStringLiteral("%1 x %2").arg(c.text == kRaw565 ? 4 : 5).arg(c.text == kRaw565 ? 2 : 3));
+    if (c.text == kGifFile) {
+      EXPECT_EQ(shown, QStringLiteral("Bilddatei, GIF, 5 x 3 angegeben"));
+      EXPECT_EQ(Row(1, 5), (std::vector<Rgb>{0x0000FF, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF}));
+    }
   }
 }
 
