@@ -158,11 +158,11 @@ int Render(const Arguments& args) {
   const ImageFormat* format = FormatOf(args, output, refusal);
   if (format == nullptr) return Fail(refusal);
 
-  if (const foreign::ForeignResult* r = ReadForeignFile(path, ForeignOptionsOf(args).read)) {
+  if (const foreign::ForeignResult* r = OpenPicture(path, ForeignOptionsOf(args).read)) {
     return RenderForeign(*r, output, *format);
   }
   ReadOutcome outcome;
-  if (!Load(path, outcome)) return kExitFailure;
+  if (!Load(outcome)) return kExitFailure;
   PictureState& s = State();
   const int width = s.PicWidth;
   const int height = s.PicHeight;

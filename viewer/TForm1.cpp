@@ -330,7 +330,8 @@ void TForm1::Complete(const Wanted& wanted, bool foreign) {
     return;
   }
   // Read with the report: the reader records what it meets and reads exactly as without.
-  const ReadOutcome read = ReadSource(picture_, wanted.path.toStdString(), &damage_);
+  // The bytes are those the reading took: the file is not read again.
+  const ReadOutcome read = reading_->View().ReadNative(picture_, &damage_);
   if (read.Status == ReadStatus::FileError) {
     // Nothing after the read runs: panels, caption and zoom keep the last picture's values.
     if (wanted.path == loadedPath_) KeepWatchingAfterFailedRead(wanted.stamp);
