@@ -6,41 +6,18 @@
 
 namespace bq::cli {
 
-namespace {
-
-std::string KnownPixelNames() {
-  std::string names;
-  for (const std::string_view name : foreign::PixelNames()) {
-    if (!names.empty()) names += ' ';
-    names += name;
-  }
-  return names;
-}
-
-}  // namespace
-
 ForeignOptions ForeignOptionsOf(const Arguments& args) {
   ForeignOptions o;
   o.read.native = args.Has("--native");
-  if (args.Has("--pixels")) {
-    const std::string& name = args.options.at("--pixels");
-    bool known = false;
-    for (const std::string_view n : foreign::PixelNames()) known = known || n == name;
-    if (!known) {
-      o.error = "unbekanntes Pixelformat: " + name + " (bekannt: " + KnownPixelNames() + ")";
-      return o;
-    }
-    o.read.pixels = name;
+  bool another = false;
+  for (const std::string_view option : foreign::kValueOptions) {
+    const auto given = args.options.find(std::string(option));
+    if (given == args.options.end()) continue;
+    another = true;
+    o.error = foreign::TakeReadOption(option, given->second, o.read);
+    if (!o.error.empty()) return o;
   }
-  if (args.Has("--size") &&
-      !foreign::ParseSize(args.options.at("--size"), o.read.width, o.read.height)) {
-    o.error = "falsche Größe: " + args.options.at("--size") + " (erwartet BREITExHÖHE, etwa 128x64)";
-    return o;
-  }
-  if (args.Has("--array")) o.read.array = args.options.at("--array");
-  if (o.read.native && (args.Has("--pixels") || args.Has("--size") || args.Has("--array"))) {
-    o.error = "--native schließt --pixels, --size und --array aus";
-  }
+  if (o.read.native && another) o.error = foreign::kNativeAlone;
   return o;
 }
 

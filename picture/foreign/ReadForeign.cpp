@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -690,12 +689,6 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
   r.description = std::move(d);
 }
 
-std::vector<std::string_view> PixelNames() {
-  std::vector<std::string_view> names;
-  for (const PixelFormat& f : RawPixelFormats()) names.push_back(f.name);
-  return names;
-}
-
 std::string_view FindingCode(ForeignProblem problem) {
   switch (problem) {
     case ForeignProblem::SizeMismatch: return "size-mismatch";
@@ -735,23 +728,6 @@ std::string FindingMessage(const Finding& f) {
       return "Zu viele " + f.detail + ": " + count + " übergangen";
   }
   return "";
-}
-
-bool ParseSize(std::string_view text, std::uint32_t& width, std::uint32_t& height) {
-  const std::size_t x = text.find_first_of("xX");
-  const std::string_view w = text.substr(0, x);
-  const std::string_view h = x == std::string_view::npos ? std::string_view{} : text.substr(x + 1);
-  std::uint32_t pw = 0;
-  std::uint32_t ph = 0;
-  const auto rw = std::from_chars(w.data(), w.data() + w.size(), pw);
-  if (w.empty() || rw.ec != std::errc{} || rw.ptr != w.data() + w.size() || pw == 0) return false;
-  if (x != std::string_view::npos) {
-    const auto rh = std::from_chars(h.data(), h.data() + h.size(), ph);
-    if (h.empty() || rh.ec != std::errc{} || rh.ptr != h.data() + h.size() || ph == 0) return false;
-  }
-  width = pw;
-  height = ph;
-  return true;
 }
 
 }  // namespace bq::foreign
