@@ -398,7 +398,7 @@ void TForm1::PresentForeignChoice() {
   ForeignChoice shown;
   shown.pixels = QString::fromStdString(d.pixels.empty() ? shownOptions_.pixels : d.pixels);
   shown.pixelsChosen = !shownOptions_.pixels.empty();
-  shown.width = static_cast<int>(std::min<std::uint64_t>(d.width, foreign::kMaxForeignPixels));
+  shown.width = static_cast<int>(std::min<std::uint64_t>(d.width, kMaxDrawPixels));
   shown.widthChosen = shownOptions_.width != 0;
   Foreign->Present(OfferFor(r.pictures[r.chosen].description), shown);
 }
@@ -409,7 +409,7 @@ void TForm1::ShowForeignTexts() {
   StaBar->SetSign(ProblemCountText(count), SignDetails(foreign_.FindingLines(kSignDetailLines), count));
   if (!foreign_.Failed()) {
     Foreign->ShowWidth(
-        static_cast<int>(std::min<std::uint64_t>(foreign_.Result().description.width, foreign::kMaxForeignPixels)));
+        static_cast<int>(std::min<std::uint64_t>(foreign_.Result().description.width, kMaxDrawPixels)));
   }
 }
 

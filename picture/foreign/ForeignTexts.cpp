@@ -22,8 +22,6 @@ std::string_view LayoutTitle(Layout layout) {
   return "Rohdaten";
 }
 
-std::string SizeText(const Description& d) { return std::to_string(d.width) + " x " + std::to_string(d.height); }
-
 std::string Summary(const Description& d, bool pixelsGiven) {
   std::string text(LayoutTitle(d.layout));
   if (d.pixelsGuessed) {
@@ -33,8 +31,8 @@ std::string Summary(const Description& d, bool pixelsGiven) {
     if (format != text) text += (d.layout == Layout::Raw ? " " : ", ") + format;
   }
   switch (d.size) {
-    case SizeSource::Stated: return text + ", " + SizeText(d) + " angegeben";
-    case SizeSource::Given: return text + ", " + SizeText(d) + " vorgegeben";
+    case SizeSource::Stated: return text + ", " + SizeText(d.width, d.height) + " angegeben";
+    case SizeSource::Given: return text + ", " + SizeText(d.width, d.height) + " vorgegeben";
     case SizeSource::Guessed: return text + ", Breite geraten: " + std::to_string(d.width);
   }
   return text;
@@ -104,7 +102,7 @@ std::string NoArrayText(std::string_view array) { return "Die Datei hat kein Arr
 std::string UnknownFormatText(std::string_view format) { return "Unbekanntes Pixelformat: " + std::string(format); }
 
 std::string TooLargeText(const Description& d) {
-  return "Das Bild ist zu groß: " + SizeText(d) + " Pixel (höchstens " + std::to_string(kMaxForeignPixels) + ")";
+  return "Das Bild ist zu groß: " + SizeText(d.width, d.height) + " Pixel (höchstens " + std::to_string(kMaxDrawPixels) + ")";
 }
 
 std::string PngInArrayText(std::string_view array) {
@@ -113,7 +111,7 @@ std::string PngInArrayText(std::string_view array) {
 
 std::string TooManyPixelsText(std::string_view array, std::uint64_t fewest) {
   return "Das Array " + std::string(array) + " hat zu viele Pixel für ein Bild: " + std::to_string(fewest) +
-         " (höchstens " + std::to_string(kMaxForeignPixels) + ")";
+         " (höchstens " + std::to_string(kMaxDrawPixels) + ")";
 }
 
 std::string TooFewBytesText(std::string_view array) {

@@ -12,8 +12,6 @@ namespace bq::foreign {
 
 // "LVGL 9", "XBM", "Rohdaten": the layout as the summary names it.
 std::string_view LayoutTitle(Layout layout);
-// "64 x 48".
-std::string SizeText(const Description& d);
 // One line: "LVGL 9, RGB565, 64 x 48 angegeben"; the format the file states unless a
 // format was given.
 std::string Summary(const Description& d, bool pixelsGiven);

@@ -95,7 +95,7 @@ std::string NoGuessReason(std::span<const std::uint8_t> data, std::span<const Pi
                           const std::string& arrayName) {
   std::uint64_t fewest = UINT64_MAX;
   for (const PixelFormat& f : formats) fewest = std::min<std::uint64_t>(fewest, std::uint64_t{data.size()} * 8 / std::max<std::uint32_t>(1, f.bitsPerPixel));
-  if (!formats.empty() && fewest > kMaxForeignPixels) {
+  if (!formats.empty() && fewest > kMaxDrawPixels) {
     return TooManyPixelsText(arrayName, fewest);
   }
   return TooFewBytesText(arrayName);
@@ -139,7 +139,7 @@ bool OwnCode(const Description& d) { return d.pixels == "xpm" || d.pixels == "gi
 void DecodeOwnCode(ChosenPicture& c, std::vector<std::uint32_t>& indexes, ForeignResult& r) {
   Description& d = c.d;
   if (d.height == 0) d.height = d.pixels == "xpm" ? XpmRows(*c.array, d) : GimpHeaderRows(c.data, d);
-  if (std::uint64_t{d.width} * d.height > kMaxForeignPixels || d.width == 0 || d.height == 0) {
+  if (std::uint64_t{d.width} * d.height > kMaxDrawPixels || d.width == 0 || d.height == 0) {
     r.error = TooLargeText(d);
     return;
   }
@@ -200,7 +200,7 @@ std::optional<PixelFormat> SettleFormat(ChosenPicture& c, Guesser& guesser, Fore
 bool SettleHeight(ChosenPicture& c, const PixelFormat& format, ForeignResult& r) {
   Description& d = c.d;
   if (d.height == 0) d.height = HeightOfData(c.data, format, d, c.array->elementBytes);
-  if (d.width == 0 || std::uint64_t{d.width} * d.height > kMaxForeignPixels) {
+  if (d.width == 0 || std::uint64_t{d.width} * d.height > kMaxDrawPixels) {
     r.error = TooLargeText(d);
     return false;
   }

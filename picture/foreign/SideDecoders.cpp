@@ -70,12 +70,7 @@ std::span<const std::uint8_t> TakePalette(std::span<const std::uint8_t> data, co
                                           Description& d) {
   if (f.kind != PixelKind::Indexed || !d.palette.empty()) return data;
   const std::size_t entries = std::size_t{1} << std::min<std::uint32_t>(f.bitsPerPixel, 8);
-  for (std::size_t e = 0; e < entries; ++e) {
-    const std::size_t at = e * 4;
-    if (at + 4 > data.size()) break;
-    d.palette.push_back(std::uint32_t{data[at + 3]} << 24 | std::uint32_t{data[at + 2]} << 16 |
-                        std::uint32_t{data[at + 1]} << 8 | data[at]);
-  }
+  DecodeLvglPalette(data, entries, d.palette);
   return data.subspan(std::min(data.size(), entries * 4));
 }
 
