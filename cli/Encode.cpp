@@ -376,7 +376,7 @@ std::string Hex4(std::uint32_t word) {
 
 // The German words for why the encoder wrote nothing, with the options that would help.
 std::string RefusalText(const Encoded& e, const EncodeOptions& options) {
-  const std::string size = std::to_string(e.Width) + " x " + std::to_string(e.Height);
+  const std::string size = SizeText(e.Width, e.Height);
   const std::string readerLimit = "der Leser speichert höchstens " + std::to_string(kPixelByteLimit) +
                                   " Bytes Pixeldaten (" + std::to_string(kMaxDataWords) + " Wörter)";
   const std::string colorsHint =
@@ -480,7 +480,7 @@ class WholePicture : public RowSink {
     width_ = width;
     height_ = height;
     const std::uint64_t pixels = static_cast<std::uint64_t>(std::max(width, 0)) * static_cast<std::uint64_t>(std::max(height, 0));
-    if (pixels == 0 || pixels > foreign::kMaxForeignPixels) return false;
+    if (pixels == 0 || pixels > kMaxDrawPixels) return false;
     argb_.clear();
     argb_.reserve(static_cast<std::size_t>(pixels));
     return true;
@@ -491,9 +491,9 @@ class WholePicture : public RowSink {
   std::string SizeRefusal() const {
     const std::uint64_t expected = static_cast<std::uint64_t>(std::max(width_, 0)) * static_cast<std::uint64_t>(std::max(height_, 0));
     if (expected == 0) return NoPixelsMessage(width_, height_);
-    if (expected > foreign::kMaxForeignPixels) {
-      return "Bild zu groß: " + std::to_string(width_) + " x " + std::to_string(height_) + " Pixel, höchstens " +
-             std::to_string(foreign::kMaxForeignPixels) + " Pixel";
+    if (expected > kMaxDrawPixels) {
+      return "Bild zu groß: " + SizeText(width_, height_) + " Pixel, höchstens " +
+             std::to_string(kMaxDrawPixels) + " Pixel";
     }
     return argb_.size() == expected ? "" : "Bild unvollständig gelesen";
   }
@@ -513,7 +513,7 @@ std::string LayoutRefusalText(const foreign::WriteResult& r, const foreign::Argb
     case foreign::WriteRefusal::None: return "";
     case foreign::WriteRefusal::NoPixels: return "Bild ohne Pixel";
     case foreign::WriteRefusal::TooLarge:
-      return "Bild zu groß, höchstens " + std::to_string(foreign::kMaxForeignPixels) + " Pixel";
+      return "Bild zu groß, höchstens " + std::to_string(kMaxDrawPixels) + " Pixel";
     case foreign::WriteRefusal::Transparent:
       return "Das Bild hat " + std::to_string(r.transparent) + " durchsichtige Pixel, und " + r.pixels +
              " hat kein Alpha; mit --background FARBE werden alle Pixel auf diese Farbe gelegt, mit --key FARBE "

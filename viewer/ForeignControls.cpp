@@ -13,7 +13,7 @@ namespace bq {
 namespace {
 
 // As wide as the widest picture the reader decodes: one row of its pixel limit.
-constexpr int kMaxWidth = static_cast<int>(foreign::kMaxForeignPixels);
+constexpr int kMaxWidth = static_cast<int>(kMaxDrawPixels);
 
 }  // namespace
 

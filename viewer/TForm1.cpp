@@ -312,7 +312,8 @@ void TForm1::Complete(const Wanted& wanted, bool foreign) {
     return;
   }
   // Read with the report: the reader records what it meets and reads exactly as without.
-  const ReadOutcome read = ReadSource(picture_, wanted.path.toStdString(), native_.Damage());
+  // The bytes are those the reading took: the file is not read again.
+  const ReadOutcome read = reading_->View().ReadNative(picture_, native_.Damage());
   if (read.Status == ReadStatus::FileError) {
     // Nothing after the read runs: panels, caption and zoom keep the last picture's values.
     if (wanted.path == fileWatch_->Path()) fileWatch_->FollowAfterFailedRead(wanted.stamp);
@@ -375,7 +376,7 @@ void TForm1::PresentForeignChoice() {
   ForeignChoice shown;
   shown.pixels = QString::fromStdString(d.pixels.empty() ? shownOptions_.pixels : d.pixels);
   shown.pixelsChosen = !shownOptions_.pixels.empty();
-  shown.width = static_cast<int>(std::min<std::uint64_t>(d.width, foreign::kMaxForeignPixels));
+  shown.width = static_cast<int>(std::min<std::uint64_t>(d.width, kMaxDrawPixels));
   shown.widthChosen = shownOptions_.width != 0;
   Foreign->Present(OfferFor(r.pictures[r.chosen].description), shown);
 }
@@ -383,7 +384,7 @@ void TForm1::PresentForeignChoice() {
 void TForm1::ShowForeignWidth() {
   if (!foreign_.Failed()) {
     Foreign->ShowWidth(
-        static_cast<int>(std::min<std::uint64_t>(foreign_.Result().description.width, foreign::kMaxForeignPixels)));
+        static_cast<int>(std::min<std::uint64_t>(foreign_.Result().description.width, kMaxDrawPixels)));
   }
 }
 

@@ -7,7 +7,7 @@
 // the uncompressed forms of BMP here). SVG text is recognised and refused by name.
 //
 // Every decoding is bounded by the array's bytes, never by what the file claims: a stated
-// size beyond kMaxForeignPixels is refused before anything is allocated, and a file that
+// size beyond kMaxDrawPixels is refused before anything is allocated, and a file that
 // ends before its pixels do is refused, not filled up.
 #include <cstdint>
 #include <memory>

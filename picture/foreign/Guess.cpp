@@ -215,7 +215,7 @@ std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes
     // Units of the line: pixels, or bytes for the 1-bit formats.
     const std::uint64_t pixels = byBytes ? bytes.size() : bits / format.bitsPerPixel;
     const bool whole = bits % format.bitsPerPixel == 0;
-    if (pixels == 0 || bits / format.bitsPerPixel > kMaxForeignPixels || (!whole && formats.size() > 1)) continue;
+    if (pixels == 0 || bits / format.bitsPerPixel > kMaxDrawPixels || (!whole && formats.size() > 1)) continue;
     if (byBytes) {
       ShareOfSetBits(bytes);
     } else {

@@ -126,8 +126,8 @@ void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures)
     const CArray& array = facts.arrays[static_cast<std::size_t>(index)];
     if (array.ofStrings || array.fromString) continue;
     const std::uint64_t pixels = std::uint64_t{stated->width} * stated->height;
-    const std::uint64_t horizontal = RowBytes(stated->width, 1) * stated->height;
-    const std::uint64_t vertical = RowBytes(stated->height, 1) * stated->width;
+    const std::uint64_t horizontal = PackedRowBytes(stated->width, 1) * stated->height;
+    const std::uint64_t vertical = PackedRowBytes(stated->height, 1) * stated->width;
     Description d = Describe(Layout::Image2cpp, facts, index, stated->width, stated->height);
     const DrawMode mode = array.elementBytes == 1 ? StatedMode(facts, comment.line, array.line) : DrawMode::Unstated;
     if (mode == DrawMode::Vertical && array.elementCount == vertical) {

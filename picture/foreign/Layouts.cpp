@@ -23,10 +23,9 @@ std::optional<std::uint32_t> StatedNumber(const CFacts& facts, std::string_view 
 }
 
 std::string SizeRefusal(std::uint32_t width, std::uint32_t height) {
-  const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  if (width == 0 || height == 0) return "Bild ohne Pixel: " + size;
+  if (width == 0 || height == 0) return NoPixelsMessage(width, height);
   if (std::uint64_t{width} * height > kMaxDrawPixels) {
-    return "Bild zu groß: " + size + " Pixel, höchstens " + std::to_string(kMaxDrawPixels) + " Pixel werden gelesen";
+    return "Bild zu groß: " + SizeText(width, height) + " Pixel, höchstens " + std::to_string(kMaxDrawPixels) + " Pixel werden gelesen";
   }
   return "";
 }

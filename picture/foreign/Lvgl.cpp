@@ -62,14 +62,24 @@ const Format* FindFormat(std::span<const Format> formats, std::string_view text,
   return nullptr;
 }
 
+}  // namespace
+
+void DecodeLvglPalette(std::span<const std::uint8_t> bytes, std::size_t entries, std::vector<std::uint32_t>& palette) {
+  palette.clear();
+  for (std::size_t e = 0; e < entries && e * 4 + 4 <= bytes.size(); ++e) {
+    const std::uint8_t* c = &bytes[e * 4];
+    palette.push_back(std::uint32_t{c[3]} << 24 | std::uint32_t{c[2]} << 16 | std::uint32_t{c[1]} << 8 | c[0]);
+  }
+}
+
+namespace {
+
 // The palette of an indexed picture: 2^bits entries of B, G, R, A at the start of the data.
+// Entries the array lacks are black and transparent.
 void ReadPalette(const CArray& array, std::uint32_t bits, Description& d) {
   const std::size_t entries = std::size_t{1} << bits;
-  d.palette.assign(entries, 0);
-  for (std::size_t i = 0; i < entries && 4 * i + 3 < array.bytes.size(); ++i) {
-    const std::uint8_t* e = &array.bytes[4 * i];
-    d.palette[i] = std::uint32_t{e[3]} << 24 | std::uint32_t{e[2]} << 16 | std::uint32_t{e[1]} << 8 | e[0];
-  }
+  DecodeLvglPalette(array.bytes, entries, d.palette);
+  d.palette.resize(entries, 0);
   d.dataOffset = 4 * entries;
 }
 
@@ -126,7 +136,7 @@ void DescribeV9(const CFacts& facts, const Descriptor& desc, std::vector<Descrip
   }
   d.pixels = format->pixels;
   d.alphaPlane = format->alphaPlane;
-  const std::uint64_t rowBytes = RowBytes(desc.width, format->bits);
+  const std::uint64_t rowBytes = PackedRowBytes(desc.width, format->bits);
   const auto stride = StatedNumber(desc.s->Field("header.stride"));
   d.stride = stride.value_or(0) != 0 ? *stride : static_cast<std::uint32_t>(std::min<std::uint64_t>(rowBytes, 0xFFFFFFFFu));
   if (d.stride < rowBytes) {
@@ -202,7 +212,11 @@ void DescribeV8(const CFacts& facts, const Descriptor& desc, std::vector<Descrip
   }
   d.pixels = format->pixels;
   d.alphaPlane = format->alphaPlane;
-  std::uint64_t needed = RowBytes(desc.width, format->bits) * desc.height;
+  if (format->pixels == "png") {
+    pictures.push_back(std::move(d));
+    return;
+  }
+  std::uint64_t needed = PackedRowBytes(desc.width, format->bits) * desc.height;
   if (format->alphaPlane) needed += std::uint64_t{desc.width} * desc.height;
   if (format->paletteBits != 0) {
     ReadPalette(array, format->paletteBits, d);

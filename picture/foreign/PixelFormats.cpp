@@ -508,7 +508,7 @@ std::uint64_t RowBytes(const PixelFormat& format, std::uint32_t width, std::uint
   const std::uint64_t blocks = (std::uint64_t{width} + perBlock - 1) / perBlock;
   const std::uint64_t align = std::max<std::uint32_t>(1, rowAlignBytes);
   const std::uint64_t bytes =
-      format.BitStream() ? (std::uint64_t{width} * format.bitsPerPixel + 7) / 8 : blocks * format.blockBytes;
+      format.BitStream() ? PackedRowBytes(width, format.bitsPerPixel) : blocks * format.blockBytes;
   return (bytes + align - 1) / align * align;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Foreign.h"
+#include "PictureFormat.h"  // kMaxDrawPixels: the most pixels a foreign picture may have too
 
 namespace bq::foreign {
 
@@ -80,6 +81,12 @@ constexpr std::uint32_t Widen(std::uint32_t value, std::uint32_t bits) {
   return value * 255u / top;
 }
 
+// Bytes of a row of `width` pixels of `bits` each, padded to whole bytes; no overflow for
+// any 32-bit width.
+constexpr std::uint64_t PackedRowBytes(std::uint32_t width, std::uint32_t bits) {
+  return (std::uint64_t{width} * bits + 7) / 8;
+}
+
 // Bytes one row of `width` pixels takes: padded to whole blocks, then to whole units of
 // rowAlignBytes; or `stride` when it is not 0. 0 when the row would not fit 32 bits.
 std::uint64_t RowBytes(const PixelFormat& format, std::uint32_t width, std::uint32_t stride,
@@ -92,10 +99,6 @@ std::uint64_t PictureBytes(const PixelFormat& format, const Description& d);
 // Bytes of one row of the alpha plane: the width, or the stride scaled down to one byte per
 // pixel.
 std::uint64_t AlphaRowBytes(const PixelFormat& format, const Description& d);
-
-// The most pixels a foreign picture may have; bigger ones are refused before anything is
-// allocated.
-inline constexpr std::uint64_t kMaxForeignPixels = 16777216;
 
 // Reads the pixels of `bytes` as `format` with the description's size, stride, palette and
 // alpha plane into `out` (its buffers reused). Bytes beyond the end read as 0. Pixel data

@@ -36,14 +36,12 @@ void WriteBytes(Text& text, std::span<const std::uint8_t> bytes, std::size_t per
   WriteValues(text, bytes.size(), perLine, indent, 2, [bytes](std::size_t i) { return bytes[i]; });
 }
 
-std::string SizeText(std::uint32_t width, std::uint32_t height) {
-  return std::to_string(width) + " x " + std::to_string(height) + " Pixel";
-}
+std::string PixelsText(std::uint32_t width, std::uint32_t height) { return SizeText(width, height) + " Pixel"; }
 
 void WriteTft(Text& text, const WriteOptions& o, std::uint32_t width, std::uint32_t height,
               std::span<const std::uint8_t> bytes) {
   const std::string& n = o.name;
-  text << "// bildquelle-cli encode --layout tft: " << n << ", " << SizeText(width, height) << ", RGB565\n";
+  text << "// bildquelle-cli encode --layout tft: " << n << ", " << PixelsText(width, height) << ", RGB565\n";
   text << "// Dimensions    : " << std::uint64_t{width} << "x" << std::uint64_t{height} << " pixels\n";
   // The reader takes the values as they stand unless this line says their bytes are swapped.
   if (o.pixels == "rgb565be") text << "// Pixels        : rgb565be (bytes swapped)\n";
@@ -81,7 +79,7 @@ void WriteXbm(Text& text, const WriteOptions& o, std::uint32_t width, std::uint3
 void WriteRaw(Text& text, const WriteOptions& o, std::uint32_t width, std::uint32_t height,
               std::span<const std::uint8_t> bytes) {
   const std::string& n = o.name;
-  text << "/* bildquelle-cli encode --layout raw: " << SizeText(width, height) << ", " << o.pixels << " */\n";
+  text << "/* bildquelle-cli encode --layout raw: " << PixelsText(width, height) << ", " << o.pixels << " */\n";
   text << "unsigned char " << n << "[] = {\n";
   WriteBytes(text, bytes, 12, "  ");
   text << "};\n";
@@ -167,7 +165,7 @@ WriteResult ForeignWriter::Prepare(const ArgbPixels& picture, const WriteOptions
     result.refusal = WriteRefusal::NoPixels;
     return result;
   }
-  if (count > kMaxForeignPixels) {
+  if (count > kMaxDrawPixels) {
     result.refusal = WriteRefusal::TooLarge;
     return result;
   }

@@ -54,7 +54,7 @@ std::optional<std::string_view> PixelsFor(Layout layout, std::string_view given)
 enum class WriteRefusal : std::uint8_t {
   None,
   NoPixels,      // width or height 0
-  TooLarge,      // more than kMaxForeignPixels
+  TooLarge,      // more than kMaxDrawPixels
   Transparent,   // pixels below half opacity, a format without alpha and no background
   SideTooLarge,  // wider or higher than the layout's header holds
 };
