@@ -9,7 +9,7 @@ namespace {
 
 using Out = std::function<void(std::string_view)>;
 
-constexpr std::array kWritable{Layout::Tft, Layout::Image2cpp, Layout::Xbm, Layout::Xpm, Layout::Raw};
+constexpr std::array kWritable{Layout::LvglV9, Layout::Tft, Layout::Image2cpp, Layout::Xbm, Layout::Xpm, Layout::Raw};
 
 // The characters that name an XPM colour: printable, and none that a C string would take
 // as an escape ('\\', '"') or as the start of a trigraph ('?').
@@ -160,6 +160,7 @@ std::vector<std::string_view> LayoutPixelNames(Layout layout) {
     case Layout::Image2cpp: return {"monob", "mono-pages", "monob-lsb"};
     case Layout::Xbm: return {"monow-lsb"};
     case Layout::Xpm: return {"xpm"};
+    case Layout::LvglV9: return {LvglV9FormatNames().begin(), LvglV9FormatNames().end()};
     case Layout::Raw: {
       std::vector<std::string_view> names{"rgb565le"};
       for (const PixelFormat& f : RawPixelFormats()) {
@@ -172,6 +173,7 @@ std::vector<std::string_view> LayoutPixelNames(Layout layout) {
 }
 
 std::optional<std::string_view> PixelsFor(Layout layout, std::string_view given) {
+  if (layout == Layout::LvglV9) return LvglV9FormatFor(given);
   // The layouts' own words where they mean one of the table's rows.
   if (given == "RGB565" && (layout == Layout::Tft || layout == Layout::Raw)) given = "rgb565le";
   for (const std::string_view name : LayoutPixelNames(layout)) {
@@ -197,6 +199,7 @@ WriteResult ForeignWriter::Prepare(const ArgbPixels& picture, const WriteOptions
     result.refusal = WriteRefusal::TooLarge;
     return result;
   }
+  if (options_.layout == Layout::LvglV9) return PrepareLvglV9(picture, result);
   const bool xpm = options_.layout == Layout::Xpm;
   format_ = xpm ? *FindPixelFormat("rgb0") : *FindPixelFormat(options_.pixels);
   const bool keepsAlpha = !IsOpaqueFormat(format_);
@@ -225,6 +228,16 @@ WriteResult ForeignWriter::Prepare(const ArgbPixels& picture, const WriteOptions
   return result;
 }
 
+WriteResult ForeignWriter::PrepareLvglV9(const ArgbPixels& picture, WriteResult result) {
+  const LvglV9Options lvgl{options_.pixels, options_.compression, options_.align, options_.dither, options_.background};
+  switch (lvgl_.Prepare(picture, lvgl, result.transparent)) {
+    case LvglV9Refusal::None: break;
+    case LvglV9Refusal::TooWide: result.refusal = WriteRefusal::TooWide; break;
+    case LvglV9Refusal::Transparent: result.refusal = WriteRefusal::Transparent; break;
+  }
+  return result;
+}
+
 void ForeignWriter::PrepareXpm() {
   colours_.assign(prepared_.begin(), prepared_.end());
   std::sort(colours_.begin(), colours_.end());
@@ -240,10 +253,12 @@ void ForeignWriter::PrepareXpm() {
 
 std::span<const std::uint32_t> ForeignWriter::Shown() const {
   if (options_.layout == Layout::Xpm) return prepared_;
+  if (options_.layout == Layout::LvglV9) return lvgl_.Shown();
   return pixels_.Shown();
 }
 
 void ForeignWriter::WriteText(const Out& out) const {
+  if (options_.layout == Layout::LvglV9) return lvgl_.WriteText(options_.name, out);
   Text text(out);
   switch (options_.layout) {
     case Layout::Tft: WriteTft(text, options_, width_, height_, pixels_.Bytes()); break;

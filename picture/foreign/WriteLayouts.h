@@ -11,6 +11,7 @@
 //   xbm        `#define NAME_width`, `NAME_height` and `NAME_bits[]`, 1 = black, LSB first
 //   xpm        an array of strings: size line, one colour line a colour ("None" for
 //              transparent pixels), one string a row
+//   lvgl-v9    LVGL 9's lv_image_dsc_t as its converter writes it (WriteLvgl.h)
 //   raw        `xxd -i` style bytes of any `--pixels` format with `NAME_len`, `NAME_width`,
 //              `NAME_height` and `NAME_pixels[]`, the format's name as a string
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "Foreign.h"
+#include "WriteLvgl.h"
 #include "WritePixels.h"
 
 namespace bq::foreign {
@@ -33,6 +35,9 @@ struct WriteOptions {
   // 0xRRGGBB: every pixel laid over this colour, the result opaque; none: see Prepare.
   std::optional<std::uint32_t> background;
   std::string name = "bild";  // the array's name, a C identifier
+  // lvgl-v9: LvglRle or LvglLz4 compress the data; rows padded to multiples of `align` bytes.
+  Compression compression = Compression::None;
+  std::uint32_t align = 1;
 };
 
 // The layouts that can be written, in the order the help names them.
@@ -51,6 +56,7 @@ enum class WriteRefusal : std::uint8_t {
   NoPixels,     // width or height 0
   TooLarge,     // more than kMaxForeignPixels
   Transparent,  // pixels below half opacity, a format without alpha and no background
+  TooWide,      // lvgl-v9: width, height or bytes of a row beyond 65535
 };
 
 struct WriteResult {
@@ -76,6 +82,7 @@ class ForeignWriter {
 
  private:
   void PrepareXpm();
+  WriteResult PrepareLvglV9(const ArgbPixels& picture, WriteResult result);
 
   WriteOptions options_;
   std::uint32_t width_ = 0;
@@ -87,6 +94,7 @@ class ForeignWriter {
   std::vector<std::uint32_t> colours_;
   std::vector<std::uint32_t> indexes_;
   std::uint32_t charsPerPixel_ = 1;
+  LvglV9Writer lvgl_;
 };
 
 }  // namespace bq::foreign
