@@ -121,6 +121,29 @@ std::optional<std::uint32_t> ParseColour(std::string_view text) {
   return colour;
 }
 
+// lvgl-v9's own options: --compress rle|lz4|none and --align BYTES.
+int ParseLvglArgs(const Arguments& given, EncodeArgs& args) {
+  const bool lvgl = args.layout == foreign::Layout::LvglV9;
+  for (const char* lvglOnly : {"--compress", "--align"}) {
+    if (given.Has(lvglOnly) && !lvgl) return UsageError(std::string(lvglOnly) + " nur mit --layout lvgl-v9");
+  }
+  if (given.Has("--compress")) {
+    const std::string& method = given.options.at("--compress");
+    if (method != "rle" && method != "lz4" && method != "none") {
+      return UsageError("--compress: rle, lz4 oder none, nicht " + method);
+    }
+    args.write.compression = method == "rle"   ? foreign::Compression::LvglRle
+                             : method == "lz4" ? foreign::Compression::LvglLz4
+                                               : foreign::Compression::None;
+  }
+  if (given.Has("--align")) {
+    const std::optional<int> n = ParseNumber(given.options.at("--align"), 1, 0xFFFF);
+    if (!n) return UsageError("--align: eine Zahl von 1 bis 65535 Bytes, nicht " + given.options.at("--align"));
+    args.write.align = static_cast<std::uint32_t>(*n);
+  }
+  return kExitOk;
+}
+
 // The options of --layout into args.write; the native encoder's own options are refused.
 int ParseLayoutArgs(const Arguments& given, EncodeArgs& args) {
   const auto value = [&given](const char* name) { return given.options.at(name); };
@@ -128,7 +151,7 @@ int ParseLayoutArgs(const Arguments& given, EncodeArgs& args) {
   for (const foreign::Layout layout : foreign::WritableLayouts()) {
     if (name == foreign::LayoutName(layout)) args.layout = layout;
   }
-  if (name == "lvgl-v8" || name == "lvgl-v9") {
+  if (name == "lvgl-v8") {
     return UsageError("--layout " + name + ": dieses Layout kann encode noch nicht schreiben (bekannt: " +
                       WritableLayoutNames() + ")");
   }
@@ -158,7 +181,7 @@ int ParseLayoutArgs(const Arguments& given, EncodeArgs& args) {
       return UsageError("--background: eine Farbe als #RRGGBB oder 0xRRGGBB, nicht " + value("--background"));
     }
   }
-  return kExitOk;
+  return ParseLvglArgs(given, args);
 }
 
 // Fills args from the parsed arguments; returns kExitOk, or the exit code of a usage
@@ -172,7 +195,7 @@ int ParseArgs(const Arguments& given, EncodeArgs& args) {
   if (given.Has("--layout")) {
     if (const int code = ParseLayoutArgs(given, args); code != kExitOk) return code;
   } else {
-    for (const char* layoutOnly : {"--pixels", "--background"}) {
+    for (const char* layoutOnly : {"--pixels", "--background", "--compress", "--align"}) {
       if (given.Has(layoutOnly)) return UsageError(std::string(layoutOnly) + " nur mit --layout");
     }
     // Without a layout the dither is the encoder's Floyd-Steinberg.
@@ -499,6 +522,8 @@ std::string LayoutRefusalText(const foreign::WriteResult& r) {
     case foreign::WriteRefusal::Transparent:
       return "Das Bild hat " + std::to_string(r.transparent) + " durchsichtige Pixel, und " + r.pixels +
              " hat kein Alpha; mit --background FARBE werden alle Pixel auf diese Farbe gelegt";
+    case foreign::WriteRefusal::TooWide:
+      return "Bild zu groß für " + r.pixels + ": Breite, Höhe und Bytes einer Zeile sind höchstens 65535";
   }
   return "";
 }

@@ -28,7 +28,7 @@ constexpr const char* kUsage =
     "  bildquelle-cli check [--json] [FREMD] DATEI...\n"
     "  bildquelle-cli encode [OPTIONEN] BILD AUSGABE.c\n"
     "  bildquelle-cli encode [OPTIONEN] BILD... -o VERZEICHNIS\n"
-    "  bildquelle-cli encode --layout LAYOUT [--pixels FORMAT] [--dither ART] BILD... AUSGABE | -o VERZEICHNIS\n"
+    "  bildquelle-cli encode --layout LAYOUT [--pixels FORMAT] [--dither ART] [--compress rle|lz4] BILD... AUSGABE | -o VERZEICHNIS\n"
     "  bildquelle-cli --help | --version\n";
 
 constexpr const char* kHelp =
@@ -107,6 +107,7 @@ constexpr const char* kHelp =
     "      abgelehnt, mit dem Hinweis auf --colors, wo kodierte Daten passen würden.\n"
     "\n"
     "  encode --layout LAYOUT [--pixels FORMAT] [--dither ART] [--background FARBE]\n"
+    "         [--compress rle|lz4] [--align BYTES]\n"
     "         [--name NAME] [--force] BILD AUSGABE | BILD... -o VERZEICHNIS\n"
     "      Schreibt das Bild als Feld eines anderen Werkzeugs, das info, render und der\n"
     "      Betrachter ohne Optionen genau so zurücklesen. Eingabe, Ausgabe, \"-\", --force\n"
@@ -123,7 +124,14 @@ constexpr const char* kHelp =
     "      --layout raw        Bytes wie xxd -i in jedem Format, das --pixels beim Lesen\n"
     "                          kennt (Voreinstellung rgb565le), mit NAME_len, NAME_width,\n"
     "                          NAME_height und dem Formatnamen in NAME_pixels[]\n"
-    "      lvgl-v8 und lvgl-v9 kann encode noch nicht schreiben.\n"
+    "      --layout lvgl-v9    lv_image_dsc_t wie LVGLImage.py aus LVGL 9: --pixels RGB565\n"
+    "                          (Voreinstellung), RGB565_SWAPPED, RGB888, XRGB8888, ARGB8888,\n"
+    "                          L8, AL88, A1, A2, A4, A8, I1, I2, I4, I8, RGB565A8, ARGB8565\n"
+    "                          (oder die Namen von render --pixels: rgb565le, bgra, gray, ...);\n"
+    "                          mehr Farben als I1 bis I8 fassen werden wie bei --colors\n"
+    "                          verringert; --compress rle|lz4|none; --align BYTES rundet\n"
+    "                          jede Zeile auf ein Vielfaches von BYTES auf\n"
+    "      lvgl-v8 kann encode noch nicht schreiben.\n"
     "      --dither ART     none (Voreinstellung: nächste Stufe, 1 Bit ab Mittelgrau weiß),\n"
     "                       floyd-steinberg (auch --dither allein), atkinson oder bayer\n"
     "      --background FARBE  #RRGGBB oder 0xRRGGBB: alle Pixel werden auf diese Farbe\n"
@@ -186,7 +194,7 @@ constexpr OptionSpec kEncodeOptions[] = {
     {"--plain", false},  {"--coded", false},  {"--colors", true},     {"--dither", false, kDitherNames},
     {"--key", true},     {"--name", true},    {"--line", true},       {"--verbose", false},
     {"--force", false},  {"-o", true},        {"--layout", true},     {"--pixels", true},
-    {"--background", true}};
+    {"--background", true}, {"--compress", true}, {"--align", true}};
 // encode takes "-" twice (standard input to standard output) and checks its operands itself.
 constexpr int kEncodeMaxOperands = 1 << 20;
 

@@ -68,6 +68,9 @@ TEST(CliLayout, EveryLayoutRendersBackAsThePicture) {
       {{"--layout", "xpm"}, Colours::Any, "xpm"},
       {{"--layout", "raw", "--pixels", "rgba"}, Colours::Any, "raw"},
       {{"--layout", "raw", "--pixels", "RGB565"}, Colours::Rgb565, "raw"},
+      {{"--layout", "lvgl-v9"}, Colours::Rgb565, "lvgl-v9"},
+      {{"--layout", "lvgl-v9", "--pixels", "ARGB8888", "--compress", "lz4"}, Colours::Any, "lvgl-v9"},
+      {{"--layout", "lvgl-v9", "--pixels", "I8", "--compress", "rle", "--align", "4"}, Colours::Any, "lvgl-v9"},
   };
   const TempFolder dir;
   for (const Case& c : cases) {
@@ -106,8 +109,14 @@ TEST(CliLayout, RefusalsSayWhyAndWriteNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {{"--layout", "lvgl-v9"}, 2, "--layout lvgl-v9: dieses Layout kann encode noch nicht schreiben"},
-      {{"--layout", "bmp"}, 2, "--layout: unbekanntes Layout: bmp (bekannt: tft image2cpp xbm xpm raw)"},
+      {{"--layout", "lvgl-v8"}, 2, "--layout lvgl-v8: dieses Layout kann encode noch nicht schreiben"},
+      {{"--layout", "bmp"}, 2, "--layout: unbekanntes Layout: bmp (bekannt: lvgl-v9 tft image2cpp xbm xpm raw)"},
+      {{"--layout", "tft", "--compress", "rle"}, 2, "--compress nur mit --layout lvgl-v9"},
+      {{"--compress", "rle"}, 2, "--compress nur mit --layout"},
+      {{"--layout", "lvgl-v9", "--compress", "zip"}, 2, "--compress: rle, lz4 oder none, nicht zip"},
+      {{"--layout", "lvgl-v9", "--align", "0"}, 2, "--align: eine Zahl von 1 bis 65535 Bytes, nicht 0"},
+      {{"--layout", "lvgl-v9", "--pixels", "RGB666"}, 2, "--pixels RGB666: das Layout lvgl-v9 schreibt RGB565, "},
+      {{"--layout", "lvgl-v9", "--pixels", "L8"}, 1, "Das Bild hat 9 durchsichtige Pixel, und L8 hat kein Alpha"},
       {{"--layout", "tft", "--pixels", "rgb24"}, 2, "--pixels rgb24: das Layout tft schreibt rgb565le, rgb565be"},
       {{"--layout", "xbm", "--colors", "4"}, 2, "--colors gilt nicht mit --layout"},
       {{"--layout", "tft", "--background", "weiß"}, 2, "--background: eine Farbe als #RRGGBB oder 0xRRGGBB"},
