@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "Quantize.h"
 
@@ -192,15 +193,26 @@ class Blocks {
   }
   Blocks& operator<<(std::uint64_t number) { return *this << std::string_view(std::to_string(number)); }
   // The converter's lines of bytes: a line of `perLine` bytes "0xhh," after four blanks,
-  // each line begun with a line break, a line break at the end.
+  // each line begun with a line break, a line break at the end. Written a line at a time
+  // straight into the block.
   void Bytes(std::span<const std::uint8_t> bytes, std::size_t perLine) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    char item[5] = {'0', 'x', '0', '0', ','};
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (i % perLine == 0) *this << "\n    ";
-      item[2] = kDigits[bytes[i] >> 4];
-      item[3] = kDigits[bytes[i] & 0xFu];
-      text_.append(item, sizeof item);
+    perLine = std::max<std::size_t>(perLine, 1);
+    for (std::size_t at = 0; at < bytes.size(); at += perLine) {
+      const std::size_t count = std::min(perLine, bytes.size() - at);
+      const std::size_t before = text_.size();
+      text_.resize(before + 5 + 5 * count);
+      char* out = text_.data() + before;
+      std::memcpy(out, "\n    ", 5);
+      out += 5;
+      for (const std::uint8_t b : bytes.subspan(at, count)) {
+        out[0] = '0';
+        out[1] = 'x';
+        out[2] = kDigits[b >> 4];
+        out[3] = kDigits[b & 0xFu];
+        out[4] = ',';
+        out += 5;
+      }
       if (text_.size() >= kBlock) Flush();
     }
     *this << "\n";
