@@ -115,6 +115,7 @@ TEST(CliLayout, RefusalsSayWhyAndWriteNothing) {
       {{"--compress", "rle"}, 2, "--compress nur mit --layout"},
       {{"--layout", "lvgl-v9", "--compress", "zip"}, 2, "--compress: rle, lz4 oder none, nicht zip"},
       {{"--layout", "lvgl-v9", "--align", "0"}, 2, "--align: eine Zahl von 1 bis 65535 Bytes, nicht 0"},
+      {{"--layout", "lvgl-v9", "--dither", "bayer"}, 2, "--dither bayer: lvgl-v9 verteilt nur nach Floyd-Steinberg"},
       {{"--layout", "lvgl-v9", "--pixels", "RGB666"}, 2, "--pixels RGB666: das Layout lvgl-v9 schreibt RGB565, "},
       {{"--layout", "lvgl-v9", "--pixels", "L8"}, 1, "Das Bild hat 9 durchsichtige Pixel, und L8 hat kein Alpha"},
       {{"--layout", "tft", "--pixels", "rgb24"}, 2, "--pixels rgb24: das Layout tft schreibt rgb565le, rgb565be"},
