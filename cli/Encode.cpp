@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CText.h"
 #include "Commands.h"
 #include "Encoder.h"
 #include "FileHandle.h"
@@ -529,7 +530,8 @@ std::string LayoutRefusalText(const foreign::WriteResult& r) {
       return "Das Bild hat " + std::to_string(r.transparent) + " durchsichtige Pixel, und " + r.pixels +
              " hat kein Alpha; mit --background FARBE werden alle Pixel auf diese Farbe gelegt";
     case foreign::WriteRefusal::TooWide:
-      return "Bild zu groß für " + r.pixels + ": Breite, Höhe und Bytes einer Zeile sind höchstens 65535";
+      return "Bild zu groß für " + r.pixels + ": Breite, Höhe und Bytes einer Zeile sind höchstens 65535, die Daten " +
+             "höchstens " + std::to_string(foreign::kMaxElementBytes) + " Bytes";
   }
   return "";
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CText.h"
 #include "Quantize.h"
 
 namespace bq::foreign {
@@ -253,7 +254,7 @@ std::uint32_t LvglGrey(std::uint32_t argb, bool exactGreys) {
   const double luma =
       0.2126 * linear[ChannelOf(argb, 16)] + 0.7152 * linear[ChannelOf(argb, 8)] + 0.0722 * linear[ChannelOf(argb, 0)];
   // The arithmetic's last bits put some greys just below their level; a millionth of a
-  // level lifts them back and no other colour across one.
+  // level lifts them back, and any colour that close below a level is that level but for them.
   const double level = LinearToSrgb(luma) * 255 + (exactGreys ? 1e-6 : 0.0);
   return static_cast<std::uint32_t>(std::clamp(level, 0.0, 255.0));
 }
@@ -295,9 +296,15 @@ LvglV9Refusal LvglV9Writer::Prepare(const ArgbPixels& picture, const LvglV9Optio
   const std::uint64_t rowBytes = (std::uint64_t{width_} * format_->bits + 7) / 8;
   const std::uint64_t align = std::max<std::uint32_t>(1, options.align);
   const std::uint64_t stride = (rowBytes + align - 1) / align * align;
-  if (width_ > kMostHeaderValue || height_ > kMostHeaderValue || stride > kMostHeaderValue)
+  if (width_ > kMostHeaderValue || height_ > kMostHeaderValue || stride > kMostHeaderValue) {
     return LvglV9Refusal::TooWide;
+  }
   stride_ = static_cast<std::uint32_t>(stride);
+  const std::uint64_t paletteBytes = format_->kind == Kind::Indexed ? (std::uint64_t{4} << format_->bits) : 0;
+  const std::uint64_t planeBytes = format_->kind == Kind::Rgb565A8 ? stride / 2 * height_ : 0;
+  // Rows padded far beyond their pixels could ask for gigabytes; no reader takes an array
+  // beyond kMaxElementBytes.
+  if (paletteBytes + stride * height_ + planeBytes > kMaxElementBytes) return LvglV9Refusal::TooWide;
   if (!format_->alpha && transparent != 0 && !options.background) return LvglV9Refusal::Transparent;
   if (options.background) {
     // Every pixel over the background, opaque: the converter's blend, opaque pixels as they are.
@@ -321,8 +328,7 @@ LvglV9Refusal LvglV9Writer::LayOut(const ArgbPixels& picture) {
   shown_.resize(count);
   if (format_->kind == Kind::Indexed) {
     PrepareIndexed(picture, format_->bits);
-    Compress();
-    return LvglV9Refusal::None;
+    return Compress();
   }
   // A format without alpha takes pixels of half opacity and more as opaque.
   const auto opaque = [](std::uint32_t argb) { return argb | 0xFF000000u; };
@@ -396,8 +402,7 @@ LvglV9Refusal LvglV9Writer::LayOut(const ArgbPixels& picture) {
       }
     }
   }
-  Compress();
-  return LvglV9Refusal::None;
+  return Compress();
 }
 
 void LvglV9Writer::PrepareIndexed(const ArgbPixels& picture, std::uint32_t bits) {
@@ -491,8 +496,10 @@ void LvglV9Writer::PackIndexes(std::uint32_t bits) {
   }
 }
 
-void LvglV9Writer::Compress() {
-  if (options_.compression != Compression::LvglRle && options_.compression != Compression::LvglLz4) return;
+LvglV9Refusal LvglV9Writer::Compress() {
+  if (options_.compression != Compression::LvglRle && options_.compression != Compression::LvglLz4) {
+    return LvglV9Refusal::None;
+  }
   const bool rle = options_.compression == Compression::LvglRle;
   compressed_.clear();
   Append32(compressed_, rle ? kMethodRle : kMethodLz4);
@@ -521,6 +528,8 @@ void LvglV9Writer::Compress() {
   const auto length = static_cast<std::uint32_t>(compressed_.size() - 12);
   for (int i = 0; i < 4; ++i)
     compressed_[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+  // Data that does not compress grows a little, past what a reader takes for the largest.
+  return compressed_.size() > kMaxElementBytes ? LvglV9Refusal::TooWide : LvglV9Refusal::None;
 }
 
 void LvglV9Writer::WriteText(std::string_view name, const std::function<void(std::string_view)>& out) const {

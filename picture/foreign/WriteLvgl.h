@@ -67,7 +67,8 @@ struct LvglV9Options {
 
 enum class LvglV9Refusal : std::uint8_t {
   None,
-  TooWide,      // width, height or stride beyond the header's 16 bits
+  TooWide,      // width, height or stride beyond the header's 16 bits, or the data beyond
+                // the 64 MiB a reader takes of an array
   Transparent,  // pixels below half opacity, a format without alpha and no background
 };
 
@@ -96,7 +97,7 @@ class LvglV9Writer {
   bool ExactPalette(const ArgbPixels& picture, std::size_t entries);
   void ReducedPalette(const ArgbPixels& picture, std::size_t entries);
   void PackIndexes(std::uint32_t bits);
-  void Compress();
+  LvglV9Refusal Compress();
 
   const Format* format_ = nullptr;
   LvglV9Options options_;

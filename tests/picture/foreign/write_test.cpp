@@ -297,6 +297,11 @@ TEST(ForeignWrite, LvglRowsArePaddedToTheAlignmentAndTheHeaderBoundsTheSize) {
   EXPECT_EQ(writer.Prepare({16384, 1, row}, options).refusal, WriteRefusal::None);
   const std::vector<std::uint32_t> column(65536, 0xFF000000u);
   EXPECT_EQ(writer.Prepare({1, 65536, column}, options).refusal, WriteRefusal::TooWide);
+  // Rows padded to 65535 bytes each: 256 MiB for 4096 pixels, beyond any array a reader takes.
+  options.align = 65535;
+  const std::span<const std::uint32_t> pixels(column);
+  EXPECT_EQ(writer.Prepare({1, 4096, pixels.first(4096)}, options).refusal, WriteRefusal::TooWide);
+  EXPECT_EQ(writer.Prepare({1, 512, pixels.first(512)}, options).refusal, WriteRefusal::None);
 }
 
 // More colours than an indexed format holds: the native encoder's reduction to as many,
