@@ -138,12 +138,6 @@ int ParseLvglArgs(const Arguments& given, EncodeArgs& args) {
   for (const char* lvglOnly : {"--compress", "--align"}) {
     if (given.Has(lvglOnly) && !lvgl) return UsageError(std::string(lvglOnly) + " nur mit --layout lvgl-v9");
   }
-  // Only the reduction of indexed formats spreads its error, as the native encoder's does.
-  const foreign::Dither dither = args.write.dither;
-  if (lvgl && (dither == foreign::Dither::Atkinson || dither == foreign::Dither::Bayer)) {
-    return UsageError("--dither " + given.options.at("--dither") +
-                      ": lvgl-v9 verteilt nur nach Floyd-Steinberg (bei I1 bis I8 mit mehr Farben)");
-  }
   if (given.Has("--compress")) {
     const std::string& method = given.options.at("--compress");
     if (method != "rle" && method != "lz4" && method != "none") {

@@ -130,7 +130,7 @@ constexpr const char* kHelp =
     "                          L8, AL88, A1, A2, A4, A8, I1, I2, I4, I8, RGB565A8, ARGB8565\n"
     "                          (oder die Namen von render --pixels: rgb565le, bgra, gray, ...);\n"
     "                          mehr Farben als I1 bis I8 fassen werden wie bei --colors\n"
-    "                          verringert (--dither: Floyd-Steinberg);\n"
+    "                          verringert, mit --dither verteilt, A1 bis A4 ebenso;\n"
     "                          --compress rle|lz4|none komprimiert die Daten;\n"
     "                          --align BYTES rundet jede Zeile auf ein Vielfaches auf\n"
     "      --layout lvgl-v8    lv_img_dsc_t NAME und NAME_map[] wie LVGL 8s Konverter:\n"

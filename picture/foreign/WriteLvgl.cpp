@@ -111,34 +111,6 @@ const std::array<double, 256>& LinearLevels() {
   return levels;
 }
 
-// The colours of an indexed picture in order of first appearance, found by a small open
-// hash over the writer's two tables of kSlots entries, which gives up beyond the palette.
-class ColourSlots {
- public:
-  static constexpr int kBits = 10;  // 1024 slots for at most 256 colours
-  static constexpr std::uint32_t kSlots = 1u << kBits;
-  ColourSlots(std::vector<std::uint32_t>& keys, std::vector<std::uint16_t>& used) : keys_(keys), used_(used) {
-    keys_.assign(kSlots, 0);
-    used_.assign(kSlots, 0);
-  }
-  // The colour's index, or -1 when it would be one more than `entries`.
-  int IndexOf(std::uint32_t argb, std::vector<std::uint32_t>& palette, std::size_t entries) {
-    std::uint32_t slot = (argb * 0x9E3779B1u) >> (32 - kBits);
-    while (used_[slot] != 0) {
-      if (keys_[slot] == argb) return used_[slot] - 1;
-      slot = (slot + 1) & (kSlots - 1);
-    }
-    if (palette.size() == entries) return -1;
-    palette.push_back(argb);
-    keys_[slot] = argb;
-    used_[slot] = static_cast<std::uint16_t>(palette.size());
-    return used_[slot] - 1;
-  }
-
- private:
-  std::vector<std::uint32_t>& keys_;
-  std::vector<std::uint16_t>& used_;
-};
 
 void Append32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -326,7 +298,12 @@ LvglV9Refusal LvglV9Writer::LayOut(const ArgbPixels& picture) {
   raw_.assign(paletteBytes + std::size_t{stride_} * height_ + (alphaPlane ? planeStride * height_ : 0), 0);
   shown_.resize(count);
   if (format_->kind == Kind::Indexed) {
-    PrepareIndexed(picture, format_->bits);
+    PackReduced(reduction_.ToPalette(picture, std::size_t{1} << format_->bits, options_.dither), format_->bits);
+    return Compress();
+  }
+  // Alpha levels cut as the converter cuts them, unless a dither is asked for.
+  if (format_->kind == Kind::Alpha && options_.dither != Dither::None) {
+    PackReduced(reduction_.ToLevels(picture, format_->bits, LevelsOf::Alpha, options_.dither), format_->bits);
     return Compress();
   }
   // A format without alpha takes pixels of half opacity and more as opaque.
@@ -404,93 +381,23 @@ LvglV9Refusal LvglV9Writer::LayOut(const ArgbPixels& picture) {
   return Compress();
 }
 
-void LvglV9Writer::PrepareIndexed(const ArgbPixels& picture, std::uint32_t bits) {
-  const std::size_t entries = std::size_t{1} << bits;
-  if (!ExactPalette(picture, entries)) ReducedPalette(picture, entries);
+// The palette (indexed formats) and the packed indexes, the first pixel in the highest bits.
+void LvglV9Writer::PackReduced(const Reduced& reduced, std::uint32_t bits) {
+  const bool indexed = format_->kind == Kind::Indexed;
+  const std::size_t paletteBytes = indexed ? std::size_t{4} << bits : 0;
   // The palette first, each entry B, G, R, A: the little-endian word of 0xAARRGGBB.
-  for (std::size_t i = 0; i < entries; ++i) {
-    const std::uint32_t c = i < palette_.size() ? palette_[i] : kUnusedEntry;
+  for (std::size_t i = 0; indexed && i < std::size_t{1} << bits; ++i) {
+    const std::uint32_t c = i < reduced.palette.size() ? reduced.palette[i] : kUnusedEntry;
     for (std::size_t b = 0; b < 4; ++b) raw_[4 * i + b] = static_cast<std::uint8_t>(c >> (8 * b));
   }
-  PackIndexes(bits);
-}
-
-// The picture's own colours when there are no more than the palette holds.
-bool LvglV9Writer::ExactPalette(const ArgbPixels& picture, std::size_t entries) {
-  ColourSlots slots(slotKeys_, slotUsed_);
-  palette_.clear();
-  indexes_.resize(picture.argb.size());
-  for (std::size_t i = 0; i < picture.argb.size(); ++i) {
-    const int index = slots.IndexOf(picture.argb[i], palette_, entries);
-    if (index < 0) return false;
-    indexes_[i] = static_cast<std::uint8_t>(index);
-  }
-  return true;
-}
-
-// More colours than the palette holds: the native encoder's median cut over the colour
-// words, each pixel its nearest colour (spread by Floyd-Steinberg when a dither is asked
-// for); pixels below half opacity share one transparent entry, the first.
-void LvglV9Writer::ReducedPalette(const ArgbPixels& picture, std::size_t entries) {
-  const std::size_t count = picture.argb.size();
-  if (!counts_.Made()) counts_.Make();
-  counts_.Forget();
-  words_.resize(count);
-  keep_.assign(count, 0);
-  bool anyTransparent = false;
-  {
-    WordTable<std::uint32_t, 0>::Counting counting(counts_);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint32_t p = picture.argb[i];
-      if (p >> 24 < 0x80) {
-        keep_[i] = 1;
-        anyTransparent = true;
-        continue;
-      }
-      words_[i] = kRoundTo16(Argb{p});
-      counting.Increment(words_[i]);
-    }
-  }
-  palette_.clear();
-  if (anyTransparent) palette_.push_back(0);
-  std::vector<Color16> colours;
-  if (counts_.Written().size() > 0) {
-    colours = MedianCut(counts_.Entries(), counts_.Written(), static_cast<int>(entries - (anyTransparent ? 1 : 0)));
-    std::sort(colours.begin(), colours.end());
-    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
-    NearestColor& nearest = nearest_;
-    nearest.SetPalette(colours);
-    if (options_.dither != Dither::None) {
-      DitherToPalette(words_, keep_, static_cast<int>(picture.width), nearest);
-    } else {
-      for (std::size_t i = 0; i < count; ++i) {
-        if (keep_[i] == 0) words_[i] = nearest(words_[i]);
-      }
-    }
-  }
-  const std::size_t first = palette_.size();
-  for (const Color16 word : colours) palette_.push_back(ToArgb(EntryToColor(Color16ToEntry(word))));
-  indexes_.resize(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (keep_[i] != 0) {
-      indexes_[i] = 0;
-      continue;
-    }
-    const auto at = std::lower_bound(colours.begin(), colours.end(), words_[i]) - colours.begin();
-    indexes_[i] = static_cast<std::uint8_t>(first + static_cast<std::size_t>(at));
-  }
-}
-
-void LvglV9Writer::PackIndexes(std::uint32_t bits) {
-  const std::size_t paletteBytes = std::size_t{4} << bits;
   for (std::uint32_t y = 0; y < height_; ++y) {
     std::uint8_t* row = raw_.data() + paletteBytes + std::size_t{y} * stride_;
     for (std::uint32_t x = 0; x < width_; ++x) {
       const std::size_t i = std::size_t{y} * width_ + x;
-      const std::uint32_t index = indexes_[i];
+      const std::uint32_t index = reduced.indexes[i];
       const std::uint64_t at = std::uint64_t{x} * bits;
       row[at / 8] |= static_cast<std::uint8_t>(index << (8 - bits - at % 8));
-      shown_[i] = palette_[index];
+      shown_[i] = reduced.palette[index];
     }
   }
 }

@@ -10,10 +10,11 @@
 //   ARGB8888                B, G, R, A
 //   L8                      the grey of BT.709 luminance in linear light, cut to a level
 //   AL88                    that grey, then A
-//   A1, A2, A4, A8          the alpha alone, its low bits cut, the first pixel in the
-//                           highest bits of a byte
+//   A1, A2, A4, A8          the alpha alone, its low bits cut (with a dither: the nearest
+//                           levels, dithered), the first pixel in the highest bits of a byte
 //   I1, I2, I4, I8          a palette of 2^bits entries B, G, R, A, then the indexes; a
-//                           picture of more colours is reduced as the native encoder does
+//                           picture of more colours is reduced by ColourReduction (Reduce.h)
+//                           with the dither asked for
 //   RGB565A8                the RGB565 rows, then a plane of one alpha byte a pixel whose
 //                           rows are stride / 2 bytes apart
 //   ARGB8565                the RGB565 word (low byte first), then A
@@ -35,8 +36,7 @@
 #include <vector>
 
 #include "Foreign.h"
-#include "Quantize.h"
-#include "WordTable.h"
+#include "Reduce.h"
 #include "WritePixels.h"
 
 namespace bq::foreign {
@@ -61,7 +61,7 @@ struct LvglV9Options {
   std::string_view format;                      // one of LvglV9FormatNames
   Compression compression = Compression::None;  // None, LvglRle or LvglLz4
   std::uint32_t align = 1;                      // rows padded to whole multiples of this many bytes
-  Dither dither = Dither::None;                 // indexed formats: a reduction spread by Floyd-Steinberg unless None
+  Dither dither = Dither::None;                 // indexed formats' reduction and alpha levels
   std::optional<std::uint32_t> background;      // 0xRRGGBB under translucent pixels
 };
 
@@ -96,10 +96,7 @@ class LvglV9Writer {
  private:
   // The picture, its transparency settled, into the format's bytes.
   LvglV9Refusal LayOut(const ArgbPixels& picture);
-  void PrepareIndexed(const ArgbPixels& picture, std::uint32_t bits);
-  bool ExactPalette(const ArgbPixels& picture, std::size_t entries);
-  void ReducedPalette(const ArgbPixels& picture, std::size_t entries);
-  void PackIndexes(std::uint32_t bits);
+  void PackReduced(const Reduced& reduced, std::uint32_t bits);
   LvglV9Refusal Compress();
 
   const Format* format_ = nullptr;
@@ -109,15 +106,7 @@ class LvglV9Writer {
   std::vector<std::uint8_t> compressed_;  // empty unless compressed
   std::vector<std::uint32_t> shown_;
   std::vector<std::uint32_t> prepared_;  // laid over the background
-  // Indexed formats: the palette's colours, each pixel's index, and the reduction's tables.
-  std::vector<std::uint32_t> palette_;
-  std::vector<std::uint8_t> indexes_;
-  std::vector<Color16> words_;
-  std::vector<std::uint8_t> keep_;
-  WordTable<std::uint32_t, 0> counts_;
-  NearestColor nearest_;
-  std::vector<std::uint32_t> slotKeys_;
-  std::vector<std::uint16_t> slotUsed_;
+  ColourReduction reduction_;            // indexed formats, and alpha levels with a dither
   std::vector<std::uint64_t> lz4State_;  // an LZ4 stream's state, 8-byte aligned
 };
 

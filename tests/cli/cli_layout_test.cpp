@@ -74,6 +74,7 @@ TEST(CliLayout, EveryLayoutRendersBackAsThePicture) {
       {{"--layout", "lvgl-v9"}, Colours::Rgb565, "lvgl-v9"},
       {{"--layout", "lvgl-v9", "--pixels", "ARGB8888", "--compress", "lz4"}, Colours::Any, "lvgl-v9"},
       {{"--layout", "lvgl-v9", "--pixels", "I8", "--compress", "rle", "--align", "4"}, Colours::Any, "lvgl-v9"},
+      {{"--layout", "lvgl-v9", "--pixels", "I8", "--dither", "bayer"}, Colours::Any, "lvgl-v9"},
   };
   const TempFolder dir;
   for (const Case& c : cases) {
@@ -127,7 +128,6 @@ TEST(CliLayout, RefusalsSayWhyAndWriteNothing) {
       {{"--compress", "rle"}, 2, "--compress nur mit --layout"},
       {{"--layout", "lvgl-v9", "--compress", "zip"}, 2, "--compress: rle, lz4 oder none, nicht zip"},
       {{"--layout", "lvgl-v9", "--align", "0"}, 2, "--align: eine Zahl von 1 bis 65535 Bytes, nicht 0"},
-      {{"--layout", "lvgl-v9", "--dither", "bayer"}, 2, "--dither bayer: lvgl-v9 verteilt nur nach Floyd-Steinberg"},
       {{"--layout", "lvgl-v9", "--pixels", "RGB666"}, 2, "--pixels RGB666: das Layout lvgl-v9 schreibt RGB565, "},
       {{"--layout", "lvgl-v9", "--pixels", "L8"}, 1, "Das Bild hat 9 durchsichtige Pixel, und L8 hat kein Alpha"},
       {{"--layout", "tft", "--pixels", "rgb24"}, 2, "--pixels rgb24: das Layout tft schreibt rgb565le, rgb565be"},

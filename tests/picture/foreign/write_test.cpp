@@ -244,28 +244,54 @@ TEST(ForeignWrite, PaletteDithersKeepTheGreyOfAnAreaWhereTheNearestColourCannot)
   const std::vector<std::uint32_t> ramp = GreyRamp(size);
   const double wanted = MeanGrey(ramp, size, 64, 128);
   ForeignWriter writer;
+  for (const auto& [layout, pixels] : {std::pair{Layout::LvglV8, "lvgl-i1"}, std::pair{Layout::LvglV9, "I1"}}) {
+    for (const Dither dither : {Dither::None, Dither::FloydSteinberg, Dither::Atkinson, Dither::Bayer}) {
+      SCOPED_TRACE(std::string(pixels) + " dither " + std::to_string(static_cast<int>(dither)));
+      WriteOptions options;
+      options.layout = layout;
+      options.pixels = pixels;
+      options.dither = dither;
+      ASSERT_EQ(writer.Prepare({size.width, size.height, ramp}, options).refusal, WriteRefusal::None);
+      const std::span<const std::uint32_t> shown = writer.Shown();
+      std::vector<std::uint32_t> colours(shown.begin(), shown.end());
+      std::sort(colours.begin(), colours.end());
+      colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+      ASSERT_EQ(colours.size(), 2u);
+      const double got = MeanGrey(shown, size, 64, 128);
+      if (dither == Dither::None) {
+        EXPECT_EQ(got, colours[0] & 0xFF);
+      } else {
+        EXPECT_NEAR(got, wanted, dither == Dither::Atkinson ? 12 : 4);
+      }
+      if (dither == Dither::Bayer) {
+        EXPECT_TRUE(std::equal(shown.begin(), shown.end() - 8 * size.width, shown.begin() + 8 * size.width));
+        EXPECT_FALSE(std::equal(shown.begin(), shown.begin() + size.width, shown.begin() + size.width));
+      }
+    }
+  }
+}
+
+TEST(ForeignWrite, LvglAlphaLevelsAreCutAsTheConverterCutsThemOrDithered) {
+  // Black fading in along each row: A1 without a dither cuts every alpha below 128 to 0, as
+  // LVGL's converter does; a dither mixes the two levels so that the area keeps its opacity.
+  const Size size{256, 32};
+  std::vector<std::uint32_t> ramp;
+  for (const std::uint32_t grey : GreyRamp(size)) ramp.push_back((grey & 0xFF) << 24);
+  const auto meanAlpha = [&size](std::span<const std::uint32_t> argb) {
+    std::vector<std::uint32_t> alphaAsGrey;
+    for (const std::uint32_t p : argb) alphaAsGrey.push_back(p >> 24);
+    return MeanGrey(alphaAsGrey, size, 64, 128);
+  };
+  const double wanted = meanAlpha(ramp);
+  ForeignWriter writer;
   for (const Dither dither : {Dither::None, Dither::FloydSteinberg, Dither::Atkinson, Dither::Bayer}) {
     SCOPED_TRACE(static_cast<int>(dither));
     WriteOptions options;
-    options.layout = Layout::LvglV8;
-    options.pixels = "lvgl-i1";
+    options.layout = Layout::LvglV9;
+    options.pixels = "A1";
     options.dither = dither;
     ASSERT_EQ(writer.Prepare({size.width, size.height, ramp}, options).refusal, WriteRefusal::None);
-    const std::span<const std::uint32_t> shown = writer.Shown();
-    std::vector<std::uint32_t> colours(shown.begin(), shown.end());
-    std::sort(colours.begin(), colours.end());
-    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
-    ASSERT_EQ(colours.size(), 2u);
-    const double got = MeanGrey(shown, size, 64, 128);
-    if (dither == Dither::None) {
-      EXPECT_EQ(got, colours[0] & 0xFF);
-    } else {
-      EXPECT_NEAR(got, wanted, dither == Dither::Atkinson ? 12 : 4);
-    }
-    if (dither == Dither::Bayer) {
-      EXPECT_TRUE(std::equal(shown.begin(), shown.end() - 8 * size.width, shown.begin() + 8 * size.width));
-      EXPECT_FALSE(std::equal(shown.begin(), shown.begin() + size.width, shown.begin() + size.width));
-    }
+    EXPECT_NEAR(meanAlpha(writer.Shown()), dither == Dither::None ? 0.0 : wanted, 12);
   }
 }
 
