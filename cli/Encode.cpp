@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CText.h"
 #include "Commands.h"
 #include "Encoder.h"
 #include "FileHandle.h"
@@ -131,6 +132,37 @@ std::optional<std::uint32_t> ParseLayoutKey(std::string_view text) {
   return ParseColour(text);
 }
 
+// lvgl-v9's own options: --compress rle|lz4|none and --align BYTES.
+int ParseLvglArgs(const Arguments& given, EncodeArgs& args) {
+  const bool lvgl = args.layout == foreign::Layout::LvglV9;
+  for (const char* lvglOnly : {"--compress", "--align"}) {
+    if (given.Has(lvglOnly) && !lvgl) return UsageError(std::string(lvglOnly) + " nur mit --layout lvgl-v9");
+  }
+  if (given.Has("--compress")) {
+    const std::string& method = given.options.at("--compress");
+    if (method != "rle" && method != "lz4" && method != "none") {
+      return UsageError("--compress: rle, lz4 oder none, nicht " + method);
+    }
+    args.write.compression = method == "rle"   ? foreign::Compression::LvglRle
+                             : method == "lz4" ? foreign::Compression::LvglLz4
+                                               : foreign::Compression::None;
+  }
+  if (given.Has("--align")) {
+    const std::optional<int> n = ParseNumber(given.options.at("--align"), 1, 0xFFFF);
+    if (!n) return UsageError("--align: eine Zahl von 1 bis 65535 Bytes, nicht " + given.options.at("--align"));
+    args.write.align = static_cast<std::uint32_t>(*n);
+  }
+  return kExitOk;
+}
+
+// A layout the reader takes by name (info --layout), written by encode or not.
+bool ReaderKnowsLayout(std::string_view name) {
+  for (int i = 0; i <= static_cast<int>(foreign::Layout::ImageMagickH); ++i) {
+    if (name == foreign::LayoutName(static_cast<foreign::Layout>(i))) return true;
+  }
+  return false;
+}
+
 // The options of --layout into args.write; the native encoder's own options are refused.
 int ParseLayoutArgs(const Arguments& given, EncodeArgs& args) {
   const auto value = [&given](const char* name) { return given.options.at(name); };
@@ -138,7 +170,7 @@ int ParseLayoutArgs(const Arguments& given, EncodeArgs& args) {
   for (const foreign::Layout layout : foreign::WritableLayouts()) {
     if (name == foreign::LayoutName(layout)) args.layout = layout;
   }
-  if (name == "lvgl-v9") {
+  if (!args.layout && ReaderKnowsLayout(name)) {
     return UsageError("--layout " + name + ": dieses Layout kann encode noch nicht schreiben (bekannt: " +
                       WritableLayoutNames() + ")");
   }
@@ -175,7 +207,7 @@ int ParseLayoutArgs(const Arguments& given, EncodeArgs& args) {
       return UsageError("--key: ein Farbwort von 0 bis 0xFFFF oder eine Farbe als #RRGGBB, nicht " + value("--key"));
     }
   }
-  return kExitOk;
+  return ParseLvglArgs(given, args);
 }
 
 // Fills args from the parsed arguments; returns kExitOk, or the exit code of a usage
@@ -189,7 +221,7 @@ int ParseArgs(const Arguments& given, EncodeArgs& args) {
   if (given.Has("--layout")) {
     if (const int code = ParseLayoutArgs(given, args); code != kExitOk) return code;
   } else {
-    for (const char* layoutOnly : {"--pixels", "--background"}) {
+    for (const char* layoutOnly : {"--pixels", "--background", "--compress", "--align"}) {
       if (given.Has(layoutOnly)) return UsageError(std::string(layoutOnly) + " nur mit --layout");
     }
     // Without a layout the dither is the encoder's Floyd-Steinberg.
@@ -519,6 +551,11 @@ std::string LayoutRefusalText(const foreign::WriteResult& r, const foreign::Argb
              " hat kein Alpha; mit --background FARBE werden alle Pixel auf diese Farbe gelegt, mit --key FARBE "
              "bekommen die durchsichtigen diese Farbe";
     case foreign::WriteRefusal::SideTooLarge:
+      if (layout == foreign::Layout::LvglV9) {
+        return "Bild zu groß für " + r.pixels + ": Breite, Höhe und Bytes einer Zeile sind höchstens " +
+               std::to_string(r.mostSide) + ", die Daten höchstens " + std::to_string(foreign::kMaxElementBytes) +
+               " Bytes";
+      }
       return "Bild zu groß für " + std::string(foreign::LayoutName(layout)) + ": " + std::to_string(picture.width) +
              " x " + std::to_string(picture.height) + " Pixel, Breite und Höhe sind höchstens " +
              std::to_string(r.mostSide);

@@ -28,7 +28,7 @@ constexpr const char* kUsage =
     "  bildquelle-cli check [--json] [FREMD] DATEI...\n"
     "  bildquelle-cli encode [OPTIONEN] BILD AUSGABE.c\n"
     "  bildquelle-cli encode [OPTIONEN] BILD... -o VERZEICHNIS\n"
-    "  bildquelle-cli encode --layout LAYOUT [--pixels FORMAT] [--dither ART] BILD... AUSGABE | -o VERZEICHNIS\n"
+    "  bildquelle-cli encode --layout LAYOUT [--pixels FORMAT] [--dither ART] [--compress rle|lz4] BILD... AUSGABE | -o VERZEICHNIS\n"
     "  bildquelle-cli --help | --version\n";
 
 constexpr const char* kHelp =
@@ -107,7 +107,8 @@ constexpr const char* kHelp =
     "      abgelehnt, mit dem Hinweis auf --colors, wo kodierte Daten passen würden.\n"
     "\n"
     "  encode --layout LAYOUT [--pixels FORMAT] [--dither ART] [--background FARBE]\n"
-    "         [--key FARBE] [--name NAME] [--force] BILD AUSGABE | BILD... -o VERZEICHNIS\n"
+    "         [--key FARBE] [--compress rle|lz4] [--align BYTES]\n"
+    "         [--name NAME] [--force] BILD AUSGABE | BILD... -o VERZEICHNIS\n"
     "      Schreibt das Bild als Feld eines anderen Werkzeugs, das info, render und der\n"
     "      Betrachter ohne Optionen genau so zurücklesen. Eingabe, Ausgabe, \"-\", --force\n"
     "      und -o wie oben; mit -o heißt die Ausgabe NAME.c (xbm: NAME.xbm, xpm: NAME.xpm).\n"
@@ -124,12 +125,19 @@ constexpr const char* kHelp =
     "      --layout raw        Bytes wie xxd -i in jedem Format, das --pixels beim Lesen\n"
     "                          kennt (Voreinstellung rgb565le), mit NAME_len, NAME_width,\n"
     "                          NAME_height und dem Formatnamen in NAME_pixels[]\n"
+    "      --layout lvgl-v9    lv_image_dsc_t wie LVGLImage.py aus LVGL 9: --pixels RGB565\n"
+    "                          (Voreinstellung), RGB565_SWAPPED, RGB888, XRGB8888, ARGB8888,\n"
+    "                          L8, AL88, A1, A2, A4, A8, I1, I2, I4, I8, RGB565A8, ARGB8565\n"
+    "                          (oder die Namen von render --pixels: rgb565le, bgra, gray, ...);\n"
+    "                          mehr Farben als I1 bis I8 fassen werden wie bei --colors\n"
+    "                          verringert, mit --dither verteilt, A1 bis A4 ebenso;\n"
+    "                          --compress rle|lz4|none komprimiert die Daten;\n"
+    "                          --align BYTES rundet jede Zeile auf ein Vielfaches auf\n"
     "      --layout lvgl-v8    lv_img_dsc_t NAME und NAME_map[] wie LVGL 8s Konverter:\n"
     "                          --pixels CF_TRUE_COLOR (rgb565le, Voreinstellung; Blöcke für\n"
     "                          LV_COLOR_DEPTH 1/8, 16, 16 mit LV_COLOR_16_SWAP und 32),\n"
     "                          CF_TRUE_COLOR_ALPHA, CF_INDEXED_1BIT bis _8BIT (pal8) oder\n"
     "                          CF_ALPHA_1BIT bis _8BIT; höchstens 2047 x 2047 Pixel\n"
-    "      lvgl-v9 kann encode noch nicht schreiben.\n"
     "      --dither ART     none (Voreinstellung: nächste Stufe, 1 Bit ab Mittelgrau weiß),\n"
     "                       floyd-steinberg (auch --dither allein), atkinson oder bayer;\n"
     "                       wo eine Palette weniger Farben hat als das Bild, wählt der\n"
@@ -196,7 +204,7 @@ constexpr OptionSpec kEncodeOptions[] = {
     {"--plain", false},  {"--coded", false},  {"--colors", true},     {"--dither", false, kDitherNames},
     {"--key", true},     {"--name", true},    {"--line", true},       {"--verbose", false},
     {"--force", false},  {"-o", true},        {"--layout", true},     {"--pixels", true},
-    {"--background", true}};
+    {"--background", true}, {"--compress", true}, {"--align", true}};
 // encode takes "-" twice (standard input to standard output) and checks its operands itself.
 constexpr int kEncodeMaxOperands = 1 << 20;
 

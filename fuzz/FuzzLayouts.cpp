@@ -56,6 +56,11 @@ std::string RunLayoutInput(const std::uint8_t* data, std::size_t size) {
   } else if (data[2] & 0x40) {
     options.key = std::uint32_t{data[3]} * 0x030507u & 0xFFFFFFu;
   }
+  // lvgl-v9: plain, run-length coded or LZ4-compressed, rows aligned to 1 to 8 bytes.
+  constexpr foreign::Compression kCompressions[] = {foreign::Compression::None, foreign::Compression::LvglRle,
+                                                    foreign::Compression::LvglLz4};
+  options.compression = kCompressions[(data[2] >> 2) % 3];
+  options.align = 1u + (data[2] >> 4 & 7u);
   options.name = "fuzz";
   const std::uint32_t width = 1 + data[4] % kMostSide;
   const std::uint32_t height = 1 + data[5] % kMostSide;
@@ -75,9 +80,13 @@ std::string RunLayoutInput(const std::uint8_t* data, std::size_t size) {
   const std::string what = std::string(foreign::LayoutName(options.layout)) + " " + options.pixels + ": ";
   if (!r.foreign || !r.error.empty()) return what + "not read back: " + r.error;
   if (!r.findings.empty()) return what + "read back with findings: " + r.summary;
-  if (r.description.layout != options.layout || r.description.pixels != options.pixels || r.description.pixelsGuessed) {
-    return what + "read back as " + foreign::LayoutName(r.description.layout) + " " + r.description.pixels;
+  // lvgl-v9 states LVGL's name of the format, the others are read as the table's.
+  const bool lvgl = options.layout == foreign::Layout::LvglV9;
+  const std::string& format = lvgl ? r.description.statedFormat : r.description.pixels;
+  if (r.description.layout != options.layout || format != options.pixels || r.description.pixelsGuessed) {
+    return what + "read back as " + foreign::LayoutName(r.description.layout) + " " + format;
   }
+  if (lvgl && r.description.compression != options.compression) return what + "read back with another compression";
   if (r.picture.width != width || r.picture.height != height) return what + "read back at another size";
   const std::span<const std::uint32_t> shown = Writer().Shown();
   if (!std::equal(r.picture.argb.begin(), r.picture.argb.end(), shown.begin(), shown.end())) {

@@ -18,6 +18,11 @@ BQ_TEST_PACKAGES=(
   groff-base
 )
 
+# What bench/lvgl_vs_converter.sh needs to run LVGL's own converter beside encode (the
+# converter itself comes from LVGL's repository, named by LVGL_CONVERTER); no script
+# installs these.
+BQ_BENCH_PACKAGES=(python3-png python3-lz4)
+
 # Prints those of the given packages that are not installed.
 bq_missing_packages() {
   local package

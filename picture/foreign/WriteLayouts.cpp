@@ -9,7 +9,8 @@ namespace bq::foreign {
 
 namespace {
 
-constexpr std::array kWritable{Layout::Tft, Layout::Image2cpp, Layout::Xbm, Layout::Xpm, Layout::Raw, Layout::LvglV8};
+constexpr std::array kWritable{Layout::Tft, Layout::Image2cpp, Layout::Xbm,   Layout::Xpm,
+                               Layout::Raw, Layout::LvglV9,    Layout::LvglV8};
 
 // The most colours XPM keeps when a dither is chosen: as many as a native palette holds.
 constexpr std::size_t kXpmDitheredColours = 256;
@@ -130,6 +131,7 @@ std::vector<std::string_view> LayoutPixelNames(Layout layout) {
     case Layout::Image2cpp: return {"monob", "mono-pages", "monob-lsb"};
     case Layout::Xbm: return {"monow-lsb"};
     case Layout::Xpm: return {"xpm"};
+    case Layout::LvglV9: return {LvglV9FormatNames().begin(), LvglV9FormatNames().end()};
     case Layout::Raw: {
       std::vector<std::string_view> names{"rgb565le"};
       for (const PixelFormat& f : RawPixelFormats()) {
@@ -144,6 +146,7 @@ std::vector<std::string_view> LayoutPixelNames(Layout layout) {
 
 std::optional<std::string_view> PixelsFor(Layout layout, std::string_view given) {
   if (layout == Layout::LvglV8) return Lvgl8PixelsFor(given);
+  if (layout == Layout::LvglV9) return LvglV9FormatFor(given);
   // The layouts' own words where they mean one of the table's rows.
   if (given == "RGB565" && (layout == Layout::Tft || layout == Layout::Raw)) given = "rgb565le";
   for (const std::string_view name : LayoutPixelNames(layout)) {
@@ -174,6 +177,7 @@ WriteResult ForeignWriter::Prepare(const ArgbPixels& picture, const WriteOptions
     result.mostSide = kLvgl8MostSide;
     return result;
   }
+  if (options_.layout == Layout::LvglV9) return PrepareLvglV9(picture, result);
   const bool xpm = options_.layout == Layout::Xpm;
   format_ = xpm ? *FindPixelFormat("rgb0") : *FindPixelFormat(options_.pixels);
   // An indexed format keeps alpha in its palette.
@@ -207,6 +211,34 @@ WriteResult ForeignWriter::Prepare(const ArgbPixels& picture, const WriteOptions
   return result;
 }
 
+WriteResult ForeignWriter::PrepareLvglV9(const ArgbPixels& picture, WriteResult result) {
+  const LvglV9Options lvgl{options_.pixels, options_.compression, options_.align, options_.dither, options_.background};
+  ArgbPixels given = picture;
+  std::uint64_t keyed = 0;
+  if (options_.key) {
+    // Pixels below half opacity take the key, the rest are opaque: nothing left transparent.
+    prepared_.resize(picture.argb.size());
+    for (std::size_t i = 0; i < prepared_.size(); ++i) {
+      const std::uint32_t argb = picture.argb[i];
+      const bool transparent = argb >> 24 < 0x80;
+      keyed += transparent ? 1 : 0;
+      prepared_[i] = 0xFF000000u | (transparent ? *options_.key : argb);
+    }
+    given.argb = prepared_;
+  }
+  const LvglV9Refusal refusal = lvgl_.Prepare(given, lvgl, result.transparent);
+  if (options_.key) result.transparent = keyed;
+  switch (refusal) {
+    case LvglV9Refusal::None: break;
+    case LvglV9Refusal::SideTooLarge:
+      result.refusal = WriteRefusal::SideTooLarge;
+      result.mostSide = kLvglV9MostSide;
+      break;
+    case LvglV9Refusal::Transparent: result.refusal = WriteRefusal::Transparent; break;
+  }
+  return result;
+}
+
 void ForeignWriter::PrepareXpm() {
   colours_.assign(prepared_.begin(), prepared_.end());
   std::sort(colours_.begin(), colours_.end());
@@ -233,10 +265,12 @@ void ForeignWriter::PrepareXpm() {
 std::span<const std::uint32_t> ForeignWriter::Shown() const {
   if (options_.layout == Layout::Xpm) return prepared_;
   if (options_.layout == Layout::LvglV8) return lvgl8_.Shown();
+  if (options_.layout == Layout::LvglV9) return lvgl_.Shown();
   return pixels_.Shown();
 }
 
 void ForeignWriter::WriteText(const TextOut& out) const {
+  if (options_.layout == Layout::LvglV9) return lvgl_.WriteText(options_.name, out);
   Text text(out);
   switch (options_.layout) {
     case Layout::Tft: WriteTft(text, options_, width_, height_, pixels_.Bytes()); break;

@@ -11,6 +11,7 @@
 //   xbm        `#define NAME_width`, `NAME_height` and `NAME_bits[]`, 1 = black, LSB first
 //   xpm        an array of strings: size line, one colour line a colour ("None" for
 //              transparent pixels), one string a row
+//   lvgl-v9    LVGL 9's lv_image_dsc_t as its converter writes it (WriteLvgl.h)
 //   raw        `xxd -i` style bytes of any `--pixels` format with `NAME_len`, `NAME_width`,
 //              `NAME_height` and `NAME_pixels[]`, the format's name as a string
 //   lvgl-v8    `const lv_img_dsc_t NAME` and its `NAME_map[]` (WriteLvgl8.h)
@@ -24,6 +25,7 @@
 
 #include "Foreign.h"
 #include "Reduce.h"
+#include "WriteLvgl.h"
 #include "WriteLvgl8.h"
 #include "WritePixels.h"
 
@@ -38,6 +40,9 @@ struct WriteOptions {
   // 0xRRGGBB: pixels below half opacity take this colour, the others are opaque.
   std::optional<std::uint32_t> key;
   std::string name = "bild";  // the array's name, a C identifier
+  // lvgl-v9: LvglRle or LvglLz4 compress the data; rows padded to multiples of `align` bytes.
+  Compression compression = Compression::None;
+  std::uint32_t align = 1;
 };
 
 // The layouts that can be written, in the order the help names them.
@@ -56,7 +61,9 @@ enum class WriteRefusal : std::uint8_t {
   NoPixels,      // width or height 0
   TooLarge,      // more than kMaxDrawPixels
   Transparent,   // pixels below half opacity, a format without alpha and no background
-  SideTooLarge,  // wider or higher than the layout's header holds
+  SideTooLarge,  // beyond what the layout's header holds: lvgl-v8 a side beyond 2047;
+                 // lvgl-v9 width, height or bytes of a row beyond 65535, or the data beyond
+                 // the bytes a reader takes of an array
 };
 
 struct WriteResult {
@@ -86,6 +93,7 @@ class ForeignWriter {
 
  private:
   void PrepareXpm();
+  WriteResult PrepareLvglV9(const ArgbPixels& picture, WriteResult result);
 
   WriteOptions options_;
   std::uint32_t width_ = 0;
@@ -99,6 +107,7 @@ class ForeignWriter {
   std::uint32_t charsPerPixel_ = 1;
   ColourReduction reduction_;
   Lvgl8Writer lvgl8_;
+  LvglV9Writer lvgl_;
 };
 
 }  // namespace bq::foreign

@@ -71,6 +71,10 @@ TEST(CliLayout, EveryLayoutRendersBackAsThePicture) {
       {{"--layout", "lvgl-v8"}, Colours::Rgb565, "lvgl-v8"},
       {{"--layout", "lvgl-v8", "--pixels", "CF_INDEXED_1BIT"}, Colours::Mono, "lvgl-v8"},
       {{"--layout", "lvgl-v8", "--pixels", "CF_TRUE_COLOR_ALPHA"}, Colours::Rgb565, "lvgl-v8"},
+      {{"--layout", "lvgl-v9"}, Colours::Rgb565, "lvgl-v9"},
+      {{"--layout", "lvgl-v9", "--pixels", "ARGB8888", "--compress", "lz4"}, Colours::Any, "lvgl-v9"},
+      {{"--layout", "lvgl-v9", "--pixels", "I8", "--compress", "rle", "--align", "4"}, Colours::Any, "lvgl-v9"},
+      {{"--layout", "lvgl-v9", "--pixels", "I8", "--dither", "bayer"}, Colours::Any, "lvgl-v9"},
   };
   const TempFolder dir;
   for (const Case& c : cases) {
@@ -109,8 +113,8 @@ TEST(CliLayout, RefusalsSayWhyAndWriteNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {{"--layout", "lvgl-v9"}, 2, "--layout lvgl-v9: dieses Layout kann encode noch nicht schreiben"},
-      {{"--layout", "bmp"}, 2, "--layout: unbekanntes Layout: bmp (bekannt: tft image2cpp xbm xpm raw lvgl-v8)"},
+      {{"--layout", "gimp-c"}, 2, "--layout gimp-c: dieses Layout kann encode noch nicht schreiben"},
+      {{"--layout", "bmp"}, 2, "--layout: unbekanntes Layout: bmp (bekannt: tft image2cpp xbm xpm raw lvgl-v9 lvgl-v8)"},
       {{"--layout", "lvgl-v8", "--pixels", "rgb24"},
        2,
        "--pixels rgb24: das Layout lvgl-v8 schreibt rgb565le, lvgl-argb8565, lvgl-i1"},
@@ -120,6 +124,12 @@ TEST(CliLayout, RefusalsSayWhyAndWriteNothing) {
       {{"--layout", "tft", "--key", "0xF81F", "--background", "#000000"},
        2,
        "--key und --background schließen einander aus"},
+      {{"--layout", "tft", "--compress", "rle"}, 2, "--compress nur mit --layout lvgl-v9"},
+      {{"--compress", "rle"}, 2, "--compress nur mit --layout"},
+      {{"--layout", "lvgl-v9", "--compress", "zip"}, 2, "--compress: rle, lz4 oder none, nicht zip"},
+      {{"--layout", "lvgl-v9", "--align", "0"}, 2, "--align: eine Zahl von 1 bis 65535 Bytes, nicht 0"},
+      {{"--layout", "lvgl-v9", "--pixels", "RGB666"}, 2, "--pixels RGB666: das Layout lvgl-v9 schreibt RGB565, "},
+      {{"--layout", "lvgl-v9", "--pixels", "L8"}, 1, "Das Bild hat 9 durchsichtige Pixel, und L8 hat kein Alpha"},
       {{"--layout", "tft", "--pixels", "rgb24"}, 2, "--pixels rgb24: das Layout tft schreibt rgb565le, rgb565be"},
       {{"--layout", "xbm", "--colors", "4"}, 2, "--colors gilt nicht mit --layout"},
       {{"--layout", "tft", "--background", "weiß"}, 2, "--background: eine Farbe als #RRGGBB oder 0xRRGGBB"},
