@@ -289,7 +289,23 @@ LvglV9Refusal LvglV9Writer::Prepare(const ArgbPixels& picture, const LvglV9Optio
   return LayOut(picture);
 }
 
-LvglV9Refusal LvglV9Writer::LayOut(const ArgbPixels& picture) {
+// The formats of 5-6-5 colour cut each channel as the converter does; a dither asked for
+// brings the colours to those levels first, so that the cut keeps them. Alpha stays as given.
+ArgbPixels LvglV9Writer::DitheredColours(const ArgbPixels& picture) {
+  const bool rgb565 = format_->kind == Kind::Rgb565 || format_->kind == Kind::Rgb565Swapped ||
+                      format_->kind == Kind::Rgb565A8 || format_->kind == Kind::Argb8565;
+  if (!rgb565 || options_.dither == Dither::None) return picture;
+  dither565_.Write(picture, *FindPixelFormat("rgb565le"), options_.dither);
+  const std::span<const std::uint32_t> levels = dither565_.Shown();
+  dithered_.resize(picture.argb.size());
+  for (std::size_t i = 0; i < dithered_.size(); ++i) {
+    dithered_[i] = (picture.argb[i] & 0xFF000000u) | (levels[i] & 0x00FFFFFFu);
+  }
+  return ArgbPixels{picture.width, picture.height, dithered_};
+}
+
+LvglV9Refusal LvglV9Writer::LayOut(const ArgbPixels& given) {
+  const ArgbPixels picture = DitheredColours(given);
   const std::size_t count = std::size_t{width_} * height_;
 
   const std::size_t paletteBytes = format_->kind == Kind::Indexed ? (std::size_t{4} << format_->bits) : 0;

@@ -96,6 +96,7 @@ class LvglV9Writer {
  private:
   // The picture, its transparency settled, into the format's bytes.
   LvglV9Refusal LayOut(const ArgbPixels& picture);
+  ArgbPixels DitheredColours(const ArgbPixels& picture);
   void PackReduced(const Reduced& reduced, std::uint32_t bits);
   LvglV9Refusal Compress();
 
@@ -107,6 +108,8 @@ class LvglV9Writer {
   std::vector<std::uint32_t> shown_;
   std::vector<std::uint32_t> prepared_;  // laid over the background
   ColourReduction reduction_;            // indexed formats, and alpha levels with a dither
+  PixelWriter dither565_;                // RGB565 colours with a dither
+  std::vector<std::uint32_t> dithered_;  // the picture in RGB565 levels, its own alpha
   std::vector<std::uint64_t> lz4State_;  // an LZ4 stream's state, 8-byte aligned
 };
 

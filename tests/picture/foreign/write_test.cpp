@@ -271,6 +271,32 @@ TEST(ForeignWrite, PaletteDithersKeepTheGreyOfAnAreaWhereTheNearestColourCannot)
   }
 }
 
+TEST(ForeignWrite, LvglRgb565DithersKeepAColourBetweenTwoLevels) {
+  // A field of blue 4 lies between the 5-bit levels 0 and 8: the converter's cut makes it 0,
+  // a dither mixes the two levels so that the field keeps its blue; its alpha stays.
+  const Size size{64, 32};
+  const std::vector<std::uint32_t> field(std::size_t{size.width} * size.height, 0xFF040404u);
+  ForeignWriter writer;
+  for (const char* pixels : {"RGB565", "RGB565_SWAPPED", "RGB565A8", "ARGB8565"}) {
+    for (const Dither dither : {Dither::None, Dither::FloydSteinberg, Dither::Atkinson, Dither::Bayer}) {
+      SCOPED_TRACE(std::string(pixels) + " dither " + std::to_string(static_cast<int>(dither)));
+      WriteOptions options;
+      options.layout = Layout::LvglV9;
+      options.pixels = pixels;
+      options.dither = dither;
+      ASSERT_EQ(writer.Prepare({size.width, size.height, field}, options).refusal, WriteRefusal::None);
+      const std::span<const std::uint32_t> shown = writer.Shown();
+      EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](std::uint32_t p) { return p >> 24 == 0xFF; }));
+      const double blue = MeanGrey(shown, size, 0, size.width);
+      if (dither == Dither::None) {
+        EXPECT_EQ(blue, 0);
+      } else {
+        EXPECT_NEAR(blue, 4, 1.5);
+      }
+    }
+  }
+}
+
 TEST(ForeignWrite, LvglAlphaLevelsAreCutAsTheConverterCutsThemOrDithered) {
   // Black fading in along each row: A1 without a dither cuts every alpha below 128 to 0, as
   // LVGL's converter does; a dither mixes the two levels so that the area keeps its opacity.
