@@ -22,6 +22,7 @@ enum class PixelKind : std::uint8_t {
   Indexed,    // the value is an index into the description's palette
   AlphaOnly,  // the red channel holds the alpha of a black pixel
   Pages,      // one byte per column of an 8-row page, bit 0 on top (1 bit per pixel)
+  Panel,      // the value names a colour of the format's own set (an e-paper panel's)
 };
 
 struct Channel {
@@ -40,6 +41,9 @@ struct PixelFormat {
   bool inverted = false;          // the levels count down: 1 = black in a 1-bit format; in a
                                   // colour format each colour channel (not alpha)
   Channel red, green, blue, alpha;
+  // The colours a Panel format's values name, $AARRGGBB; a value beyond them shows black.
+  const std::uint32_t* colours = nullptr;
+  std::uint8_t colourCount = 0;
 
   bool HasAlpha() const { return alpha.bits != 0 || kind == PixelKind::AlphaOnly; }
   // Pixels of a width that neither fills whole bytes nor packs into one (13 bits): they

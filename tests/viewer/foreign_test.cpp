@@ -333,6 +333,18 @@ TEST_F(ForeignTest, ControlsOfferOnlyWhatAppliesToThePicturesLayout) {
   }
 }
 
+TEST_F(ForeignTest, TheFormatListNamesTheDisplayFormats) {
+  Load565();
+  for (const char* name : {"monob", "monob-lsb", "mono-pages", "gray2", "gray2-lsb", "gray4", "gray4-lsb", "epd-bwr",
+                           "epd-bwry", "epd-7color"}) {
+    EXPECT_GE(form.Foreign->PixelFormat->findText(QString::fromUtf8(name)), 0) << name;
+  }
+  form.Foreign->PixelFormat->setCurrentText(QStringLiteral("epd-bwry"));
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten epd-bwry, 4 x 16 vorgegeben"));  // a byte a row
+  EXPECT_FALSE(form.Foreign->SwapBytes->isEnabled());
+  EXPECT_FALSE(form.Foreign->SwapRedBlue->isEnabled());
+}
+
 TEST_F(ForeignTest, SwapsFollowTheChosenFormatAndOneThatDoesNotApplyIsOff) {
   Load565();
   form.Foreign->SwapBytes->click();
