@@ -456,6 +456,10 @@ std::uint32_t PixelFormat::PixelsPerBlock() const {
 
 std::uint32_t PixelFormat::StoredDigits() const { return std::max<std::uint32_t>(1, (bitsPerPixel + 3u) / 4u); }
 
+std::uint32_t ColourOfValue(const PixelFormat& format, std::uint32_t value) {
+  return Colourer{format, {}}(value & Mask(format.bitsPerPixel));
+}
+
 std::span<const PixelFormat> PixelFormats() { return kTable; }
 
 std::span<const PixelFormat> RawPixelFormats() { return std::span(kTable).first(kRawCount); }

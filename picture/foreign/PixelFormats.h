@@ -101,6 +101,9 @@ std::uint64_t AlphaRowBytes(const PixelFormat& format, const Description& d);
 // allocated.
 inline constexpr std::uint64_t kMaxForeignPixels = 16777216;
 
+// The colour a value of the format shows, without a palette (an index shows black).
+std::uint32_t ColourOfValue(const PixelFormat& format, std::uint32_t value);
+
 // Reads the pixels of `bytes` as `format` with the description's size, stride, palette and
 // alpha plane into `out` (its buffers reused). Bytes beyond the end read as 0. Pixel data
 // is taken as already decompressed.
