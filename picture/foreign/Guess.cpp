@@ -160,6 +160,27 @@ void DisplayCandidates(const PixelFormat& f, std::uint64_t bytes, std::vector<Di
 
 }  // namespace
 
+bool ClearlySmoother(const DecodedPicture& other, const DecodedPicture& stated, std::uint32_t bitsPerPixel) {
+  constexpr std::uint64_t kFewestPairs = 64;
+  if (other.width != stated.width || other.height != stated.height || other.argb.size() != stated.argb.size() ||
+      bitsPerPixel == 0) {
+    return false;
+  }
+  const std::uint32_t width = stated.width;
+  std::uint64_t otherSum = 0, statedSum = 0, pairs = 0;
+  for (std::uint32_t y = 0; y < stated.height; ++y) {
+    for (std::uint32_t x = 0; x + 1 < width; ++x) {
+      // Pixels x and x + 1 lie in different bytes.
+      if (std::uint64_t{x} * bitsPerPixel / 8 == (std::uint64_t{x} + 1) * bitsPerPixel / 8) continue;
+      const std::size_t i = std::size_t{y} * width + x;
+      otherSum += Distance(other.argb[i], other.argb[i + 1]);
+      statedSum += Distance(stated.argb[i], stated.argb[i + 1]);
+      ++pairs;
+    }
+  }
+  return pairs >= kFewestPairs && 2 * otherSum < statedSum;
+}
+
 std::vector<PixelFormat> GuessFormats(std::uint32_t elementBytes) {
   std::span<const char* const> names = kByteFormats;
   if (elementBytes == 2) names = kWordFormats;

@@ -24,6 +24,13 @@ struct GuessedReading {
   double likeness = 0;  // the score against the mean difference of unrelated pixels
 };
 
+// Whether `other` reads a picture clearly smoother than `stated`, two readings of the same
+// bytes in the two orders a layout leaves open (bytes of 16-bit colours, pixels of a byte).
+// Only neighbours of a row whose pixels lie in different bytes change with the order, so
+// only they are compared: `other` must differ at most half as much as `stated` there, over
+// at least 64 such pairs. A picture too small to tell keeps the stated order.
+bool ClearlySmoother(const DecodedPicture& other, const DecodedPicture& stated, std::uint32_t bitsPerPixel);
+
 // The formats tried for an array of `elementBytes`-byte elements (1 also for strings).
 std::vector<PixelFormat> GuessFormats(std::uint32_t elementBytes);
 

@@ -540,6 +540,20 @@ PixelFormat Twin(const PixelFormat& format, bool swapBytes, bool swapRedBlue) {
   return twin;
 }
 
+PixelFormat MirroredBits(const PixelFormat& format) {
+  if (format.PixelsPerBlock() == 1 || format.kind == PixelKind::Pages || format.BitStream()) return format;
+  PixelFormat mirrored = format;
+  mirrored.msbFirst = !mirrored.msbFirst;
+  mirrored.name = {};
+  for (const PixelFormat& f : kTable) {
+    PixelFormat unnamed = f;
+    unnamed.name = {};
+    if (unnamed == mirrored) return f;
+  }
+  mirrored.name = format.name;
+  return mirrored;
+}
+
 std::uint64_t RowBytes(const PixelFormat& format, std::uint32_t width, std::uint32_t stride,
                        std::uint32_t rowAlignBytes) {
   if (stride != 0) return stride;

@@ -73,6 +73,10 @@ std::optional<PixelFormat> LcdPixelFormat(std::string_view name);
 // table's name where the twin is a row of it, else the row's own name.
 PixelFormat Twin(const PixelFormat& format, bool swapBytes, bool swapRedBlue);
 
+// The same format with the pixels of each byte in the other order (monob and monob-lsb);
+// the table's row where there is one. A format of a pixel or more a block is its own.
+PixelFormat MirroredBits(const PixelFormat& format);
+
 // A channel of `bits` bits widened to 8: 5- and 6-bit channels shifted left (low bits 0,
 // as the native colour word is widened), fewer bits spread over 0..255 so that the
 // highest level is 255.

@@ -226,6 +226,7 @@ std::string Summary(const Description& d, bool pixelsGiven) {
     const std::string& format = d.statedFormat.empty() || pixelsGiven ? d.pixels : d.statedFormat;
     if (format != text) text += (d.layout == Layout::Raw ? " " : ", ") + format;
   }
+  if (d.orderGuessed) text += d.openOrder == OpenOrder::Bits ? ", Bitfolge geraten" : ", Bytefolge geraten";
   switch (d.size) {
     case SizeSource::Stated: return text + ", " + Size(d) + " angegeben";
     case SizeSource::Given: return text + ", " + Size(d) + " vorgegeben";
@@ -391,6 +392,22 @@ void ApplyMask(const CFacts& facts, const Description& d, ForeignResult& r) {
   r.picture.hasAlpha = true;
 }
 
+// A layout that leaves the byte order of its 16-bit colours or the bit order of its 1-bit
+// rows open is read in the other order too (blocks of a stream left as stored, or the
+// format's twin); that reading is taken where it is clearly smoother.
+void ChooseOpenOrder(std::span<const std::uint8_t> otherData, bool blocked, PixelFormat& format, Description& d,
+                     DecodedPicture& other, DecodedPicture& picture) {
+  PixelFormat otherFormat = format;
+  if (d.openOrder == OpenOrder::Bits) otherFormat = MirroredBits(format);
+  if (d.openOrder == OpenOrder::Bytes && !blocked) otherFormat = Twin(format, true, false);
+  d.orderGuessed = true;
+  if (otherFormat == format && !blocked) return;
+  DecodePixels(otherData, otherFormat, d, other);
+  if (!ClearlySmoother(other, picture, format.bitsPerPixel)) return;
+  std::swap(other, picture);
+  format = otherFormat;
+}
+
 // A fresh result that keeps the picture's buffers: a picture of the same size is then
 // written over them, without clearing 8 bytes a pixel first.
 void StartResult(ForeignResult& r) {
@@ -416,6 +433,7 @@ struct ForeignReader::State {
   std::vector<std::uint8_t> inflated;   // decompressed pixel data
   std::vector<std::uint8_t> unblocked;  // blocks of bytes turned round
   std::vector<std::uint32_t> indexes;   // an XPM picture's colour lines
+  DecodedPicture otherOrder;            // the reading in the order a layout leaves open
   std::string textError;                // why the C text was not read whole, "" when it was
   Guesser guesser;
 };
@@ -634,7 +652,7 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
   }
   // A swap of bytes in blocks of a bit stream swaps the blocks (below), not the pixels.
   const bool blocked = d.blockBytes == 2 || d.blockBytes == 4;
-  const PixelFormat format = Twin(*stated, options.swapBytes && !blocked, options.swapRedBlue);
+  PixelFormat format = Twin(*stated, options.swapBytes && !blocked, options.swapRedBlue);
   if (d.height == 0) d.height = HeightOfData(data, format, d, array->elementBytes);
   if (d.width == 0 || std::uint64_t{d.width} * d.height > kMaxForeignPixels) {
     r.error = "Das Bild ist zu groß: " + Size(d) + " Pixel (höchstens " + std::to_string(kMaxForeignPixels) + ")";
@@ -661,6 +679,7 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     }
     data = s.inflated;
   }
+  const std::span<const std::uint8_t> asStored = data;
   // Blocks whose bytes were swapped when written (lcd-image-converter's "big-endian", which
   // its text does not state) hold the stream as stored: a swap asked for leaves them so.
   if (blocked && !options.swapBytes) {
@@ -683,6 +702,9 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     r.findings.push_back(Finding{ForeignProblem::DataLong, array->line, data.size() - needed, ""});
   }
   DecodePixels(data, format, d, r.picture);
+  if (d.openOrder != OpenOrder::None && options.pixels.empty() && !options.swapBytes) {
+    ChooseOpenOrder(blocked ? asStored : data, blocked, format, d, s.otherOrder, r.picture);
+  }
   if (!damaged) AddIndexFinding(format, d, array->line, r);
   if (!d.maskArray.empty() && d.size == SizeSource::Stated) ApplyMask(s.facts, d, r);
   d.pixels = std::string(format.name);  // after the decoding: a format's name may be a view of d.pixels
