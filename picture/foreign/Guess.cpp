@@ -29,6 +29,9 @@ constexpr std::uint32_t kMaxFold = 8;
 constexpr double kFoldRatio = 0.5;
 // The smallest square a display picture is taken to be.
 constexpr std::uint32_t kMinDisplaySide = 8;
+// The likeness (neighbours across and down against unrelated pixels) a display reading
+// must stay below.
+constexpr double kMostDisplayLikeness = 1.0;
 
 // In order of how common they are in firmware trees: where readings tie (red and blue
 // swapped read just as smooth), the commoner wins. The display formats below a byte come
@@ -355,8 +358,10 @@ std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes
   const std::uint32_t constant = formats.size() > 1 ? ConstantByte(bytes) : kNoPosition;
   for (const PixelFormat& format : formats) {
     if (formats.size() > 1 && IsDisplayFormat(format)) {
-      // Among others a display format is tried at the display sizes alone.
-      if (width != 0) continue;
+      // Among others a display format is tried at the display sizes alone, and not where
+      // one byte of every 4 never changes: that is 32-bit pixels' alpha or padding, which
+      // read below a byte makes runs of one colour.
+      if (width != 0 || constant != kNoPosition) continue;
       const auto display = GuessDisplay(bytes, format);
       if (display && (!bestDisplay || display->likeness < bestDisplay->likeness)) bestDisplay = display;
       continue;
@@ -407,8 +412,12 @@ std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes
   }
   // The colours of a display format's set lie closer together or further apart than those
   // of other formats: it is weighed against them by how much more alike its neighbours
-  // are than unrelated pixels.
-  if (bestDisplay && (!best || bestDisplay->likeness < best->likeness)) return bestDisplay;
+  // are than unrelated pixels. A textured picture (granite) is hardly smoother in one
+  // reading than in another: a display reading must show a picture of areas, its
+  // neighbours on the whole at most half as different as unrelated pixels.
+  if (bestDisplay && bestDisplay->likeness < kMostDisplayLikeness && (!best || bestDisplay->likeness < best->likeness)) {
+    return bestDisplay;
+  }
   return best;
 }
 
