@@ -148,6 +148,13 @@ std::string CheckGuess(std::span<const std::uint8_t> bytes) {
     if (!guess) continue;
     const std::uint64_t pixels = std::uint64_t{bytes.size()} * 8 / guess->format.bitsPerPixel;
     if (guess->width == 0 || std::uint64_t{guess->width} * guess->height > pixels) return "guessed beyond the bytes";
+    // A display format is proposed only at a size whose bytes are exactly the array's.
+    Description d;
+    d.width = guess->width;
+    d.height = guess->height;
+    if (guess->format.bitsPerPixel < 8 && foreign::PictureBytes(guess->format, d) != bytes.size()) {
+      return "a display format guessed at a size that is not the array's";
+    }
   }
   return {};
 }
