@@ -275,7 +275,7 @@ Guesser::Smoothness Guesser::DisplayScore(std::span<const std::uint8_t> bytes, c
     std::uint32_t value = 0;
     if (f.kind == PixelKind::Pages) {
       at = std::uint64_t{y / 8} * size.width + x;
-      value = at < bytes.size() ? bytes[static_cast<std::size_t>(at)] >> (y % 8) & 1u : 0u;
+      value = at < bytes.size() ? std::uint32_t{bytes[static_cast<std::size_t>(at)]} >> (y % 8) & 1u : 0u;
     } else {
       const std::uint64_t bit = std::uint64_t{x} * bits;
       at = y * rowBytes + bit / 8;
