@@ -18,6 +18,13 @@ BQ_TEST_PACKAGES=(
   groff-base
 )
 
+# What the bench scripts that write raw pictures need (bench/guess_accuracy.sh: ffmpeg's
+# pixel formats, xxd's arrays); not installed by ./test. By hand:
+#   source tools/packages.sh && bq_ensure_packages "${BQ_BENCH_PACKAGES[@]}"
+BQ_BENCH_PACKAGES=(
+  ffmpeg xxd
+)
+
 # Prints those of the given packages that are not installed.
 bq_missing_packages() {
   local package
