@@ -56,6 +56,8 @@ void AppendForeignFields(Output& out, const std::string& path, const foreign::Fo
     out.Append(d.size == foreign::SizeSource::Stated  ? "stated"
                : d.size == foreign::SizeSource::Given ? "given"
                                                       : "guessed");
+    // An order the file leaves open and the reading chose; said only then.
+    if (d.orderGuessed) out.Append("\",\"order\":\"guessed");
     out.Append("\",\"width\":");
     out.AppendNumber(d.width);
     out.Append(",\"height\":");

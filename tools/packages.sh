@@ -18,10 +18,14 @@ BQ_TEST_PACKAGES=(
   groff-base
 )
 
-# What bench/lvgl_vs_converter.sh needs to run LVGL's own converter beside encode (the
-# converter itself comes from LVGL's repository, named by LVGL_CONVERTER); no script
-# installs these.
-BQ_BENCH_PACKAGES=(python3-png python3-lz4)
+# What the bench scripts need and ./test does not install: bench/guess_accuracy.sh
+# ffmpeg's pixel formats and xxd's arrays; bench/lvgl_vs_converter.sh python3-png and
+# python3-lz4 to run LVGL's own converter beside encode (the converter itself comes from
+# LVGL's repository, named by LVGL_CONVERTER). By hand:
+#   source tools/packages.sh && bq_ensure_packages "${BQ_BENCH_PACKAGES[@]}"
+BQ_BENCH_PACKAGES=(
+  ffmpeg xxd python3-png python3-lz4
+)
 
 # Prints those of the given packages that are not installed.
 bq_missing_packages() {

@@ -31,6 +31,7 @@ std::string Summary(const Description& d, bool pixelsGiven) {
     const std::string& format = d.statedFormat.empty() || pixelsGiven ? d.pixels : d.statedFormat;
     if (format != text) text += (d.layout == Layout::Raw ? " " : ", ") + format;
   }
+  if (d.orderGuessed) text += d.openOrder == OpenOrder::Bits ? ", Bitfolge geraten" : ", Bytefolge geraten";
   switch (d.size) {
     case SizeSource::Stated: return text + ", " + SizeText(d.width, d.height) + " angegeben";
     case SizeSource::Given: return text + ", " + SizeText(d.width, d.height) + " vorgegeben";

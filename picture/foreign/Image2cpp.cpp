@@ -98,6 +98,7 @@ bool DescribeByElementType(const CArray& array, Description& d) {
       d.pixels = "monob";
       d.statedFormat = "1 Bit waagrecht";
       d.pixelsGuessed = true;  // the vertical order has bytes too
+      d.openOrder = OpenOrder::Bits;
       return true;
     case 2:
       d.pixels = "rgb565le";
@@ -142,6 +143,7 @@ void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures)
     } else if (array.elementBytes == 1 && array.elementCount == horizontal) {
       d.pixels = "monob";
       d.statedFormat = "1 Bit waagrecht";
+      d.openOrder = OpenOrder::Bits;  // drawXBitmap takes the lowest bit first
       // Both orders fill the same bytes when width and height are multiples of 8: the
       // horizontal one is the tool's default, but the text does not say it.
       d.pixelsGuessed = horizontal == vertical;

@@ -178,6 +178,8 @@ void RecogniseLcdImageConverter(const CFacts& facts, std::vector<Description>& p
       d.blockBytes = array.elementBytes;
     }
     if (header->runLength) d.compression = Compression::LcdRle;
+    // "Big-endian" swaps the bytes of each block, and the text does not say it.
+    if (*blockBits > 8 && !d.pixels.empty()) d.openOrder = OpenOrder::Bytes;
     if (header->blockBits != 0 && header->blockBits != *blockBits) {
       AddFinding(d, ForeignProblem::SizeMismatch, s.line,
                  "Blöcke von " + std::to_string(*blockBits) + " statt " + std::to_string(header->blockBits) + " Bit");

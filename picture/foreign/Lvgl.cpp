@@ -232,6 +232,8 @@ void DescribeV8(const CFacts& facts, const Descriptor& desc, std::vector<Descrip
     }
     d.dataOffset = block->offset;
     d.dataBytes = static_cast<std::int64_t>(block->size);
+  } else if (format->bits == 16 && !format->alphaPlane) {
+    d.openOrder = OpenOrder::Bytes;  // 16-bit data without the block that settles LV_COLOR_16_SWAP
   }
   // `.data_size = 15 * LV_COLOR_SIZE / 8` states the pixel count; a number states the bytes.
   const CValue* dataSize = desc.s->Field("data_size");

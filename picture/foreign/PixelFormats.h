@@ -23,6 +23,7 @@ enum class PixelKind : std::uint8_t {
   Indexed,    // the value is an index into the description's palette
   AlphaOnly,  // the red channel holds the alpha of a black pixel
   Pages,      // one byte per column of an 8-row page, bit 0 on top (1 bit per pixel)
+  Panel,      // the value names a colour of the format's own set (an e-paper panel's)
 };
 
 struct Channel {
@@ -41,6 +42,9 @@ struct PixelFormat {
   bool inverted = false;          // the levels count down: 1 = black in a 1-bit format; in a
                                   // colour format each colour channel (not alpha)
   Channel red, green, blue, alpha;
+  // The colours a Panel format's values name, $AARRGGBB; a value beyond them shows black.
+  const std::uint32_t* colours = nullptr;
+  std::uint8_t colourCount = 0;
 
   bool HasAlpha() const { return alpha.bits != 0 || kind == PixelKind::AlphaOnly; }
   // Pixels of a width that neither fills whole bytes nor packs into one (13 bits): they
@@ -69,6 +73,10 @@ std::optional<PixelFormat> LcdPixelFormat(std::string_view name);
 // The same format with the bytes of each block swapped, or red and blue swapped; the
 // table's name where the twin is a row of it, else the row's own name.
 PixelFormat Twin(const PixelFormat& format, bool swapBytes, bool swapRedBlue);
+
+// The same format with the pixels of each byte in the other order (monob and monob-lsb);
+// the table's row where there is one. A format of a pixel or more a block is its own.
+PixelFormat MirroredBits(const PixelFormat& format);
 
 // A channel of `bits` bits widened to 8: 5- and 6-bit channels shifted left (low bits 0,
 // as the native colour word is widened), fewer bits spread over 0..255 so that the
@@ -99,6 +107,9 @@ std::uint64_t PictureBytes(const PixelFormat& format, const Description& d);
 // Bytes of one row of the alpha plane: the width, or the stride scaled down to one byte per
 // pixel.
 std::uint64_t AlphaRowBytes(const PixelFormat& format, const Description& d);
+
+// The colour a value of the format shows, without a palette (an index shows black).
+std::uint32_t ColourOfValue(const PixelFormat& format, std::uint32_t value);
 
 // Reads the pixels of `bytes` as `format` with the description's size, stride, palette and
 // alpha plane into `out` (its buffers reused). Bytes beyond the end read as 0. Pixel data

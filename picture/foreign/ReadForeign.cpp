@@ -20,6 +20,11 @@ struct ChosenPicture {
   const CArray* array = nullptr;
   std::span<const std::uint8_t> all;   // the array's bytes
   std::span<const std::uint8_t> data;  // those of the pixels: from the data offset, as many as stated
+  // A byte or bit order the layout leaves open, chosen by smoothness (no format or swap
+  // given): the pixel bytes as stored, before blocks of a bit stream are turned round.
+  bool orderOpen = false;
+  bool blocked = false;
+  std::span<const std::uint8_t> asStored;
 };
 
 namespace {
@@ -217,6 +222,22 @@ std::span<const std::uint8_t> Unblock(std::span<const std::uint8_t> data, std::u
   return unblocked;
 }
 
+// A layout that leaves the byte order of its 16-bit colours or the bit order of its 1-bit
+// rows open is read in the other order too (blocks of a stream left as stored, or the
+// format's twin); that reading is taken where it is clearly smoother.
+void ChooseOpenOrder(std::span<const std::uint8_t> otherData, bool blocked, PixelFormat& format, Description& d,
+                     DecodedPicture& other, DecodedPicture& picture) {
+  PixelFormat otherFormat = format;
+  if (d.openOrder == OpenOrder::Bits) otherFormat = MirroredBits(format);
+  if (d.openOrder == OpenOrder::Bytes && !blocked) otherFormat = Twin(format, true, false);
+  d.orderGuessed = true;
+  if (otherFormat == format && !blocked) return;
+  DecodePixels(otherData, otherFormat, d, other);
+  if (!ClearlySmoother(other, picture, format.bitsPerPixel)) return;
+  std::swap(other, picture);
+  format = otherFormat;
+}
+
 // A fresh result that keeps the picture's buffers: a picture of the same size is then
 // written over them, without clearing 8 bytes a pixel first.
 void StartResult(ForeignResult& r) {
@@ -242,6 +263,7 @@ struct ForeignReader::State {
   std::vector<std::uint8_t> inflated;   // decompressed pixel data
   std::vector<std::uint8_t> unblocked;  // blocks of bytes turned round
   std::vector<std::uint32_t> indexes;   // an XPM picture's colour lines
+  DecodedPicture otherOrder;            // the reading in the order a layout leaves open
   std::string textError;                // why the C text was not read whole, "" when it was
   Guesser guesser;
   ImageFileDecoder files;               // arrays that hold a PNG, JPEG, GIF or BMP file
@@ -357,9 +379,12 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
   // A swap of bytes in blocks of a bit stream swaps the blocks (below), not the pixels.
   const bool blocked = c.d.blockBytes == 2 || c.d.blockBytes == 4;
   const PixelFormat format = Twin(*stated, options.swapBytes && !blocked, options.swapRedBlue);
+  c.orderOpen = c.d.openOrder != OpenOrder::None && options.pixels.empty() && !options.swapBytes;
+  c.blocked = blocked;
   if (!SettleHeight(c, format, r)) return;
   const std::uint64_t needed = PictureBytes(format, c.d);
   std::span<const std::uint8_t> data = Inflate(c, format, needed);
+  c.asStored = data;
   // Blocks as stored hold the stream turned round; a swap asked for leaves them so.
   if (blocked && !options.swapBytes) data = Unblock(data, c.d.blockBytes, s.unblocked);
   DecodeThroughTable(c, data, format, needed, !options.pixels.empty());
@@ -437,7 +462,7 @@ std::span<const std::uint8_t> ForeignReader::Inflate(ChosenPicture& c, const Pix
 
 // The pixels through the table, with what the data lacks or holds beyond the picture, the
 // indexes beyond the palette and the mask; then the summary.
-void ForeignReader::DecodeThroughTable(ChosenPicture& c, std::span<const std::uint8_t> data, const PixelFormat& format,
+void ForeignReader::DecodeThroughTable(ChosenPicture& c, std::span<const std::uint8_t> data, PixelFormat format,
                                        std::uint64_t needed, bool pixelsGiven) {
   ForeignResult& r = state_->result;
   Description& d = c.d;
@@ -452,6 +477,7 @@ void ForeignReader::DecodeThroughTable(ChosenPicture& c, std::span<const std::ui
     r.findings.push_back(Finding{ForeignProblem::DataLong, c.array->line, data.size() - needed, ""});
   }
   DecodePixels(data, format, d, r.picture);
+  if (c.orderOpen) ChooseOpenOrder(c.blocked ? c.asStored : data, c.blocked, format, d, state_->otherOrder, r.picture);
   if (!damaged) AddIndexFinding(format, d, c.array->line, r);
   if (!d.maskArray.empty() && d.size == SizeSource::Stated) ApplyMask(state_->facts, d, r.picture);
   d.pixels = std::string(format.name);  // after the decoding: a format's name may be a view of d.pixels

@@ -75,7 +75,7 @@ class ForeignReader {
   void DecodeChosen(const ReadOptions& options);
   bool Choose(const ReadOptions& options, ChosenPicture& c);
   std::span<const std::uint8_t> Inflate(ChosenPicture& c, const PixelFormat& format, std::uint64_t needed);
-  void DecodeThroughTable(ChosenPicture& c, std::span<const std::uint8_t> data, const PixelFormat& format,
+  void DecodeThroughTable(ChosenPicture& c, std::span<const std::uint8_t> data, PixelFormat format,
                           std::uint64_t needed, bool pixelsGiven);
 
   struct State;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 
 namespace bq::foreign {
 
@@ -53,7 +55,30 @@ struct Channels {
 
 Channels ColourChannels(const PixelFormat& f) {
   if (f.kind == PixelKind::Rgb) return Channels{{f.red, f.green, f.blue}, 3};
+  // A panel's set is chosen from by all three channels, each dithered as 8 bits would be
+  // spread over the set's two extremes.
+  if (f.kind == PixelKind::Panel) return Channels{{Channel{0, 1}, Channel{0, 1}, Channel{0, 1}}, 3};
   return Channels{{f.red, {}, {}}, 1};
+}
+
+// The value of the colour of a panel's set nearest to the wanted one (squared distance;
+// of two as near the lower value).
+std::uint32_t NearestOfSet(const PixelFormat& f, const std::array<std::int32_t, 3>& wanted) {
+  std::uint32_t best = 0;
+  std::int64_t bestDistance = INT64_MAX;
+  for (std::uint32_t v = 0; v < f.colourCount; ++v) {
+    const std::uint32_t c = f.colours[v];
+    std::int64_t distance = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::int64_t d = std::int64_t{std::clamp(wanted[k], 0, 255)} - (c >> (16 - 8 * k) & 0xFF);
+      distance += d * d;
+    }
+    if (distance < bestDistance) {
+      best = v;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 DiffusionKernel KernelOf(Dither dither) {
@@ -97,20 +122,30 @@ void PixelWriter::Reduce(const ArgbPixels& picture, const PixelFormat& format, D
                                                             static_cast<std::int32_t>(argb >> 8 & 0xFF),
                                                             static_cast<std::int32_t>(argb & 0xFF)};
       std::uint32_t value = 0;
+      std::array<std::int32_t, 3> wanted{};
+      for (std::size_t c = 0; c < channels.count; ++c) {
+        wanted[c] = source[c];
+        if (diffusing) {
+          wanted[c] += errors_.Take(x, y, c);
+        } else if (dither == Dither::Bayer) {
+          wanted[c] += BayerOffset(BayerThreshold(x, y), LevelStep(channels.colour[c].bits));
+        }
+      }
       std::array<std::uint32_t, 3> widened{};
+      if (format.kind == PixelKind::Panel) {
+        value = NearestOfSet(format, wanted);
+        const std::uint32_t colour = value < format.colourCount ? format.colours[value] : 0u;
+        widened = {colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF};
+      }
       for (std::size_t c = 0; c < channels.count; ++c) {
         const Channel ch = channels.colour[c];
-        std::int32_t wanted = source[c];
-        if (diffusing) {
-          wanted += errors_.Take(x, y, c);
-        } else if (dither == Dither::Bayer) {
-          wanted += BayerOffset(BayerThreshold(x, y), LevelStep(ch.bits));
+        if (format.kind != PixelKind::Panel) {
+          const std::uint32_t level = NearestLevel(wanted[c], ch.bits);
+          widened[c] = Widen(level, ch.bits);
+          value |= ((format.inverted ? Top(ch.bits) - level : level) & Top(ch.bits)) << ch.shift;
         }
-        const std::uint32_t level = NearestLevel(wanted, ch.bits);
-        widened[c] = Widen(level, ch.bits);
-        value |= ((format.inverted ? Top(ch.bits) - level : level) & Top(ch.bits)) << ch.shift;
         if (!diffusing) continue;
-        errors_.Hand(x, y, c, std::clamp(wanted, 0, 255) - static_cast<std::int32_t>(widened[c]));
+        errors_.Hand(x, y, c, std::clamp(wanted[c], 0, 255) - static_cast<std::int32_t>(widened[c]));
       }
       std::uint32_t alpha = 0xFF;
       if (format.alpha.bits != 0) {

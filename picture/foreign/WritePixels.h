@@ -86,8 +86,9 @@ constexpr std::uint32_t GreyLevel(std::uint32_t argb) {
   return (299 * r + 587 * g + 114 * b + 500) / 1000;
 }
 
-// Brings pictures to formats of the table (kinds Rgb, Gray and Pages) and packs them. One
-// writer serves many pictures: its buffers are kept between them.
+// Brings pictures to formats of the table (kinds Rgb, Gray, Pages, and Panel: the nearest
+// colour of the set) and packs them. One writer serves many pictures: its buffers are kept
+// between them.
 class PixelWriter {
  public:
   // Reduces and packs the picture; alpha is kept where the format has it, and dropped (the

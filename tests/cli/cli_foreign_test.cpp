@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,31 @@ TEST(CliForeign, InfoSaysWhatWasStatedGivenOrGuessed) {
     EXPECT_EQ(r.out.rfind("{\"file\":\"" + rose + "\",\"layout\":\"raw\"", 0), 0u) << r.out;
     EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
   }
+}
+
+// TFT words of a smooth picture whose bytes were swapped for a display that takes the high
+// byte first: the file does not say so, the reading takes the smoother order and says it.
+TEST(CliForeign, InfoSaysAnOrderTheFileLeavesOpenWasGuessed) {
+  std::string words;
+  for (std::uint32_t y = 0; y < 32; ++y) {
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      const std::uint32_t value = (x / 2) << 11 | (y * 2) << 5 | (x + y) / 4;
+      char word[16];
+      std::snprintf(word, sizeof word, "0x%04x,", (value >> 8 | value << 8) & 0xFFFFu);
+      words += word;
+    }
+  }
+  const TempFile file("const uint16_t gradWidth = 64;\nconst uint16_t gradHeight = 32;\n"
+                      "const unsigned short grad[2048] = {" + words + "};\n");
+  const Result r = RunCli({"info", file.path()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"pixels\":\"rgb565be\",\"size\":\"stated\",\"order\":\"guessed\",\"width\":64,"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("16-Bit-Farbfeld, RGB565, Bytefolge geraten, 64 x 32 angegeben"), std::string::npos) << r.out;
+  // Given, the format is the order: nothing is guessed.
+  const Result given = RunCli({"info", "--pixels", "rgb565le", file.path()});
+  EXPECT_EQ(given.out.find("\"order\""), std::string::npos) << given.out;
 }
 
 // Real outputs of the other generators, rendered, against the picture they were made

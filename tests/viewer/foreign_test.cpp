@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -365,6 +366,18 @@ TEST_F(ForeignTest, ControlsOfferOnlyWhatAppliesToThePicturesLayout) {
   }
 }
 
+TEST_F(ForeignTest, TheFormatListNamesTheDisplayFormats) {
+  Load565();
+  for (const char* name : {"monob", "monob-lsb", "mono-pages", "gray2", "gray2-lsb", "gray4", "gray4-lsb", "epd-bwr",
+                           "epd-bwry", "epd-7color"}) {
+    EXPECT_GE(form.Foreign->PixelFormat->findText(QString::fromUtf8(name)), 0) << name;
+  }
+  form.Foreign->PixelFormat->setCurrentText(QStringLiteral("epd-bwry"));
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten epd-bwry, 4 x 16 vorgegeben"));  // a byte a row
+  EXPECT_FALSE(form.Foreign->SwapBytes->isEnabled());
+  EXPECT_FALSE(form.Foreign->SwapRedBlue->isEnabled());
+}
+
 TEST_F(ForeignTest, SwapsFollowTheChosenFormatAndOneThatDoesNotApplyIsOff) {
   Load565();
   form.Foreign->SwapBytes->click();
@@ -402,6 +415,25 @@ TEST_F(ForeignTest, AGuessIsShownAsGuessedAndCorrectedThroughTheControls) {
   form.Foreign->Width->setValue(4);
   EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565le, 4 x 2 vorgegeben"));
   EXPECT_EQ(Row(1, 4), (std::vector<Rgb>{kBlack, kRed, kGreen, kBlue}));
+}
+
+// TFT words whose bytes a display that takes the high byte first needed swapped; the file
+// does not say so. Panel 2 says the order was guessed.
+TEST_F(ForeignTest, PanelTwoSaysAByteOrderWasGuessed) {
+  std::string text = "const uint16_t gradWidth = 64;\nconst uint16_t gradHeight = 32;\nconst unsigned short grad[2048] = {";
+  for (std::uint32_t y = 0; y < 32; ++y) {
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      const std::uint32_t value = (x / 2) << 11 | (y * 2) << 5 | (x + y) / 4;
+      char word[16];
+      std::snprintf(word, sizeof word, "0x%04x,", (value >> 8 | value << 8) & 0xFFFFu);
+      text += word;
+    }
+  }
+  form.SetReadOptions(foreign::ReadOptions{});
+  LoadText(text + "};\n");
+  EXPECT_EQ(Panel(2), QStringLiteral("16-Bit-Farbfeld, RGB565, Bytefolge geraten, 64 x 32 angegeben"));
+  EXPECT_EQ(form.Foreign->PixelFormat->currentText(), QStringLiteral("rgb565be"));
+  EXPECT_EQ(form.TheImage->Pixel(0, 0), 0x000000u);
 }
 
 TEST_F(ForeignTest, StartOptionsApplyToTheNamedFileAndItsReloadsOnly) {

@@ -197,6 +197,28 @@ TEST(ForeignWrite, OneBitThresholdsAtMidGreyWithoutDither) {
   }
 }
 
+TEST(ForeignWrite, PanelSetsTakeTheNearestColourOfTheSet) {
+  const std::vector<std::uint32_t> colours{0xFF202020, 0xFFF0E0F0, 0xFFE01010, 0xFFF0F020, 0xFFFF9010, 0xFF2020C0};
+  struct Case {
+    const char* pixels;
+    std::vector<std::uint32_t> shown;
+  };
+  const Case cases[] = {
+      {"epd-bwr", {0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFFFFFFFF, 0xFFFF0000, 0xFF000000}},
+      {"epd-bwry", {0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFFFFFF00, 0xFFFFFF00, 0xFF000000}},
+      {"epd-7color", {0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFFFFFF00, 0xFFFF8000, 0xFF0000FF}},
+  };
+  ForeignWriter writer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixels);
+    WriteOptions options;
+    options.layout = Layout::Raw;
+    options.pixels = c.pixels;
+    ASSERT_EQ(writer.Prepare({6, 1, colours}, options).refusal, WriteRefusal::None);
+    EXPECT_EQ(std::vector<std::uint32_t>(writer.Shown().begin(), writer.Shown().end()), c.shown);
+  }
+}
+
 TEST(ForeignWrite, DithersSpreadALevelBetweenTwoOverTheArea) {
   // A flat grey of 25 %: without dither all black; each dither makes about a quarter white,
   // Atkinson's fewer, as it drops a quarter of each error.
