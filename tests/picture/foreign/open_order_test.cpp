@@ -63,7 +63,7 @@ std::vector<std::uint32_t> BytesOf(const std::vector<std::uint8_t>& bytes, bool 
     std::uint32_t v = b;
     if (mirrored) {
       v = 0;
-      for (int k = 0; k < 8; ++k) v |= (b >> k & 1u) << (7 - k);
+      for (std::uint32_t k = 0; k < 8; ++k) v |= (std::uint32_t{b} >> k & 1u) << (7 - k);
     }
     values.push_back(v);
   }
