@@ -15,7 +15,7 @@
 #include <string>
 
 #include "ExamplePictures.h"
-#include "NativeScan.h"
+#include "foreign/NativeScan.h"
 #include "SourceWriter.h"
 
 namespace {

@@ -24,18 +24,18 @@
 #include <string_view>
 #include <vector>
 
-#include "CText.h"
+#include "foreign/CText.h"
 #include "Commands.h"
 #include "Encoder.h"
 #include "FileHandle.h"
 #include "InputBytes.h"
-#include "Layouts.h"
+#include "foreign/Layouts.h"
 #include "Output.h"
 #include "OutputFile.h"
 #include "PictureState.h"
 #include "PngReader.h"
 #include "SourceReader.h"
-#include "WriteLayouts.h"
+#include "foreign/WriteLayouts.h"
 
 namespace bq::cli {
 

@@ -1,7 +1,7 @@
 #include "ForeignLoad.h"
 
 #include "Commands.h"
-#include "Layouts.h"
+#include "foreign/Layouts.h"
 #include "Output.h"
 
 namespace bq::cli {

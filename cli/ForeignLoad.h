@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Arguments.h"
-#include "ReadForeign.h"
+#include "foreign/ReadForeign.h"
 
 namespace bq::cli {
 

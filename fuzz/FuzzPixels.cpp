@@ -5,10 +5,10 @@
 #include <span>
 #include <vector>
 
-#include "Decompress.h"
-#include "Guess.h"
-#include "PixelFormats.h"
-#include "ReadForeign.h"
+#include "foreign/Decompress.h"
+#include "foreign/Guess.h"
+#include "foreign/PixelFormats.h"
+#include "foreign/ReadForeign.h"
 
 namespace bq::fuzz {
 

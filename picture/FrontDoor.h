@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "ReadForeign.h"
+#include "foreign/ReadForeign.h"
 #include "SourceReader.h"
 
 namespace bq {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "PixelFormats.h"
+#include "foreign/PixelFormats.h"
 
 namespace bq {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ReadForeign.h"
+#include "foreign/ReadForeign.h"
 #include "ShownPicture.h"
 
 namespace bq {

@@ -12,7 +12,7 @@
 #include "ColorValue.h"
 #include "ForeignShown.h"
 #include "FrontDoor.h"
-#include "ReadForeign.h"
+#include "foreign/ReadForeign.h"
 
 namespace bq {
 

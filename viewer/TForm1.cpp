@@ -20,7 +20,7 @@
 
 #include "MessageBox.h"
 #include "MouseInspection.h"
-#include "PixelFormats.h"
+#include "foreign/PixelFormats.h"
 #include "ProblemSign.h"
 #include "SourceReader.h"
 

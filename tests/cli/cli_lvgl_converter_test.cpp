@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "Decompress.h"
-#include "ReadForeign.h"
+#include "foreign/Decompress.h"
+#include "foreign/ReadForeign.h"
 #include "RunCli.h"
 #include "TempFile.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Decompress.h"
+#include "foreign/Decompress.h"
 
 namespace bq::foreign {
 namespace {

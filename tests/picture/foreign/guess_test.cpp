@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Guess.h"
-#include "WritePixels.h"
+#include "foreign/Guess.h"
+#include "foreign/WritePixels.h"
 
 namespace bq::foreign {
 namespace {

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "EmbeddedImage.h"
-#include "ReadForeign.h"
+#include "foreign/EmbeddedImage.h"
+#include "foreign/ReadForeign.h"
 
 namespace bq::foreign {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "PixelFormats.h"
-#include "ReadForeign.h"
+#include "foreign/PixelFormats.h"
+#include "foreign/ReadForeign.h"
 
 namespace bq::foreign {
 namespace {

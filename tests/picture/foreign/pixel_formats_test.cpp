@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PixelFormats.h"
+#include "foreign/PixelFormats.h"
 
 namespace bq::foreign {
 namespace {
