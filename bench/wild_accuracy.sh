@@ -6,10 +6,20 @@
 # ImageMagick) and how that was made. Each file is rendered with `render FILE OUT.png` and
 # compared with the expected picture pixel by pixel, within one level a channel (other
 # JPEG decoders round differently), fully transparent pixels alike whatever their colour.
+# The array column records which array the expected picture shows; the measure is the
+# default picture (no options), so it should be the file's first picture array. Expected
+# 16-bit colours widen each channel by a shift (white is 248,252,248), as the viewer shows
+# them; a reference made by bit replication would differ by up to 7 levels.
+# Each render runs under a time and memory bound.
 # Prints a table and the count; skips (exit 0) when the collection is absent.
 # Usage: bench/wild_accuracy.sh [path/to/bildquelle-cli]
 set -eu
-cli=$(realpath "${1:-build/cli/bildquelle-cli}")
+cli=${1:-build/cli/bildquelle-cli}
+if [ ! -x "$cli" ]; then
+  echo "wild_accuracy: no program at $cli" >&2
+  exit 2
+fi
+cli=$(realpath "$cli")
 wild=${BQ_WILD:-/work/shared/wild}
 manifest=$wild/manifest.tsv
 if [ ! -f "$manifest" ]; then
@@ -20,15 +30,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 total=0; right=0
-printf '%-40s %-11s %-11s %-9s %s\n' file expected rendered differing result
+printf '%-60s %-11s %-11s %-9s %s\n' file expected rendered differing result
 # The header row names the columns; the rows are file, repository, path, commit, array,
 # expected, method.
-while IFS="$(printf '\t')" read -r file repository path commit array expected method; do
+# Tabs are whitespace to the shell's field splitting, so an empty column would shift the
+# row; awk splits on each tab and marks an empty column with "-".
+awk -F'\t' 'BEGIN { OFS = "\t" } { for (i = 1; i <= NF; i++) if ($i == "") $i = "-"; print }' "$manifest" |
+{ while IFS="$(printf '\t')" read -r file repository path commit array expected method; do
   [ "$file" = file ] && continue
   total=$((total + 1))
   want=$(identify -format '%wx%h' "$wild/$expected[0]" 2>/dev/null || echo "-")
   got="-"; differing="-"; result="unreadable"
-  if "$cli" render "$wild/$file" "$work/out.png" 2>"$work/err" >/dev/null; then
+  if (ulimit -v 4000000; timeout 60 "$cli" render "$wild/$file" "$work/out.png") 2>"$work/err" >/dev/null; then
     got=$(identify -format '%wx%h' "$work/out.png")
     result="other size"
     if [ "$got" = "$want" ]; then
@@ -42,8 +55,9 @@ while IFS="$(printf '\t')" read -r file repository path commit array expected me
       fi
     fi
   else
-    result="unreadable: $(head -c 60 "$work/err")"
+    result="unreadable: $(head -n 1 "$work/err" | cut -c 1-60)"
   fi
-  printf '%-40s %-11s %-11s %-9s %s\n' "$file" "$want" "$got" "$differing" "$result"
-done <"$manifest"
-echo "wild_accuracy: $right of $total files rendered as expected"
+  printf '%-60s %-11s %-11s %-9s %s\n' "$file" "$want" "$got" "$differing" "$result"
+done
+  echo "wild_accuracy: $right of $total files rendered as expected"
+}
