@@ -16,6 +16,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/timing.sh
+source "$root/bench/timing.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-11}
 cli=${BQ_CLI:-$build/cli/bildquelle-cli}
@@ -32,34 +34,11 @@ export QT_QPA_PLATFORM=offscreen
 photo=$work/photo.png
 convert -size 1024x1024 -seed 11 plasma:fractal -blur 0x4 -depth 8 "PNG24:$photo"
 
-# Runs the shell command and appends "wall cpu" in milliseconds to the file.
-timed() {
-  local file=$1 command=$2
-  python3 - "$command" >>"$file" <<'PY'
-import resource, subprocess, sys, time
-def cpu():
-    use = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return use.ru_utime + use.ru_stime
-before, start = cpu(), time.perf_counter()
-subprocess.run(["bash", "-c", sys.argv[1]], check=True)
-wall = time.perf_counter() - start
-print(f"{wall * 1000:.1f} {(cpu() - before) * 1000:.1f}")
-PY
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
 encode="'$cli' encode --force '$photo' '$work/encode.c'"
 ffmpeg="ffmpeg -v error -i '$photo' -f rawvideo -pix_fmt rgb565le - | xxd -i > '$work/ffmpeg.c'"
-: >"$work/encode.t"
-: >"$work/ffmpeg.t"
-for ((i = 0; i < runs; i++)); do
-  timed "$work/encode.t" "$encode"
-  timed "$work/ffmpeg.t" "$ffmpeg"
-done
-enc_wall=$(cut -d' ' -f1 "$work/encode.t" | median)
-enc_cpu=$(cut -d' ' -f2 "$work/encode.t" | median)
-ff_wall=$(cut -d' ' -f1 "$work/ffmpeg.t" | median)
-ff_cpu=$(cut -d' ' -f2 "$work/ffmpeg.t" | median)
+bq_time_pair "$runs" "$work/encode.t" "$encode" "$work/ffmpeg.t" "$ffmpeg"
+read -r enc_wall enc_cpu < <(bq_medians "$work/encode.t")
+read -r ff_wall ff_cpu < <(bq_medians "$work/ffmpeg.t")
 echo "1024 x 1024 photo, median of $runs runs (milliseconds):"
 printf '%-28s %10s %10s %10s\n' command wall cpu output
 printf '%-28s %10s %10s %10s\n' "bildquelle-cli encode" "$enc_wall" "$enc_cpu" "$(du -k "$work/encode.c" | cut -f1) KB"

@@ -22,6 +22,9 @@ runs=${2:-5}
 cli=${BQ_CLI:-$build/cli/bildquelle-cli}
 converter=${LVGL_CONVERTER:-}
 python=${LVGL_PYTHON:-/usr/bin/python3}
+# shellcheck source=bench/timing.sh
+source "$root/bench/timing.sh"
+bq_python=$python
 if [ -z "$converter" ] || [ ! -f "$converter" ]; then
   echo "LVGL_CONVERTER names no LVGLImage.py: skipped"
   exit 0
@@ -38,38 +41,15 @@ export QT_QPA_PLATFORM=offscreen
 photo=$work/photo.png
 convert -size 720x477 -seed 11 plasma:fractal -blur 0x2 -depth 8 "PNG24:$photo"
 
-# Runs the shell command and appends "wall cpu" in milliseconds to the file.
-timed() {
-  local file=$1 command=$2
-  "$python" - "$command" >>"$file" <<'PY'
-import resource, subprocess, sys, time
-def cpu():
-    use = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return use.ru_utime + use.ru_stime
-before, start = cpu(), time.perf_counter()
-subprocess.run(["bash", "-c", sys.argv[1]], check=True)
-wall = time.perf_counter() - start
-print(f"{wall * 1000:.1f} {(cpu() - before) * 1000:.1f}")
-PY
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
 echo "720 x 477 photo, median of $runs runs (milliseconds):"
 printf '%-36s %10s %10s\n' command wall cpu
 status=0
 for cf in RGB565 ARGB8888; do
   encode="'$cli' encode --force --layout lvgl-v9 --pixels $cf --name photo '$photo' '$work/encode.c'"
   lvgl="'$python' '$converter' --ofmt C --cf $cf --name photo -o '$work/lvgl' '$photo' >/dev/null"
-  : >"$work/encode.t"
-  : >"$work/lvgl.t"
-  for ((i = 0; i < runs; i++)); do
-    timed "$work/encode.t" "$encode"
-    timed "$work/lvgl.t" "$lvgl"
-  done
-  enc_wall=$(cut -d' ' -f1 "$work/encode.t" | median)
-  enc_cpu=$(cut -d' ' -f2 "$work/encode.t" | median)
-  lv_wall=$(cut -d' ' -f1 "$work/lvgl.t" | median)
-  lv_cpu=$(cut -d' ' -f2 "$work/lvgl.t" | median)
+  bq_time_pair "$runs" "$work/encode.t" "$encode" "$work/lvgl.t" "$lvgl"
+  read -r enc_wall enc_cpu < <(bq_medians "$work/encode.t")
+  read -r lv_wall lv_cpu < <(bq_medians "$work/lvgl.t")
   printf '%-36s %10s %10s\n' "bildquelle-cli encode $cf" "$enc_wall" "$enc_cpu"
   printf '%-36s %10s %10s\n' "LVGLImage.py $cf" "$lv_wall" "$lv_cpu"
   awk -v e="$enc_wall" -v l="$lv_wall" -v ec="$enc_cpu" -v lc="$lv_cpu" -v cf="$cf" \

@@ -25,7 +25,9 @@ if(BQ_BUILD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "The fuzz targets need clang: configure with -DCMAKE_CXX_COMPILER=clang++")
   endif()
-  target_compile_options(bq_sanitize INTERFACE -g)
+  # Line tables name file and line in a report, as full debug information would, at a
+  # fraction of the compiler's and the linker's work.
+  target_compile_options(bq_sanitize INTERFACE -gline-tables-only)
   target_compile_options(bq_fuzz_coverage INTERFACE -fsanitize=fuzzer-no-link
     -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage_ignore.txt)
 endif()

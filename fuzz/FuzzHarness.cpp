@@ -198,4 +198,15 @@ int FuzzOneInput(const std::uint8_t* data, std::size_t size, Passes passes) {
   return 0;
 }
 
+std::string ArrayText(std::string_view name, std::span<const std::uint8_t> bytes) {
+  std::string text = "const uint8_t ";
+  text.append(name).append("[] = {");
+  char item[8];
+  for (const std::uint8_t b : bytes) {
+    std::snprintf(item, sizeof item, "%u,", static_cast<unsigned>(b));
+    text += item;
+  }
+  return text + "};\n";
+}
+
 }  // namespace bq::fuzz

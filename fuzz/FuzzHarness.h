@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "PictureState.h"
 
@@ -33,5 +35,9 @@ std::string RunInput(PictureState& s, const std::uint8_t* data, std::size_t size
 // The body of a libFuzzer target: RunInput on the target's one state with the fuzz cap,
 // and a broken promise reported and turned into a crash, which is what the fuzzer looks for.
 int FuzzOneInput(const std::uint8_t* data, std::size_t size, Passes passes);
+
+// The bytes as another tool writes them in C: an array of the given name, one decimal
+// element a byte, for the targets that read other tools' arrays.
+std::string ArrayText(std::string_view name, std::span<const std::uint8_t> bytes);
 
 }  // namespace bq::fuzz

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "FuzzHarness.h"
 #include "foreign/EmbeddedImage.h"
 #include "foreign/ReadForeign.h"
 
@@ -51,16 +51,6 @@ std::span<const std::uint8_t> FileOf(const std::uint8_t* data, std::size_t size)
   return file;
 }
 
-std::string ArrayText(std::span<const std::uint8_t> bytes) {
-  std::string text = "const unsigned char logo[] = {";
-  char item[8];
-  for (const std::uint8_t b : bytes) {
-    std::snprintf(item, sizeof item, "%u,", static_cast<unsigned>(b));
-    text += item;
-  }
-  return text + "};\n";
-}
-
 // A decoded picture keeps its bounds: a pixel and a stored value each, no alpha where it
 // says none, the stored value the colour (with its alpha where the picture has any).
 std::string CheckDecoded(const foreign::DecodedPicture& p) {
@@ -100,7 +90,7 @@ std::string RunImageInput(const std::uint8_t* data, std::size_t size) {
     return name + ": refused with a size";
   }
   // The same file as a C array: read as the decoder reads it.
-  const std::string text = ArrayText(file);
+  const std::string text = ArrayText("logo", file);
   const foreign::ForeignResult& r = Reader().Read(std::as_bytes(std::span<const char>(text.data(), text.size())), {});
   if (r.pictures.empty() || r.pictures[r.chosen].description.layout != foreign::Layout::ImageFile) {
     return name + ": array not read as a file";

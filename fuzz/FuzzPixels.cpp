@@ -1,10 +1,10 @@
 #include "FuzzPixels.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <span>
 #include <vector>
 
+#include "FuzzHarness.h"
 #include "foreign/Decompress.h"
 #include "foreign/Guess.h"
 #include "foreign/PixelFormats.h"
@@ -22,17 +22,6 @@ constexpr std::size_t kMaxBytes = 4096;
 
 std::uint32_t SwapRedBlue(std::uint32_t argb) {
   return (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
-}
-
-// The array as C text, one byte an element.
-std::string ArrayText(std::span<const std::uint8_t> bytes) {
-  std::string text = "const uint8_t pixels[] = {";
-  char item[8];
-  for (const std::uint8_t b : bytes) {
-    std::snprintf(item, sizeof item, "%u,", static_cast<unsigned>(b));
-    text += item;
-  }
-  return text + "};\n";
 }
 
 std::string Check(bool holds, const char* what, const PixelFormat& f) {
@@ -166,7 +155,7 @@ std::string RunPixelsInput(const std::uint8_t* data, std::size_t size) {
   static foreign::ForeignReader reader;
   const std::span<const std::uint8_t> bytes(data + 1, std::min(size - 1, kMaxBytes));
   const std::uint32_t width = 1u + data[0] % 64u;
-  const std::string text = ArrayText(bytes);
+  const std::string text = ArrayText("pixels", bytes);
   // The text is read once; each format decodes it again, as the viewer does.
   foreign::ReadOptions raw;
   raw.pixels = "gray";

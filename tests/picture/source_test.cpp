@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ByteSource.h"
 #include "SourceReader.h"
 #include "TempFile.h"
 #include "TestPictures.h"
@@ -69,40 +70,86 @@ const SourceCase kCases[] = {
     {"MixedLineEnds", "a\rb\r\n\n\rc\n{ 0,\r0,\r\n3,\n1,\r1,2,\r\n3}"},
     {"PixelDataWithComments", "{ 0,\n0,\n4,\n1,\n1, /* 7,\n 8 */ 2,/**/3 // x\n,4\n};\n"},
     {"NulAndCtrlZ", "{ 0,\n0,\n3,\n1,\n0x001F,\0\0,0x07E0\x1a, 5\n"s},
-    // Long stretches of one kind, read in blocks of any size as from memory.
-    {"NulBytesOnly", std::string(70'000, '\0')},
-    {"EndlessLastLine",
-     "x\n" + std::string(70'000, ' ') + "0x" + std::string(70'000, '0') + "12" + std::string(9, 'f')},
-    {"EndlessFormatWord", "{ 0x" + std::string(70'000, '0') + "402" + std::string(70'000, 'e') + "\n0\n1\n1\n//\n0\n"
-                          "Palettenende\n7\n}"},
-    {"EndlessPaletteEndLine", "{ 0x0401,\n0,\n1,\n1,\n//\n0,\n" + std::string(70'000, '\0') + "PPalettenende" +
-                                  std::string(70'000, 'P') + "\n1\n}"},
-    {"EndlessPixelItem", "{ 0,\n0,\n2,\n1,\n1" + std::string(70'000, '0') + "u" + std::string(70'000, 'L') + ",\0" +
-                             std::string(70'000, '\0') + "\n5}"},
-    {"LongLinesWithLoneCr", ManyLines(std::string(20'000, '0') + "7\r", 8) + "{ 0\r0\r1\r1\r3\r}"},
 };
+
+// Texts with long stretches of one kind, which the reader passes several bytes a step
+// and a block of bytes at a time; made with stretches of the given length.
+struct StretchCase {
+  const char* name;
+  std::string (*make)(std::size_t length);
+};
+
+void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.name; }
+
+const StretchCase kStretches[] = {
+    {"NulBytesOnly", [](std::size_t n) { return std::string(n, '\0'); }},
+    {"EndlessLastLine",
+     [](std::size_t n) { return "x\n" + std::string(n, ' ') + "0x" + std::string(n, '0') + "12" + std::string(9, 'f'); }},
+    {"EndlessFormatWord",
+     [](std::size_t n) {
+       return "{ 0x" + std::string(n, '0') + "402" + std::string(n, 'e') + "\n0\n1\n1\n//\n0\nPalettenende\n7\n}";
+     }},
+    {"EndlessPaletteEndLine",
+     [](std::size_t n) {
+       return "{ 0x0401,\n0,\n1,\n1,\n//\n0,\n" + std::string(n, '\0') + "PPalettenende" + std::string(n, 'P') +
+              "\n1\n}";
+     }},
+    {"EndlessPixelItem",
+     [](std::size_t n) {
+       return "{ 0,\n0,\n2,\n1,\n1" + std::string(n, '0') + "u" + std::string(n, 'L') + ",\0"s + std::string(n, '\0') +
+              "\n5}";
+     }},
+    {"LongLinesWithLoneCr", [](std::size_t n) { return ManyLines(std::string(n, '0') + "7\r", 8) + "{ 0\r0\r1\r1\r3\r}"; }},
+};
+
+// A byte to seven bytes a read: every boundary between two reads falls inside a stretch,
+// an item or a line end somewhere.
+constexpr std::array<std::size_t, 7> kSmallBlocks = {1, 2, 3, 4, 5, 6, 7};
+
+// Reads the text from memory, through its path, and through a descriptor in blocks of each
+// given size; each must leave what the read from memory leaves.
+void ExpectReadsAlike(PictureState& s, const std::string& text, std::span<const std::size_t> blockSizes) {
+  const Result fromMemory = Take(s, ReadSourceBytes(s, Bytes(text)));
+
+  const test::TempFile file(text);
+  EXPECT_EQ(Take(s, ReadSource(s, file.path())), fromMemory) << "path";
+  for (const std::size_t block : blockSizes) {
+    const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const Result fromFd = Take(s, ReadSourceFd(s, fd, "x", nullptr, block));
+    ::close(fd);
+    EXPECT_EQ(fromFd, fromMemory) << "block size " << block;
+  }
+}
 
 class Entries : public ::testing::TestWithParam<SourceCase> {
  protected:
   std::unique_ptr<PictureState> s = std::make_unique<PictureState>();
 };
 
-TEST_P(Entries, ReadAlike) {
-  const std::string& text = GetParam().text;
-  const Result fromMemory = Take(*s, ReadSourceBytes(*s, Bytes(text)));
-
-  const test::TempFile file(text);
-  EXPECT_EQ(Take(*s, ReadSource(*s, file.path())), fromMemory) << "path";
-  for (std::size_t block = 1; block <= 7; ++block) {
-    const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const Result fromFd = Take(*s, ReadSourceFd(*s, fd, "x", nullptr, block));
-    ::close(fd);
-    EXPECT_EQ(fromFd, fromMemory) << "block size " << block;
-  }
-}
+TEST_P(Entries, ReadAlike) { ExpectReadsAlike(*s, GetParam().text, kSmallBlocks); }
 
 INSTANTIATE_TEST_SUITE_P(Sources, Entries, ::testing::ValuesIn(kCases),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+class Stretches : public ::testing::TestWithParam<StretchCase> {
+ protected:
+  std::unique_ptr<PictureState> s = std::make_unique<PictureState>();
+};
+
+TEST_P(Stretches, ReadAlikeInBlocksOfAnySize) {
+  // Stretches longer than the 64 KiB blocks of the reads from memory and through a path,
+  // read also in blocks that end elsewhere within them.
+  const std::array<std::size_t, 2> largeBlocks = {4'099, kReadBlockSize - 1};
+  ExpectReadsAlike(*s, GetParam().make(70'000), largeBlocks);
+  // Read a byte to seven bytes at a time, a shorter stretch meets the boundaries as the
+  // long one would: shorter by a multiple of 420 (each of those block sizes divides it),
+  // every byte after it falls at the same place within its block. It need only be longer
+  // than the 1,020 bytes of a line that the reader takes one at a time to quote them.
+  ExpectReadsAlike(*s, GetParam().make(70'000 - 164 * 420), kSmallBlocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, Stretches, ::testing::ValuesIn(kStretches),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(Entries, ReadAPipeThatAPathRefuses) {
