@@ -48,6 +48,20 @@ bool PlainlyForeign(const CFacts& facts, const CArray& a) {
   return a.elementBytes > 2 && BeyondSixteenBits(a);
 }
 
+// A raw picture of an unclaimed array. Another tool's 16-bit words are RGB565 colours, their
+// byte order open as the display drivers' words leave it; the size is left to what the
+// file says of it elsewhere, else to the guess.
+Description RawDescription(const CArray& a, bool otherToolsWords) {
+  Description d;
+  d.layout = Layout::Raw;
+  d.arrayName = a.name;
+  if (otherToolsWords) {
+    d.pixels = "rgb565le";
+    d.openOrder = OpenOrder::Bytes;
+  }
+  return d;
+}
+
 std::uint32_t PixelBytes(const PixelFormat& f) { return std::max<std::uint32_t>(1, f.bitsPerPixel / 8u); }
 
 
@@ -320,7 +334,10 @@ const ForeignResult& ForeignReader::ReadWhole(std::span<const std::byte> text, c
   // layout's pictures the other arrays are its parts (a colour map, a mask), raw only
   // when named.
   const bool anyClaimed = !s.described.empty();
-  for (const CArray& a : s.facts.arrays) {
+  const bool linesNative = LinesReadAsNative(text);
+  const std::vector<bool> markedNative = NativeArrays(s.facts);
+  for (std::size_t i = 0; i < s.facts.arrays.size(); ++i) {
+    const CArray& a = s.facts.arrays[i];
     const auto claimed = std::find_if(s.described.begin(), s.described.end(),
                                       [&a](const Description& d) { return d.arrayName == a.name; });
     PictureInfo info;
@@ -330,9 +347,9 @@ const ForeignResult& ForeignReader::ReadWhole(std::span<const std::byte> text, c
     } else {
       if (a.bytes.empty() || a.ofStrings) continue;
       if (anyClaimed && a.name != options.array) continue;
-      if (!anyClaimed && !rawAsked && !PlainlyForeign(s.facts, a)) continue;
-      info.description.layout = Layout::Raw;
-      info.description.arrayName = a.name;
+      const bool otherToolsWords = !anyClaimed && !rawAsked && OtherToolsWords(a, markedNative[i], linesNative);
+      if (!anyClaimed && !rawAsked && !PlainlyForeign(s.facts, a) && !otherToolsWords) continue;
+      info.description = RawDescription(a, otherToolsWords);
     }
     s.result.pictures.push_back(std::move(info));
   }

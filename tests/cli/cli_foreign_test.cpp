@@ -98,6 +98,36 @@ TEST(CliForeign, InfoSaysAnOrderTheFileLeavesOpenWasGuessed) {
   EXPECT_EQ(given.out.find("\"order\""), std::string::npos) << given.out;
 }
 
+// 16-bit colour words another tool wrote, stating nothing: their first words are no
+// native header (a format word of 255-bit codes), so they are RGB565 at a guessed size.
+TEST(CliForeign, WordsWhoseHeaderCannotBeNativeAreAnotherToolsColours) {
+  std::string words;
+  for (std::uint32_t y = 0; y < 32; ++y) {
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      const std::uint32_t value = x == 0 && y == 0 ? 0xFFFFu : (x / 2) << 11 | (y * 2) << 5 | (x + y) / 4;
+      char word[16];
+      std::snprintf(word, sizeof word, "0x%04x,", value);
+      words += word;
+    }
+    words += "\n";
+  }
+  const TempFile file("const unsigned short grad[2048] = {" + words + "};\n");
+  const Result info = RunCli({"info", file.path()});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("\"layout\":\"raw\",\"array\":\"grad\",\"pixels\":\"rgb565le\",\"size\":\"guessed\","),
+            std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("\"width\":64,\"height\":32,"), std::string::npos) << info.out;
+  const TempFile png("", ".png");
+  const Result render = RunCli({"render", file.path(), png.path()});
+  ASSERT_EQ(render.exitCode, 0) << render.err;
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png.path()), "PNG"));
+  ASSERT_EQ(image.size(), QSize(64, 32));
+  EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(248, 252, 248));
+  EXPECT_EQ(QColor(image.pixel(63, 0)), QColor(31 << 3, 0, 15 << 3));
+}
+
 // Real outputs of the other generators, rendered, against the picture they were made
 // from: within the levels the format keeps (565 truncates to 7 below, LVGL's palette
 // converter rounds by 2), alpha compared where the format has it.
