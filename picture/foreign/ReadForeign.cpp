@@ -8,6 +8,7 @@
 #include "ForeignTexts.h"
 #include "Guess.h"
 #include "Layouts.h"
+#include "PictureArrays.h"
 #include "PixelFormats.h"
 #include "SideDecoders.h"
 
@@ -329,29 +330,40 @@ const ForeignResult& ForeignReader::ReadWhole(std::span<const std::byte> text, c
   if (ReadCTextBytes(s.text, text, s.facts, s.textError)) s.textError.clear();
   RecogniseLayouts(s.facts, s.described);
   const bool rawAsked = !options.pixels.empty() || options.width != 0;
-  // In the file's order: what a layout claims as it describes it, the other arrays raw
-  // where they plainly are no native picture or a raw reading is asked for. Beside a
-  // layout's pictures the other arrays are its parts (a colour map, a mask), raw only
-  // when named.
-  const bool anyClaimed = !s.described.empty();
   const bool linesNative = LinesReadAsNative(text);
   const std::vector<bool> markedNative = NativeArrays(s.facts);
-  for (std::size_t i = 0; i < s.facts.arrays.size(); ++i) {
+  // The file is another tool's when a layout claims an array, or an array plainly holds no
+  // native picture, or a raw reading is asked for. Then every picture of it is listed in
+  // the file's order: what a layout claims as it describes it, every other array raw
+  // unless it holds no picture (or is named); where that leaves none, the arrays that
+  // made the file foreign.
+  const bool anyClaimed = !s.described.empty();
+  bool foreign = anyClaimed;
+  for (std::size_t i = 0; i < s.facts.arrays.size() && !foreign; ++i) {
     const CArray& a = s.facts.arrays[i];
-    const auto claimed = std::find_if(s.described.begin(), s.described.end(),
-                                      [&a](const Description& d) { return d.arrayName == a.name; });
-    PictureInfo info;
-    info.bytes = a.bytes.size();
-    if (claimed != s.described.end()) {
-      info.description = *claimed;
-    } else {
-      if (a.bytes.empty() || a.ofStrings) continue;
-      if (anyClaimed && a.name != options.array) continue;
-      const bool otherToolsWords = !anyClaimed && !rawAsked && OtherToolsWords(a, markedNative[i], linesNative);
-      if (!anyClaimed && !rawAsked && !PlainlyForeign(s.facts, a) && !otherToolsWords) continue;
-      info.description = RawDescription(a, otherToolsWords);
+    if (a.bytes.empty() || a.ofStrings) continue;
+    foreign = rawAsked || PlainlyForeign(s.facts, a) || OtherToolsWords(a, markedNative[i], linesNative);
+  }
+  if (!foreign) return Decode(options);
+  for (const bool fallback : {false, true}) {
+    for (std::size_t i = 0; i < s.facts.arrays.size(); ++i) {
+      const CArray& a = s.facts.arrays[i];
+      const auto claimed = std::find_if(s.described.begin(), s.described.end(),
+                                        [&a](const Description& d) { return d.arrayName == a.name; });
+      PictureInfo info;
+      info.bytes = a.bytes.size();
+      if (claimed != s.described.end()) {
+        info.description = *claimed;
+      } else {
+        if (a.bytes.empty() || a.ofStrings) continue;
+        const bool otherToolsWords = !anyClaimed && !rawAsked && OtherToolsWords(a, markedNative[i], linesNative);
+        if (fallback && !rawAsked && !PlainlyForeign(s.facts, a) && !otherToolsWords) continue;
+        if (!fallback && HoldsNoPicture(a, anyClaimed) && a.name != options.array) continue;
+        info.description = RawDescription(a, otherToolsWords);
+      }
+      s.result.pictures.push_back(std::move(info));
     }
-    s.result.pictures.push_back(std::move(info));
+    if (!s.result.pictures.empty()) break;
   }
   s.result.foreign = !s.result.pictures.empty();
   return Decode(options);

@@ -539,6 +539,32 @@ TEST(CliForeign, InfoListsEveryArrayOthersTakeTheFirstOrTheNamedOne) {
   EXPECT_EQ(missing.err, "Die Datei hat kein Bild im Array third\n");
 }
 
+// A header of three bitmaps of different types beside a gamma table: info has a line for
+// each picture in the file's order, --array reaches each, and the table is no picture.
+TEST(CliForeign, InfoListsEveryPictureArrayOfAHeader) {
+  const TempFile source(
+      "// 'icon', 8x8px\nconst unsigned char icon[] PROGMEM = {\n  0x00, 0x3c, 0x42, 0x81, 0x81, 0x42, 0x3c, 0x00\n};\n"
+      "const uint16_t photo[16] = {\n  0xF800, 0x07E0, 0x001F, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0xFFFF,\n"
+      "  0xF800, 0x07E0, 0x001F, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0xFFFF\n};\n"
+      "const uint8_t gamma8[20] = { 0,0,1,1,2,3,4,5,6,8,10,12,14,17,20,24,28,33,38,44 };\n"
+      "const unsigned char logo[] = { 0xff, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xff };\n");
+  const Result info = RunCli({"info", source.path()});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  std::istringstream lines(info.out);
+  std::vector<std::string> arrays;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find("\"array\":\"");
+    ASSERT_NE(at, std::string::npos) << line;
+    arrays.push_back(line.substr(at + 9, line.find('"', at + 9) - at - 9));
+  }
+  EXPECT_EQ(arrays, (std::vector<std::string>{"icon", "photo", "logo"}));
+  for (const std::string& name : arrays) {
+    const Result one = RunCli({"info", "--array", name, source.path()});
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_NE(one.out.find("\"array\":\"" + name + "\""), std::string::npos) << one.out;
+  }
+}
+
 TEST(CliForeign, NativeFilesReadAsBeforeUnlessARawReadingIsAsked) {
   const std::string plain = Fixture("cli_plain.c");
   const Result native = RunCli({"info", plain});
