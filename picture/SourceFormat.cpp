@@ -186,6 +186,43 @@ bool ReadPalette(LineSource& in, PictureState& s, LineQuote& endLine, DamageRepo
 
 }  // namespace
 
+namespace {
+
+// Whether the rest of the current line, after a header value, holds at most its comma, then
+// blanks or a comment.
+bool NothingMoreOnTheLine(LineSource& in) {
+  const auto skipBlanks = [&in] {
+    int c = in.Peek();
+    while (c == ' ' || c == '\t') {
+      in.Advance();
+      c = in.Peek();
+    }
+    return c;
+  };
+  int c = skipBlanks();
+  if (c == ',') {
+    in.Advance();
+    c = skipBlanks();
+  }
+  return c == kEndOfLine || c == '/';
+}
+
+}  // namespace
+
+NativeHeader ReadNativeHeader(std::span<const std::byte> bytes) {
+  MemoryBytes memory(bytes);
+  LineSource in(memory);
+  NativeHeader h;
+  h.Format = ReadFormatWord(in, nullptr);
+  h.KeyColor = ReadNextHeaderValue(in, nullptr);
+  h.OwnLines = NothingMoreOnTheLine(in);
+  h.PicWidth = ReadNextHeaderValue(in, nullptr);
+  h.OwnLines = NothingMoreOnTheLine(in) && h.OwnLines;
+  h.PicHeight = ReadNextHeaderValue(in, nullptr);
+  h.OwnLines = NothingMoreOnTheLine(in) && h.OwnLines;
+  return h;
+}
+
 ReadOutcome ReadFromBytes(PictureState& s, ByteSource& bytes, DamageReport* damage, int& readError) {
   if (damage != nullptr) *damage = DamageReport{};
   LineSource in(bytes);

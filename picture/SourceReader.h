@@ -48,6 +48,19 @@ ReadOutcome ReadSourceFd(PictureState& s, int fd, std::string_view name, DamageR
 // Reads a file's bytes from memory; never a file error.
 ReadOutcome ReadSourceBytes(PictureState& s, std::span<const std::byte> bytes, DamageReport* damage = nullptr);
 
+// The four header words as the reader takes them, from the brace line and the three lines
+// after it; nothing past them is read and no state is touched.
+struct NativeHeader {
+  std::uint16_t Format = 0;
+  std::uint16_t KeyColor = 0;
+  std::uint16_t PicWidth = 0;
+  std::uint16_t PicHeight = 0;
+  // The key colour, the width and the height each stand on a line of their own, with at
+  // most a comment after them, as the format writes them (and rows of pixels never are).
+  bool OwnLines = false;
+};
+NativeHeader ReadNativeHeader(std::span<const std::byte> bytes);
+
 // The German reason for an errno value, as the file error messages give it.
 std::string ErrorReason(int error);
 

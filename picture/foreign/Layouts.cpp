@@ -106,10 +106,6 @@ const char* LayoutName(Layout layout) {
   return "raw";
 }
 
-namespace {
-
-// The arrays of the native format: the end-of-palette line is the format's own mark. No
-// layout may take them, whatever else the file says.
 std::vector<bool> NativeArrays(const CFacts& facts) {
   std::vector<bool> native(facts.arrays.size(), false);
   for (const CComment& c : facts.comments) {
@@ -117,8 +113,6 @@ std::vector<bool> NativeArrays(const CFacts& facts) {
   }
   return native;
 }
-
-}  // namespace
 
 void RecogniseLayouts(const CFacts& facts, std::vector<Description>& pictures) {
   pictures.clear();

@@ -86,6 +86,11 @@ namespace bq::foreign {
 // is claimed by one layout at most.
 void RecogniseLayouts(const CFacts& facts, std::vector<Description>& pictures);
 
+// The arrays of the native format, by their index: the end-of-palette line is the format's
+// own mark. No layout may take them, whatever else the file says, nor may the rule for
+// other tools' 16-bit words.
+std::vector<bool> NativeArrays(const CFacts& facts);
+
 // The layouts one by one, each appending what it claims.
 void RecogniseLvglV9(const CFacts& facts, std::vector<Description>& pictures);
 // LVGL's palette: up to `entries` colours of B, G, R, A bytes each, as many whole ones as

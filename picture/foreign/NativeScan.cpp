@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+
+#include "CText.h"
 // BQ_NATIVE_SCAN_BYTEWISE leaves out the sixteen bytes at a time, for bench_native_scan's
 // comparison.
 #if defined(__SSE2__) && !defined(BQ_NATIVE_SCAN_BYTEWISE)
@@ -20,6 +22,10 @@ namespace {
 // Every byte of it is looked at once, so the native path does not pay for the C reading.
 // A layout that learns a new word in comments must add it to kStatingWords; the tests
 // compare this answer with the whole reading over every fixture, and so does the fuzzer.
+
+// A native picture's data may be damaged, cut short; only a size that needs more than this
+// many times the pixels its words can give is beyond any such damage.
+constexpr std::uint64_t kNearWords = 16;
 
 // Words whose presence in a comment could let a layout claim the array.
 constexpr std::array<std::string_view, 3> kStatingWords{"px", "Dimensions", "bits per pixel"};
@@ -176,7 +182,39 @@ class NativeScan {
 }  // namespace
 
 bool PlainlyNative(std::span<const std::byte> text) {
-  return NativeScan(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())).Plain();
+  return NativeScan(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())).Plain() &&
+         LinesReadAsNative(text);
+}
+
+bool FitsNativeHeader(const NativeHeader& header, std::uint64_t words) {
+  const std::uint32_t codeBits = header.Format >> 8u;
+  if (header.Format != 0 && (codeBits == 0 || codeBits > 8)) return false;
+  // The most pixels a word can give: one colour word, or as many codes as it holds, each
+  // the longest run the format's codes can be.
+  std::uint64_t pixelsPerWord = 1;
+  if (header.Format != 0) {
+    const std::uint32_t largestCode = (1u << codeBits) - 1;
+    const std::uint32_t largestIndex = header.Format & 0xFFu;
+    const std::uint32_t longestRun = largestCode > largestIndex ? largestCode - largestIndex + 1 : 1;
+    pixelsPerWord = (16 + codeBits - 1) / codeBits * std::uint64_t{longestRun};
+  }
+  const std::uint64_t pixels = std::uint64_t{header.PicWidth} * header.PicHeight;
+  return pixels <= kNearWords * pixelsPerWord * std::max<std::uint64_t>(words, 1);
+}
+
+bool LinesReadAsNative(std::span<const std::byte> text) {
+  const NativeHeader header = ReadNativeHeader(text);
+  return header.OwnLines || FitsNativeHeader(header, text.size() / 2 + 1);
+}
+
+bool OtherToolsWords(const CArray& array, bool markedNative, bool linesNative) {
+  if (markedNative || linesNative || array.elementBytes != 2 || ElementBytesOf(array.type) != 2) return false;
+  if (array.fromString || array.ofStrings || array.bytes.size() < 8) return false;
+  const auto word = [&array](std::size_t i) {
+    return static_cast<std::uint16_t>(array.bytes[2 * i] | (array.bytes[2 * i + 1] << 8u));
+  };
+  const NativeHeader first{.Format = word(0), .KeyColor = word(1), .PicWidth = word(2), .PicHeight = word(3)};
+  return !FitsNativeHeader(first, array.bytes.size() / 2);
 }
 
 }  // namespace bq::foreign

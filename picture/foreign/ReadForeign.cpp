@@ -8,6 +8,7 @@
 #include "ForeignTexts.h"
 #include "Guess.h"
 #include "Layouts.h"
+#include "PictureArrays.h"
 #include "PixelFormats.h"
 #include "SideDecoders.h"
 
@@ -46,6 +47,20 @@ bool PlainlyForeign(const CFacts& facts, const CArray& a) {
   if (ElementBytesOf(a.type) == 0) return false;
   if (a.elementBytes == 1) return true;
   return a.elementBytes > 2 && BeyondSixteenBits(a);
+}
+
+// A raw picture of an unclaimed array. Another tool's 16-bit words are RGB565 colours, their
+// byte order open as the display drivers' words leave it; the size is left to what the
+// file says of it elsewhere, else to the guess.
+Description RawDescription(const CArray& a, bool otherToolsWords) {
+  Description d;
+  d.layout = Layout::Raw;
+  d.arrayName = a.name;
+  if (otherToolsWords) {
+    d.pixels = "rgb565le";
+    d.openOrder = OpenOrder::Bytes;
+  }
+  return d;
 }
 
 std::uint32_t PixelBytes(const PixelFormat& f) { return std::max<std::uint32_t>(1, f.bitsPerPixel / 8u); }
@@ -315,26 +330,40 @@ const ForeignResult& ForeignReader::ReadWhole(std::span<const std::byte> text, c
   if (ReadCTextBytes(s.text, text, s.facts, s.textError)) s.textError.clear();
   RecogniseLayouts(s.facts, s.described);
   const bool rawAsked = !options.pixels.empty() || options.width != 0;
-  // In the file's order: what a layout claims as it describes it, the other arrays raw
-  // where they plainly are no native picture or a raw reading is asked for. Beside a
-  // layout's pictures the other arrays are its parts (a colour map, a mask), raw only
-  // when named.
+  const bool linesNative = LinesReadAsNative(text);
+  const std::vector<bool> markedNative = NativeArrays(s.facts);
+  // The file is another tool's when a layout claims an array, or an array plainly holds no
+  // native picture, or a raw reading is asked for. Then every picture of it is listed in
+  // the file's order: what a layout claims as it describes it, every other array raw
+  // unless it holds no picture (or is named); where that leaves none, the arrays that
+  // made the file foreign.
   const bool anyClaimed = !s.described.empty();
-  for (const CArray& a : s.facts.arrays) {
-    const auto claimed = std::find_if(s.described.begin(), s.described.end(),
-                                      [&a](const Description& d) { return d.arrayName == a.name; });
-    PictureInfo info;
-    info.bytes = a.bytes.size();
-    if (claimed != s.described.end()) {
-      info.description = *claimed;
-    } else {
-      if (a.bytes.empty() || a.ofStrings) continue;
-      if (anyClaimed && a.name != options.array) continue;
-      if (!anyClaimed && !rawAsked && !PlainlyForeign(s.facts, a)) continue;
-      info.description.layout = Layout::Raw;
-      info.description.arrayName = a.name;
+  bool foreign = anyClaimed;
+  for (std::size_t i = 0; i < s.facts.arrays.size() && !foreign; ++i) {
+    const CArray& a = s.facts.arrays[i];
+    if (a.bytes.empty() || a.ofStrings) continue;
+    foreign = rawAsked || PlainlyForeign(s.facts, a) || OtherToolsWords(a, markedNative[i], linesNative);
+  }
+  if (!foreign) return Decode(options);
+  for (const bool fallback : {false, true}) {
+    for (std::size_t i = 0; i < s.facts.arrays.size(); ++i) {
+      const CArray& a = s.facts.arrays[i];
+      const auto claimed = std::find_if(s.described.begin(), s.described.end(),
+                                        [&a](const Description& d) { return d.arrayName == a.name; });
+      PictureInfo info;
+      info.bytes = a.bytes.size();
+      if (claimed != s.described.end()) {
+        info.description = *claimed;
+      } else {
+        if (a.bytes.empty() || a.ofStrings) continue;
+        const bool otherToolsWords = !anyClaimed && !rawAsked && OtherToolsWords(a, markedNative[i], linesNative);
+        if (fallback && !rawAsked && !PlainlyForeign(s.facts, a) && !otherToolsWords) continue;
+        if (!fallback && HoldsNoPicture(a, anyClaimed) && a.name != options.array) continue;
+        info.description = RawDescription(a, otherToolsWords);
+      }
+      s.result.pictures.push_back(std::move(info));
     }
-    s.result.pictures.push_back(std::move(info));
+    if (!s.result.pictures.empty()) break;
   }
   s.result.foreign = !s.result.pictures.empty();
   return Decode(options);

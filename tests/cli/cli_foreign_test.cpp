@@ -98,6 +98,36 @@ TEST(CliForeign, InfoSaysAnOrderTheFileLeavesOpenWasGuessed) {
   EXPECT_EQ(given.out.find("\"order\""), std::string::npos) << given.out;
 }
 
+// 16-bit colour words another tool wrote, stating nothing: their first words are no
+// native header (a format word of 255-bit codes), so they are RGB565 at a guessed size.
+TEST(CliForeign, WordsWhoseHeaderCannotBeNativeAreAnotherToolsColours) {
+  std::string words;
+  for (std::uint32_t y = 0; y < 32; ++y) {
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      const std::uint32_t value = x == 0 && y == 0 ? 0xFFFFu : (x / 2) << 11 | (y * 2) << 5 | (x + y) / 4;
+      char word[16];
+      std::snprintf(word, sizeof word, "0x%04x,", value);
+      words += word;
+    }
+    words += "\n";
+  }
+  const TempFile file("const unsigned short grad[2048] = {" + words + "};\n");
+  const Result info = RunCli({"info", file.path()});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("\"layout\":\"raw\",\"array\":\"grad\",\"pixels\":\"rgb565le\",\"size\":\"guessed\","),
+            std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("\"width\":64,\"height\":32,"), std::string::npos) << info.out;
+  const TempFile png("", ".png");
+  const Result render = RunCli({"render", file.path(), png.path()});
+  ASSERT_EQ(render.exitCode, 0) << render.err;
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png.path()), "PNG"));
+  ASSERT_EQ(image.size(), QSize(64, 32));
+  EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(248, 252, 248));
+  EXPECT_EQ(QColor(image.pixel(63, 0)), QColor(31 << 3, 0, 15 << 3));
+}
+
 // Real outputs of the other generators, rendered, against the picture they were made
 // from: within the levels the format keeps (565 truncates to 7 below, LVGL's palette
 // converter rounds by 2), alpha compared where the format has it.
@@ -507,6 +537,32 @@ TEST(CliForeign, InfoListsEveryArrayOthersTakeTheFirstOrTheNamedOne) {
   const Result missing = RunCli({"list", "--array", "third", "--pixels", "gray", source.path()});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.err, "Die Datei hat kein Bild im Array third\n");
+}
+
+// A header of three bitmaps of different types beside a gamma table: info has a line for
+// each picture in the file's order, --array reaches each, and the table is no picture.
+TEST(CliForeign, InfoListsEveryPictureArrayOfAHeader) {
+  const TempFile source(
+      "// 'icon', 8x8px\nconst unsigned char icon[] PROGMEM = {\n  0x00, 0x3c, 0x42, 0x81, 0x81, 0x42, 0x3c, 0x00\n};\n"
+      "const uint16_t photo[16] = {\n  0xF800, 0x07E0, 0x001F, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0xFFFF,\n"
+      "  0xF800, 0x07E0, 0x001F, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0xFFFF\n};\n"
+      "const uint8_t gamma8[20] = { 0,0,1,1,2,3,4,5,6,8,10,12,14,17,20,24,28,33,38,44 };\n"
+      "const unsigned char logo[] = { 0xff, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xff };\n");
+  const Result info = RunCli({"info", source.path()});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  std::istringstream lines(info.out);
+  std::vector<std::string> arrays;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find("\"array\":\"");
+    ASSERT_NE(at, std::string::npos) << line;
+    arrays.push_back(line.substr(at + 9, line.find('"', at + 9) - at - 9));
+  }
+  EXPECT_EQ(arrays, (std::vector<std::string>{"icon", "photo", "logo"}));
+  for (const std::string& name : arrays) {
+    const Result one = RunCli({"info", "--array", name, source.path()});
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_NE(one.out.find("\"array\":\"" + name + "\""), std::string::npos) << one.out;
+  }
 }
 
 TEST(CliForeign, NativeFilesReadAsBeforeUnlessARawReadingIsAsked) {

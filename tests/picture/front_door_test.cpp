@@ -109,5 +109,77 @@ TEST_F(Door, KeepsNoBytesOfAnEarlierFile) {
   EXPECT_EQ(AsText(door.Text()), kNative);
 }
 
+// Lines of 16-bit colour words as other tools write them: `line` repeated `times` times
+// after the first line, which opens the array.
+std::string ToolWords(std::string_view first, std::string_view line, int times) {
+  std::string text = std::string(first) + "\n";
+  for (int i = 0; i < times; ++i) text += std::string(line) + "\n";
+  return text + "};\n";
+}
+
+// The one rule for arrays of 16-bit words, in both directions: what a person wrote in the
+// native format stays native, damaged or not; words whose first values cannot be a native
+// header, however the file's lines are read, are another tool's RGB565 colours.
+TEST_F(Door, SixteenBitWordsAreNativeUnlessTheirHeaderCannotBeNative) {
+  struct Case {
+    const char* what;
+    std::string text;
+    Entry entry;
+    int nativeWidth = -1;  // of a native case: the width the native reader reads, -1 unchecked
+  };
+  const std::string white = "0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xF800, 0xF800, 0xF800, 0xF800,";
+  const std::string greys = "0x8410, 0x8410, 0x4208, 0x4208, 0x8410, 0x8410, 0x4208, 0x4208,";
+  const Case cases[] = {
+      {"native, plain", std::string(kNative), Entry::Native, 2},
+      {"native, with a palette and its end line",
+       "const unsigned short bild[] = { 0x0402,\n0x0000,\n3,\n2,\n// Palette\n3,\n0x001F,\n0x07E0,\n0xF800,\n"
+       "// Palettenende\n0x1021, 0x0003,\n};\n",
+       Entry::Native, 3},
+      {"native, the header on one line: width 0 as the reader reads it",
+       "const unsigned short bild[] = {0x0000, 0x0000, 4, 2,\n0xF800, 0x07E0, 0x001F, 0xFFFF,\n"
+       "0, 0x001F, 0xF800, 0x07E0,\n};\n",
+       Entry::Native, 0},
+      {"native, an empty key line: the words shift, the lines fit",
+       "const unsigned short bild[] = { 0,\n\n2,\n1,\n0xF800, 0x07E0\n};\n", Entry::Native, 2},
+      {"native, a format word it lacks but its end-of-palette line",
+       "const unsigned short bild[] = { 0xFFFF,\n0,\n2,\n1,\n// Palette\n1,\n0x001F,\n// Palettenende\n0\n};\n",
+       Entry::Native, 2},
+      {"native, data cut short", "const unsigned short bild[] = { 0,\n0,\n8,\n8,\n1, 2, 3, 4, 5, 6, 7, 8\n};\n",
+       Entry::Native, 8},
+      {"native, a size far beyond its data, on lines of its own",
+       "const unsigned short pic[] = { 0,\n0,\n4096,\n4096,\n};\n", Entry::Native, 4096},
+      {"native, no pixels stated", ToolWords("const uint16_t bild[] = {", "0x0000, 0x0000, 0x0000, 0x0000,", 8),
+       Entry::Native, 0},
+      {"words written as int", "const int pic[] = { 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xF800, 0xF800 };\n",
+       Entry::Native},
+      {"no type written", "pic[] = { 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xF800, 0xF800 };\n", Entry::Native},
+      {"a format word of 255-bit codes",
+       "const uint16_t logo[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xF800, 0xF800, 0xF800, 0xF800,\n" + white + "\n};\n",
+       Entry::Foreign},
+      {"a format word of codes of no bits", "const unsigned short logo[] = {0x0010, 0x0010, 0x0010, 0x0010,\n" + white + "\n};\n",
+       Entry::Foreign},
+      {"65535 x 65535 for 128 words, the brace ending its line",
+       ToolWords("static const uint16_t logo[128] PROGMEM = {", white + " " + white, 8), Entry::Foreign},
+      {"a size of colours far beyond the words, under words of no format",
+       ToolWords("const short logo[68] = {0x0000, 0x0000, 0x4208, 0x4208,", greys, 8),
+       Entry::Foreign},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempFile file(c.text);
+    ASSERT_EQ(door.OpenFile(file.path(), {}), c.entry);
+    if (c.entry == Entry::Foreign) {
+      const foreign::ForeignResult& r = door.Reader().Result();
+      ASSERT_EQ(r.pictures.size(), 1u);
+      EXPECT_EQ(r.pictures[0].description.layout, foreign::Layout::Raw);
+      EXPECT_EQ(r.description.pixels, "rgb565le");
+      EXPECT_EQ(r.error, "");
+    } else if (c.nativeWidth >= 0) {
+      door.ReadNative(*state);
+      EXPECT_EQ(state->PicWidth, c.nativeWidth);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bq

@@ -133,6 +133,19 @@ TEST_F(ForeignTest, ControlsAreHiddenForNativeFilesAndShownForForeignOnes) {
   EXPECT_FALSE(form.Foreign->isVisible());
 }
 
+// 16-bit words of another tool whose first words are no native header (65535 x 65535 for
+// 16 words): the window reads them as RGB565 and offers the format controls, unasked.
+TEST_F(ForeignTest, WordsWhoseHeaderCannotBeNativeShowTheFormatControls) {
+  LoadText("const uint16_t logo[16] = {\n0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,\n0xFFFF, 0xF800, 0xF800, 0xFFFF,\n"
+           "0xFFFF, 0xF800, 0xF800, 0xFFFF,\n0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,\n};\n");
+  ASSERT_TRUE(form.ShowsForeign());
+  EXPECT_TRUE(form.Foreign->isVisible());
+  EXPECT_EQ(form.Foreign->PixelFormat->currentText(), QStringLiteral("rgb565le"));
+  EXPECT_TRUE(form.Foreign->PixelFormat->isEnabled());
+  EXPECT_TRUE(form.Foreign->Width->isEnabled());
+  EXPECT_TRUE(form.Foreign->SwapBytes->isEnabled());
+}
+
 // A width typed but not yet taken is taken when the controls are hidden for a native
 // picture: it must not read the foreign picture that picture replaces anew.
 TEST_F(ForeignTest, WidthTypedButNotTakenReadsNothingOnceANativePictureIsShown) {

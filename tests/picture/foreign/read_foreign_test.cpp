@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foreign/ReadForeign.h"
 
@@ -270,6 +271,61 @@ TEST(ReadForeign, SeveralArraysAreSeveralPictures) {
   ReadOptions second = Options("gray", 3, 2);
   second.array = "second";
   EXPECT_EQ(reader.Decode(second).picture.argb[5], 0xFF060606u);
+}
+
+// Every array of a file that reads as a picture is listed, in the file's order, beside what
+// a layout claims; pointers, strings and lookup tables are not pictures.
+TEST(ReadForeign, EveryPictureArrayIsListedAndNothingElse) {
+  const std::string icon = "// 'icon', 8x8px\nconst unsigned char icon[] PROGMEM = {\n"
+                           "  0x00, 0x3c, 0x42, 0x81, 0x81, 0x42, 0x3c, 0x00\n};\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool picture;
+  };
+  const Case cases[] = {
+      {"a second bitmap without a comment", "const unsigned char logo[] = { 0xff, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xff };",
+       true},
+      {"16-bit colours", "const uint16_t photo[8] = { 0xF800, 0x07E0, 0x001F, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0xFFFF };",
+       true},
+      {"an array after a struct",
+       "typedef struct { const unsigned char* data; int w; int h; } Img;\nconst Img img = { icon, 8, 8 };\n"
+       "const unsigned char after[] = { 0x18, 0x3c, 0x7e, 0xff, 0xff, 0x7e, 0x3c, 0x18 };",
+       true},
+      {"pointers", "const unsigned char* const frames[] = { icon, icon };", false},
+      {"strings", "const char* names[] = { \"icon\", \"logo\" };", false},
+      {"a string beside the pictures", "const char title[] = \"icon\";", false},
+      {"a gamma table",
+       "const uint8_t gamma8[32] = { 0,0,0,0,1,1,1,2,2,3,4,5,6,8,10,12,14,17,20,24,28,33,38,44,50,57,64,72,80,90,100,110 };",
+       false},
+      {"a sine table", "const int8_t sine_table[8] = { 0, 90, 127, 90, 0, -90, -127, -90 };", false},
+      {"a font's offsets", "const uint16_t fontOffsets[6] = { 0, 5, 10, 15, 20, 25 };", false},
+      {"values that only climb",
+       "const uint8_t curve[18] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18 };", false},
+  };
+  ForeignReader reader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = icon + c.text + "\n";
+    const ForeignResult& r = reader.Read(Bytes(text), {});
+    ASSERT_TRUE(r.foreign);
+    std::vector<std::string> names;
+    for (const PictureInfo& p : r.pictures) names.push_back(p.description.arrayName);
+    const std::string name = names.size() > 1 ? names[1] : "";
+    EXPECT_EQ(names.size(), c.picture ? 2u : 1u);
+    EXPECT_EQ(names.at(0), "icon");
+    // --array reaches every picture listed.
+    if (c.picture) {
+      ReadOptions named;
+      named.array = name;
+      EXPECT_EQ(reader.Decode(named).error, "") << name;
+    }
+  }
+  // The first in the file's order is the picture shown, claimed or not.
+  const std::string first = "const unsigned char first[] = { 0xff, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xff };\n" + icon;
+  const ForeignResult& r = reader.Read(Bytes(first), {});
+  ASSERT_EQ(r.pictures.size(), 2u);
+  EXPECT_EQ(r.description.arrayName, "first");
 }
 
 TEST(ReadForeign, SizesParse) {
