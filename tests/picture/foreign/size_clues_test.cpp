@@ -3,13 +3,27 @@
 // it, Image2Lcd's header. A clue is taken only where the data is exactly a picture of it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "LayoutTest.h"
+#include "foreign/ReadForeign.h"
 #include "foreign/SizeClues.h"
 
 namespace bq::foreign::test {
 namespace {
+
+const std::filesystem::path kSizes = std::filesystem::path(BQ_SOURCE_DIR) / "tests" / "fixtures" / "sizes";
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::span<const std::byte> Bytes(const std::string& text) {
+  return std::as_bytes(std::span<const char>(text.data(), text.size()));
+}
 
 TEST(SizeClues, AStemIsTheNameWithoutWhatOnlySaysData) {
   const struct {
@@ -138,6 +152,100 @@ TEST(SizeClues, TheReaderKeepsEachBracketAsWritten) {
   ASSERT_EQ(r.facts.arrays.size(), 2u);
   EXPECT_EQ(r.facts.arrays[0].dimensionTexts, (std::vector<std::string>{"( W + 7 ) / 8 * 2", ""}));
   EXPECT_EQ(r.facts.arrays[1].dimensionTexts, std::vector<std::string>{""});
+}
+
+// The fixtures, one a kind, read without options: each is read at the size its clue gives,
+// in the format the guess takes among those that fit it (the 16-bit ones have red and blue
+// alike: either order reads the same, the table's first is taken), and says where the size
+// came from.
+TEST(SizeClues, ARawArrayIsReadAtTheSizeItsFileGives) {
+  const struct {
+    const char* file;
+    SizeClue from;
+    const char* pixels;
+    std::uint32_t width, height;
+  } cases[] = {
+      {"define.c", SizeClue::Define, "monob", 16, 16},
+      {"dimension.c", SizeClue::Dimension, "gray", 24, 20},
+      {"comment.c", SizeClue::Comment, "rgb565le", 40, 30},
+      {"name.c", SizeClue::Name, "monob", 24, 28},
+      {"struct.c", SizeClue::Struct, "monob", 32, 16},
+      {"header.c", SizeClue::Header, "rgb565le", 20, 20},
+      {"header_in_data.c", SizeClue::Header, "monob", 32, 16},
+  };
+  ForeignReader reader;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string text = FileText(kSizes / c.file);
+    const ForeignResult& r = reader.Read(Bytes(text), {});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.findings.empty());
+    const Description& d = r.description;
+    EXPECT_EQ(d.layout, Layout::Raw);
+    EXPECT_EQ(SizeClueName(d.sizeFrom), SizeClueName(c.from));
+    EXPECT_EQ(d.size, SizeSource::Stated);
+    EXPECT_TRUE(d.pixelsGuessed);
+    EXPECT_EQ(d.width, c.width);
+    EXPECT_EQ(d.height, c.height);
+    EXPECT_EQ(d.pixels, c.pixels);
+    // The same pixels as the format and size given.
+    const std::vector<std::uint32_t> argb = r.picture.argb;
+    ReadOptions given;
+    given.pixels = d.pixels;
+    given.width = c.width;
+    given.height = c.height;
+    const std::uint64_t offset = d.dataOffset;
+    if (offset == 0) {
+      const ForeignResult& g = reader.Read(Bytes(text), given);
+      ASSERT_EQ(g.error, "");
+      EXPECT_EQ(g.picture.argb, argb);
+      EXPECT_EQ(g.description.sizeFrom, SizeClue::None);
+    }
+  }
+}
+
+// A clue is a proposal: where the data cannot be a picture of it, or where a layout or the
+// options state the size, it is not taken.
+TEST(SizeClues, AClueNeverOverridesWhatIsStatedOrGivenNorASizeTheDataCannotHold) {
+  ForeignReader reader;
+  const std::string unfit = FileText(kSizes / "define_unfit.c");
+  const ForeignResult& guessed = reader.Read(Bytes(unfit), {});
+  ASSERT_EQ(guessed.error, "");
+  EXPECT_EQ(guessed.description.size, SizeSource::Guessed);
+  EXPECT_EQ(guessed.description.sizeFrom, SizeClue::None);
+
+  ReadOptions size;
+  size.width = 8;
+  size.height = 2;
+  const std::string define = FileText(kSizes / "define.c");
+  const ForeignResult& given = reader.Read(Bytes(define), size);
+  ASSERT_EQ(given.error, "");
+  EXPECT_EQ(given.description.size, SizeSource::Given);
+  EXPECT_EQ(given.description.sizeFrom, SizeClue::None);
+  EXPECT_EQ(given.description.width, 8u);
+
+  // XBM states its size in its own defines; a comment beside it says otherwise.
+  const std::string xbm = "// 16x4\n#define x_width 8\n#define x_height 8\nstatic unsigned char x_bits[] = {"
+                          "0x01,0x02,0x04,0x08,0x10,0x20,0x40,0x80};\n";
+  const ForeignResult& stated = reader.Read(Bytes(xbm), {});
+  ASSERT_EQ(stated.error, "");
+  EXPECT_EQ(stated.description.layout, Layout::Xbm);
+  EXPECT_EQ(stated.description.sizeFrom, SizeClue::None);
+  EXPECT_EQ(stated.description.width, 8u);
+
+  // A format given: the clue only where that format fits it.
+  ReadOptions gray;
+  gray.pixels = "gray";
+  const ForeignResult& notThisFormat = reader.Read(Bytes(define), gray);
+  ASSERT_EQ(notThisFormat.error, "");
+  EXPECT_EQ(notThisFormat.description.sizeFrom, SizeClue::None);
+  ReadOptions monob;
+  monob.pixels = "monob";
+  const ForeignResult& thisFormat = reader.Read(Bytes(define), monob);
+  ASSERT_EQ(thisFormat.error, "");
+  EXPECT_EQ(thisFormat.description.sizeFrom, SizeClue::Define);
+  EXPECT_EQ(thisFormat.description.pixelsGuessed, false);
+  EXPECT_EQ(thisFormat.description.width, 16u);
 }
 
 }  // namespace
