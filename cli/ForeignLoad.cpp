@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "foreign/Layouts.h"
+#include "foreign/SizeClues.h"
 #include "Output.h"
 
 namespace bq::cli {
@@ -56,6 +57,10 @@ void AppendForeignFields(Output& out, const std::string& path, const foreign::Fo
     out.Append(d.size == foreign::SizeSource::Stated  ? "stated"
                : d.size == foreign::SizeSource::Given ? "given"
                                                       : "guessed");
+    if (d.sizeFrom != foreign::SizeClue::None) {
+      out.Append("\",\"sizeFrom\":\"");
+      out.Append(foreign::SizeClueName(d.sizeFrom));
+    }
     // An order the file leaves open and the reading chose; said only then.
     if (d.orderGuessed) out.Append("\",\"order\":\"guessed");
     out.Append("\",\"width\":");

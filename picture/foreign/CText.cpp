@@ -1083,6 +1083,7 @@ class CTextParser final : public TokenSink {
       std::uint64_t value = 0;
       const bool known = close > i + 1 && Evaluate(tokens.subspan(i + 1, close - i - 1), value) && value <= (1ull << 40);
       array.dimensions.push_back(known ? static_cast<std::int64_t>(value) : -1);
+      array.dimensionTexts.push_back(MakeValue(tokens.subspan(i + 1, close - i - 1)).text);
       if (!known || product < 0) {
         product = -1;
       } else {

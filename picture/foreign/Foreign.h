@@ -41,6 +41,9 @@ struct CArray {
   // Each [] as written, -1 where not a number ([256][3]: 256, 3); declaredCount is their
   // product, the count of elements.
   std::vector<std::int64_t> dimensions;
+  // Each [] as written, its tokens joined by one blank as in CValue::text ("W * H"); ""
+  // for an empty [].
+  std::vector<std::string> dimensionTexts;
   std::uint64_t unreadElements = 0;      // elements that were no number the reader knows (stored as 0)
 };
 
@@ -48,6 +51,10 @@ struct CArray {
 
 // Where the width and height of a picture came from.
 enum class SizeSource : std::uint8_t { Stated, Given, Guessed };
+
+// Where in the file a size that no layout states was found (SizeClues.h); None where the
+// layout states it, it is given or guessed.
+enum class SizeClue : std::uint8_t { None, Define, Dimension, Comment, Name, Struct, Header };
 
 enum class Layout : std::uint8_t {
   Raw,                // nothing stated: --pixels/--size or the guess
@@ -107,6 +114,7 @@ struct Description {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   SizeSource size = SizeSource::Stated;
+  SizeClue sizeFrom = SizeClue::None;  // with size Stated: the clue that gave it
   bool pixelsGuessed = false;  // the pixel format was guessed, not stated or given
   OpenOrder openOrder = OpenOrder::None;  // what the layout leaves open of the stored order
   bool orderGuessed = false;   // the reading chose that order (the format's name says which)

@@ -2,6 +2,7 @@
 
 #include "CText.h"
 #include "PixelFormats.h"
+#include "SizeClues.h"
 
 namespace bq::foreign {
 
@@ -33,7 +34,7 @@ std::string Summary(const Description& d, bool pixelsGiven) {
   }
   if (d.orderGuessed) text += d.openOrder == OpenOrder::Bits ? ", Bitfolge geraten" : ", Bytefolge geraten";
   switch (d.size) {
-    case SizeSource::Stated: return text + ", " + SizeText(d.width, d.height) + " angegeben";
+    case SizeSource::Stated: return text + ", " + SizeText(d.width, d.height) + " angegeben" + std::string(SizeClueWords(d.sizeFrom));
     case SizeSource::Given: return text + ", " + SizeText(d.width, d.height) + " vorgegeben";
     case SizeSource::Guessed: return text + ", Breite geraten: " + std::to_string(d.width);
   }

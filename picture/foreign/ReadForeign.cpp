@@ -11,6 +11,7 @@
 #include "PictureArrays.h"
 #include "PixelFormats.h"
 #include "SideDecoders.h"
+#include "SizeClues.h"
 
 namespace bq::foreign {
 
@@ -403,6 +404,8 @@ void ForeignReader::DecodeChosen(const ReadOptions& options) {
     DecodeOwnCode(c, s.indexes, r);
     return;
   }
+  // A raw array's size that the file gives elsewhere (a define, a comment, ...).
+  TakeSizeClue(s.facts, *c.array, s.guesser, c.d, c.data);
   const std::optional<PixelFormat> stated = SettleFormat(c, s.guesser, r);
   if (!stated) return;
   // A swap of bytes in blocks of a bit stream swaps the blocks (below), not the pixels.

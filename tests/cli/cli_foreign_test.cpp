@@ -73,6 +73,35 @@ TEST(CliForeign, InfoSaysWhatWasStatedGivenOrGuessed) {
   }
 }
 
+// A raw array's size that the file gives beside it: info says where from, and only then.
+TEST(CliForeign, InfoSaysWhereInTheFileARawArraysSizeWasFound) {
+  const struct {
+    const char* file;
+    const char* line;
+  } cases[] = {
+      {"define.c", "\"size\":\"stated\",\"sizeFrom\":\"define\",\"width\":16,\"height\":16,"},
+      {"dimension.c", "\"size\":\"stated\",\"sizeFrom\":\"dimension\",\"width\":24,\"height\":20,"},
+      {"comment.c", "\"size\":\"stated\",\"sizeFrom\":\"comment\",\"width\":40,\"height\":30,"},
+      {"name.c", "\"size\":\"stated\",\"sizeFrom\":\"name\",\"width\":24,\"height\":28,"},
+      {"struct.c", "\"size\":\"stated\",\"sizeFrom\":\"struct\",\"width\":32,\"height\":16,"},
+      {"header.c", "\"size\":\"stated\",\"sizeFrom\":\"header\",\"width\":20,\"height\":20,"},
+      {"define_unfit.c", "\"size\":\"guessed\",\"width\":48,\"height\":32,"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = Fixture(std::string("sizes/") + c.file);
+    const Result r = RunCli({"info", file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+  }
+  const Result define = RunCli({"info", Fixture("sizes/define.c")});
+  EXPECT_NE(define.out.find("\"report\":\"Rohdaten, Format geraten: monob, 16 x 16 angegeben im #define\""),
+            std::string::npos)
+      << define.out;
+  // A size given is given, whatever the file says.
+  const Result given = RunCli({"info", "--size", "8x4", Fixture("sizes/define.c")});
+  EXPECT_EQ(given.out.find("sizeFrom"), std::string::npos) << given.out;
+}
+
 // TFT words of a smooth picture whose bytes were swapped for a display that takes the high
 // byte first: the file does not say so, the reading takes the smoother order and says it.
 TEST(CliForeign, InfoSaysAnOrderTheFileLeavesOpenWasGuessed) {

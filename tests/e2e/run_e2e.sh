@@ -398,7 +398,7 @@ xdotool windowfocus --sync "$BQ_WINDOW" 2>/dev/null || xdotool windowfocus "$BQ_
 xdotool key --clearmodifiers alt+u
 render_over_grey "$raw" "$BQ_WORK/raw-corrected.png" --pixels bgr565le
 shows_over_grey "$BQ_WORK/raw-corrected.png" "$raw after \"Rot/Blau tauschen\""
-check_accessible_has "$raw corrected" "label Rohdaten bgr565le, Breite geraten: 64"
+check_accessible_has "$raw corrected" "label Rohdaten bgr565le, 64 x 48 angegeben im Kommentar"
 
 bq_note "load $damaged, a native file with two problems"
 bq_load "$damaged"
