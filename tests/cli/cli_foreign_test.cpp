@@ -73,6 +73,18 @@ TEST(CliForeign, InfoSaysWhatWasStatedGivenOrGuessed) {
   }
 }
 
+// A map of LVGL's four colour-depth blocks, each a different picture: info names the block
+// read, the deepest.
+TEST(CliForeign, InfoNamesTheColourDepthBlockRead) {
+  const Result r = RunCli({"info", Fixture("foreign/lvgl-v8/depths2x2.c")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"pixels\":\"bgr0\",\"block\":\"LV_COLOR_DEPTH == 32\",\"size\":\"stated\""), std::string::npos)
+      << r.out;
+  // A map without blocks names none.
+  const Result plain = RunCli({"info", Fixture("foreign/lvgl-v8/t5x3_i4.c")});
+  EXPECT_EQ(plain.out.find("\"block\""), std::string::npos) << plain.out;
+}
+
 // TFT words of a smooth picture whose bytes were swapped for a display that takes the high
 // byte first: the file does not say so, the reading takes the smoother order and says it.
 TEST(CliForeign, InfoSaysAnOrderTheFileLeavesOpenWasGuessed) {
