@@ -218,7 +218,7 @@ bool StatedSizeFits(std::uint64_t stated, std::uint64_t needed, const CArray& ar
 
 // ---- v9 ----
 
-constexpr std::array<Format, 20> kV9Formats{{
+constexpr std::array<Format, 24> kV9Formats{{
     {"L8", "gray", 8, 0, false, 8},       {"I1", "lvgl-i1", 1, 1, false},       {"I2", "lvgl-i2", 2, 2, false},
     {"I4", "lvgl-i4", 4, 4, false},       {"I8", "lvgl-i8", 8, 8, false},       {"A1", "lvgl-a1", 1, 0, false},
     {"A2", "lvgl-a2", 2, 0, false},       {"A4", "lvgl-a4", 4, 0, false},       {"A8", "lvgl-a8", 8, 0, false},
@@ -227,6 +227,9 @@ constexpr std::array<Format, 20> kV9Formats{{
     {"RGB565A8", "rgb565le", 16, 0, true, 16}, {"ARGB8565", "lvgl-argb8565", 24, 0, false, 16},
     {"RGB888", "bgr24", 24, 0, false, 24},  {"ARGB8888", "bgra", 32, 0, false, 32},
     {"XRGB8888", "bgr0", 32, 0, false, 32},
+    {"ARGB8888PREMULTIPLIED", "lvgl-argb8888-premultiplied", 32, 0, false, 32},
+    {"ARGB1555", "lvgl-argb1555", 16, 0, false}, {"ARGB4444", "lvgl-argb4444", 16, 0, false},
+    {"ARGB2222", "lvgl-argb2222", 8, 0, false},
     // The names of 9.0's first releases for the same formats; the native ones as the
     // 16-bit depth has them, unless a depth block says otherwise.
     {"NATIVE", "rgb565le", 16, 0, false, kNativeDepth}, {"NATIVEWITHALPHA", "lvgl-argb8565", 24, 0, false, kNativeDepth},
@@ -234,6 +237,9 @@ constexpr std::array<Format, 20> kV9Formats{{
 }};
 
 constexpr std::string_view kV9Prefix = "LV_COLOR_FORMAT_";
+
+// LVGL 9's YUV formats, planar and packed: known by name, not read.
+constexpr std::array<std::string_view, 8> kV9YuvFormats{"I420", "I422", "I444", "I400", "NV21", "NV12", "YUY2", "UYVY"};
 
 // The raw formats: the data is a whole picture file (PNG, JPEG, ...) that a decoder reads.
 constexpr std::array<std::string_view, 2> kV9RawFormats{"RAW", "RAW_ALPHA"};
@@ -248,13 +254,17 @@ bool RawFile(Description& d, const CArray& array, const std::array<std::string_v
   if (!DescribeImageFile(array.bytes, d)) AddFinding(d, ForeignProblem::UnknownFormat, line, stated);
   return true;
 }
-constexpr std::uint32_t kV9CompressedFlag = 0x08;  // LV_IMAGE_FLAGS_COMPRESSED
+constexpr std::uint32_t kV9PremultipliedFlag = 0x01;  // LV_IMAGE_FLAGS_PREMULTIPLIED
+constexpr std::uint32_t kV9CompressedFlag = 0x08;     // LV_IMAGE_FLAGS_COMPRESSED
 
-bool Compressed(const CValue* flags) {
+bool HasFlag(const CValue* flags, std::uint32_t flag, std::string_view word) {
   if (flags == nullptr) return false;
-  if (flags->known) return (flags->number & kV9CompressedFlag) != 0;
-  return flags->text.find("COMPRESSED") != std::string::npos;
+  if (flags->known) return (flags->number & flag) != 0;
+  return flags->text.find(word) != std::string::npos;
 }
+
+bool Compressed(const CValue* flags) { return HasFlag(flags, kV9CompressedFlag, "COMPRESSED"); }
+bool Premultiplied(const CValue* flags) { return HasFlag(flags, kV9PremultipliedFlag, "PREMULTIPLIED"); }
 
 void DescribeV9(const CFacts& facts, const Descriptor& desc, std::vector<Description>& pictures) {
   Description d = Describe(Layout::LvglV9, facts, desc.array, desc.width, desc.height);
@@ -265,6 +275,12 @@ void DescribeV9(const CFacts& facts, const Descriptor& desc, std::vector<Descrip
     return;
   }
   const Format* format = FindFormat(kV9Formats, desc.format, kV9Prefix);
+  if (std::find(kV9YuvFormats.begin(), kV9YuvFormats.end(), d.statedFormat) != kV9YuvFormats.end()) {
+    // Known by name, not read: the refusal says so, no format is unknown.
+    if (d.refusal.empty()) d.refusal = "YUV-Farbformat " + d.statedFormat + " wird hier nicht gelesen";
+    pictures.push_back(std::move(d));
+    return;
+  }
   if (format == nullptr) {
     AddFinding(d, ForeignProblem::UnknownFormat, desc.s->line, std::string(d.statedFormat));
     pictures.push_back(std::move(d));
@@ -272,7 +288,8 @@ void DescribeV9(const CFacts& facts, const Descriptor& desc, std::vector<Descrip
   }
   const CValue* flags = desc.s->Field("header.flags");
   const auto stride = StatedNumber(desc.s->Field("header.stride"));
-  const Reading reading = ReadingOf(*format, array, desc.width, stride.value_or(0));
+  Reading reading = ReadingOf(*format, array, desc.width, stride.value_or(0));
+  if (reading.pixels == "bgra" && Premultiplied(flags)) reading.pixels = "lvgl-argb8888-premultiplied";
   if (!ApplyReading(reading, array, desc.s->line, d)) {
     pictures.push_back(std::move(d));
     return;

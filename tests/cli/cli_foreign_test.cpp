@@ -356,8 +356,12 @@ TEST(CliForeign, CheckReportsWhatMakesAForeignArrayDifferFromItsAuthorsMeaning) 
   const Case cases[] = {
       {"a format this reader does not know",
        "static const uint8_t x_map[] = { 1, 2, 3, 4 };\n" + lvgl +
+           "LV_COLOR_FORMAT_NEMA_TSC4, .flags = 0, .w = 2, .h = 1, .stride = 4 }, .data_size = 4, .data = x_map };\n",
+       ":2: Unbekanntes Pixelformat: NEMA_TSC4\n"},
+      {"a format known by name and not read",
+       "static const uint8_t x_map[] = { 1, 2, 3, 4 };\n" + lvgl +
            "LV_COLOR_FORMAT_YUY2, .flags = 0, .w = 2, .h = 1, .stride = 4 }, .data_size = 4, .data = x_map };\n",
-       ":2: Unbekanntes Pixelformat: YUY2\n"},
+       ":0: YUV-Farbformat YUY2 wird hier nicht gelesen\n"},
       {"a stated size beyond the limit, refused before anything is allocated",
        "static const uint8_t x_map[] = { 1, 2, 3, 4 };\n" + lvgl +
            "LV_COLOR_FORMAT_ARGB8888, .flags = 0, .w = 65535, .h = 65535, .stride = 262140 }, .data_size = 4, "

@@ -2,6 +2,7 @@
 #include "LayoutTest.h"
 #include "TempFile.h"
 #include "foreign/LvglBlocks.h"
+#include "foreign/PixelFormats.h"
 #include "foreign/ReadForeign.h"
 
 namespace bq::foreign::test {
@@ -95,7 +96,7 @@ TEST(LvglFindings, StatedSizesAndFormatsThatDisagree) {
       {"v9 data size", V9("L8", "3", "7"), ForeignProblem::SizeMismatch, "7 statt 6 Bytes", true},
       {"v9 stride too small", V9("RGB565", "4", "sizeof(m)"), ForeignProblem::SizeMismatch,
        "Zeilenabstand 4 statt mindestens 6 Bytes", true},
-      {"v9 unknown format", V9("YUY2", "3", "6"), ForeignProblem::UnknownFormat, "YUY2", false},
+      {"v9 unknown format", V9("NEMA_TSC4", "3", "6"), ForeignProblem::UnknownFormat, "NEMA_TSC4", false},
       {"v9 unknown compression", "uint8_t m[] = { 7, 0, 0, 0 };\nconst lv_image_dsc_t p = { .header = { .cf = LV_COLOR_FORMAT_L8, "
                                  ".flags = LV_IMAGE_FLAGS_COMPRESSED, .w = 1, .h = 1 }, .data = m };",
        ForeignProblem::UnknownFormat, "Kompression 7", false},
@@ -281,6 +282,87 @@ TEST(LvglDepthBlocks, AStatedDataSizeOfAnyDepthsBlockFits) {
   ASSERT_EQ(r.pictures.size(), 1u);
   EXPECT_EQ(r.pictures[0].pixels, "bgr0");
   EXPECT_TRUE(r.pictures[0].findings.empty());
+}
+
+// ---- LVGL 9's other colour formats ----
+
+TEST(LvglV9Formats, EveryColourFormatWithAlphaReadsItsOwnBits) {
+  struct Case {
+    const char* cf;
+    const char* bytes;
+    const char* pixels;
+    std::vector<std::uint32_t> argb;
+    std::vector<std::uint32_t> stored;
+  };
+  const Case cases[] = {
+      // L 0x40 at alpha 0x80; L 0xFF opaque; L 0x12 transparent.
+      {"AL88", "0x40, 0x80, 0xff, 0xff, 0x12, 0x00", "ya8", {0x80404040, 0xFFFFFFFF, 0x00121212}, {0x8040, 0xFFFF, 0x0012}},
+      // A1 R5 G5 B5, little-endian: opaque red 0xFC00; transparent 5-bit blue 0x001F; opaque
+      // grey 0x8000 | 0x10 << 10 | 0x10 << 5 | 0x10.
+      {"ARGB1555", "0x00, 0xfc, 0x1f, 0x00, 0x10, 0xc2", "lvgl-argb1555", {0xFFF80000, 0x000000F8, 0xFF808080},
+       {0xFC00, 0x001F, 0xC210}},
+      // A4 R4 G4 B4, little-endian: 0xF00F opaque blue; 0x8421 at alpha 0x88; 0x0FFF transparent white.
+      {"ARGB4444", "0x0f, 0xf0, 0x21, 0x84, 0xff, 0x0f", "lvgl-argb4444", {0xFF0000FF, 0x88442211, 0x00FFFFFF},
+       {0xF00F, 0x8421, 0x0FFF}},
+      // A2 R2 G2 B2: 0xF0 opaque red; 0x9B (alpha 2, red 1, green 2, blue 3); 0x3F transparent white.
+      {"ARGB2222", "0xf0, 0x9b, 0x3f", "lvgl-argb2222", {0xFFFF0000, 0xAA55AAFF, 0x00FFFFFF}, {0xF0, 0x9B, 0x3F}},
+      // B, G, R, A multiplied by A: red 0x80 at alpha 0x80 is red 0xFF; 0x40 at 0x80 is 0x80;
+      // a transparent pixel is black; an opaque one as it is.
+      {"ARGB8888_PREMULTIPLIED", "0x00, 0x40, 0x80, 0x80, 0x11, 0x22, 0x33, 0x00, 0x01, 0x02, 0x03, 0xff",
+       "lvgl-argb8888-premultiplied", {0x80FF8000, 0x00000000, 0xFF030201}, {0x00408080, 0x11223300, 0x010203FF}},
+  };
+  ForeignReader reader;
+  for (const Case& c : cases) {
+    const std::string text = std::string("uint8_t m[] = { ") + c.bytes + " };\nconst lv_image_dsc_t p = { .header = { .cf = " +
+                             "LV_COLOR_FORMAT_" + c.cf + ", .w = 3, .h = 1 }, .data_size = sizeof(m), .data = m };\n";
+    const ForeignResult& r = ReadAndDecode(reader, text);
+    ASSERT_EQ(r.error, "") << c.cf;
+    EXPECT_TRUE(r.findings.empty()) << c.cf << ": " << r.findings[0].detail;
+    EXPECT_EQ(r.description.pixels, c.pixels) << c.cf;
+    EXPECT_TRUE(r.picture.hasAlpha) << c.cf;
+    EXPECT_EQ(r.picture.argb, c.argb) << c.cf;
+    EXPECT_EQ(r.picture.stored, c.stored) << c.cf;
+  }
+}
+
+// ARGB8888 flagged as premultiplied reads as the premultiplied format.
+TEST(LvglV9Formats, ThePremultipliedFlagDividesTheColoursBack) {
+  ForeignReader reader;
+  const ForeignResult& r = ReadAndDecode(reader, "uint8_t m[] = { 0x00, 0x40, 0x80, 0x80 };\nconst lv_image_dsc_t p = { "
+                                                 ".header = { .cf = LV_COLOR_FORMAT_ARGB8888, .flags = LV_IMAGE_FLAGS_PREMULTIPLIED, "
+                                                 ".w = 1, .h = 1 }, .data = m };\n");
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.picture.argb, std::vector<std::uint32_t>{0x80FF8000});
+}
+
+// The whole-row loops and the pixel-by-pixel reading agree on the new formats.
+TEST(LvglV9Formats, RowsAndSinglePixelsAgree) {
+  for (const char* name : {"lvgl-argb1555", "lvgl-argb4444", "lvgl-argb2222", "lvgl-argb8888-premultiplied"}) {
+    const std::optional<PixelFormat> f = FindPixelFormat(name);
+    ASSERT_TRUE(f) << name;
+    Description d;
+    d.width = 256;
+    d.height = 2;
+    std::vector<std::uint8_t> bytes(PictureBytes(*f, d));
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + i / 7);
+    DecodedPicture rows, single;
+    DecodePixels(bytes, *f, d, rows);
+    DecodePixelsOneByOne(bytes, *f, d, single);
+    EXPECT_EQ(rows.argb, single.argb) << name;
+    EXPECT_EQ(rows.stored, single.stored) << name;
+  }
+}
+
+TEST(LvglV9Formats, YuvFormatsAreRefusedByName) {
+  ForeignReader reader;
+  for (const char* cf : {"I420", "I422", "I444", "I400", "NV21", "NV12", "YUY2", "UYVY"}) {
+    const std::string text = std::string("uint8_t m[] = { 1, 2, 3, 4, 5, 6, 7, 8 };\nconst lv_image_dsc_t p = { .header = { ") +
+                             ".cf = LV_COLOR_FORMAT_" + cf + ", .w = 2, .h = 2 }, .data = m };\n";
+    const ForeignResult& r = ReadAndDecode(reader, text);
+    EXPECT_EQ(r.error, std::string("YUV-Farbformat ") + cf + " wird hier nicht gelesen");
+    EXPECT_TRUE(r.findings.empty()) << cf << ": " << r.findings[0].detail;
+    EXPECT_EQ(r.picture.width, 0u) << cf;
+  }
 }
 
 }  // namespace
