@@ -24,10 +24,12 @@ struct DepthBlock {
 DepthBlock DepthOfCondition(std::string_view condition);
 
 // The block for the first of `depths` that the array has one for; of two 16-bit blocks the
-// one without swapped bytes. Nothing when no block names one of them.
+// one without swapped bytes. Nothing when no block names one of them, or the array has more
+// blocks than LVGL writes.
 std::optional<DepthBlock> ChooseDepthBlock(const CArray& array, std::span<const std::uint32_t> depths);
 
 // True when a block of the array names a colour depth: the array is one of depth blocks.
+// An array of more blocks than LVGL writes (16) is none.
 bool HasDepthBlocks(const CArray& array);
 
 }  // namespace bq::foreign

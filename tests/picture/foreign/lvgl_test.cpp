@@ -173,6 +173,18 @@ TEST(LvglDepthBlocks, ConditionsNameTheirDepthAndByteOrder) {
   }
 }
 
+// LVGL writes a handful of blocks; an array of many is no map of depths, and the reading
+// of its conditions stays bounded for each of the descriptors that name it.
+TEST(LvglDepthBlocks, AnArrayOfMoreBlocksThanLvglWritesIsNoMapOfDepths) {
+  CArray array;
+  array.blocks.assign(17, CArray::Block{"LV_COLOR_DEPTH == 32", 0, 0, 1});
+  EXPECT_FALSE(HasDepthBlocks(array));
+  EXPECT_FALSE(ChooseDepthBlock(array, std::vector<std::uint32_t>{32}));
+  array.blocks.resize(16);
+  EXPECT_TRUE(HasDepthBlocks(array));
+  EXPECT_TRUE(ChooseDepthBlock(array, std::vector<std::uint32_t>{32}));
+}
+
 // One #if block of a map: its condition and its bytes.
 struct MapBlock {
   const char* condition;
