@@ -53,6 +53,10 @@ void AppendForeignFields(Output& out, const std::string& path, const foreign::Fo
   if (r.error.empty()) {
     out.Append(",\"pixels\":");
     AppendJsonString(out, d.pixels);
+    if (!d.block.empty()) {  // the colour-depth block the pixels come from
+      out.Append(",\"block\":");
+      AppendJsonString(out, d.block);
+    }
     out.Append(",\"size\":\"");
     out.Append(d.size == foreign::SizeSource::Stated  ? "stated"
                : d.size == foreign::SizeSource::Given ? "given"

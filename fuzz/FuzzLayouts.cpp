@@ -8,6 +8,7 @@
 #include "foreign/Layouts.h"
 #include "foreign/ReadForeign.h"
 #include "foreign/WriteLayouts.h"
+#include "foreign/WriteLvgl8.h"
 
 namespace bq::fuzz {
 
@@ -80,9 +81,14 @@ std::string RunLayoutInput(const std::uint8_t* data, std::size_t size) {
   const std::string what = std::string(foreign::LayoutName(options.layout)) + " " + options.pixels + ": ";
   if (!r.foreign || !r.error.empty()) return what + "not read back: " + r.error;
   if (!r.findings.empty()) return what + "read back with findings: " + r.summary;
-  // lvgl-v9 states LVGL's name of the format, the others are read as the table's.
+  // lvgl-v9 states LVGL's name of the format, lvgl-v8 its own word for it (its true colour
+  // is read from the deepest of its depth blocks, in that block's pixels), the others are
+  // read as the table's.
   const bool lvgl = options.layout == foreign::Layout::LvglV9;
-  const std::string& format = lvgl ? r.description.statedFormat : r.description.pixels;
+  const std::string format = lvgl ? r.description.statedFormat
+                             : options.layout == foreign::Layout::LvglV8
+                                 ? std::string(foreign::Lvgl8PixelsFor(r.description.statedFormat).value_or(""))
+                                 : r.description.pixels;
   if (r.description.layout != options.layout || format != options.pixels || r.description.pixelsGuessed) {
     return what + "read back as " + foreign::LayoutName(r.description.layout) + " " + format;
   }

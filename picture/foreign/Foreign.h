@@ -139,6 +139,9 @@ struct Description {
   // Not empty: another array of the file is this picture's alpha mask, 1 bit per pixel of
   // the same size (most significant bit first, rows padded to whole bytes, 1 = opaque).
   std::string maskArray;
+  // Not empty: the #if block of the array the picture is read from, its condition as written
+  // (LVGL's maps hold one block per colour depth).
+  std::string block;
 };
 
 // ---- Step 3: the decoded picture ----------------------------------------------------

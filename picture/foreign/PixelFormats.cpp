@@ -47,6 +47,11 @@ constexpr PixelFormat WithAlpha(PixelFormat f, std::uint8_t bits, bool bigEndian
   return f;
 }
 
+constexpr PixelFormat Premultiplied(PixelFormat f) {
+  f.premultiplied = true;
+  return f;
+}
+
 constexpr Channel kR565{11, 5}, kG565{5, 6}, kB565{0, 5};
 
 // The colour sets of e-paper panels whose controllers take 2 or 4 bits a pixel, the first
@@ -120,6 +125,12 @@ constexpr std::array kTable{
     Level("lvgl-a8", PixelKind::AlphaOnly, 8),
     WithAlpha(Level("ya8", PixelKind::Gray, 8), 16, kLittle, {8, 8}),
     Rgb("lvgl-argb8565", 24, kLittle, kR565, kG565, kB565, {16, 8}),
+    // LVGL 9's formats with alpha: 16 bits little-endian, 8 bits, and 32 bits (B, G, R, A) whose
+    // colours are stored multiplied by the alpha.
+    Rgb("lvgl-argb1555", 16, kLittle, {10, 5}, {5, 5}, {0, 5}, {15, 1}),
+    Rgb("lvgl-argb4444", 16, kLittle, {8, 4}, {4, 4}, {0, 4}, {12, 4}),
+    Rgb("lvgl-argb2222", 8, kLittle, {4, 2}, {2, 2}, {0, 2}, {6, 2}),
+    Premultiplied(Rgb("lvgl-argb8888-premultiplied", 32, kBig, {8, 8}, {16, 8}, {24, 8}, {0, 8})),
     Level("pal8", PixelKind::Indexed, 8),
     // 16-bit grey levels, the most significant byte first (PNM's maxval 65535).
     WithAlpha(Level("gray16be", PixelKind::Gray, 16), 16, kBig, {}),
@@ -165,7 +176,19 @@ struct Colourer {
       case PixelKind::Rgb:
         break;
     }
-    return Alpha(value) << 24 | ColourOf(value, f.red) << 16 | ColourOf(value, f.green) << 8 | ColourOf(value, f.blue);
+    const std::uint32_t alpha = Alpha(value);
+    if (f.premultiplied) {
+      return alpha << 24 | Unpremultiplied(ColourOf(value, f.red), alpha) << 16 |
+             Unpremultiplied(ColourOf(value, f.green), alpha) << 8 | Unpremultiplied(ColourOf(value, f.blue), alpha);
+    }
+    return alpha << 24 | ColourOf(value, f.red) << 16 | ColourOf(value, f.green) << 8 | ColourOf(value, f.blue);
+  }
+
+  // A channel stored multiplied by the alpha, divided back (rounded, at most 255); a
+  // transparent pixel shows black.
+  static std::uint32_t Unpremultiplied(std::uint32_t level, std::uint32_t alpha) {
+    if (alpha == 0) return 0;
+    return std::min<std::uint32_t>(255, (level * 255 + alpha / 2) / alpha);
   }
 
   std::uint32_t ColourOf(std::uint32_t value, Channel c) const {
@@ -243,7 +266,7 @@ bool AddMove(Channel c, std::uint32_t blockBits, std::uint32_t position, MovedCo
 
 // The format's colours as moves, for blocks of 2 to 4 bytes; false where they are not.
 bool MovesOf(const PixelFormat& f, MovedColour& colour) {
-  if (f.blockBytes < 2 || f.blockBytes > 4 || f.PixelsPerBlock() != 1 || f.inverted) return false;
+  if (f.blockBytes < 2 || f.blockBytes > 4 || f.PixelsPerBlock() != 1 || f.inverted || f.premultiplied) return false;
   const std::uint32_t bits = 8u * f.blockBytes;
   const bool alpha = f.alpha.bits != 0;
   switch (f.kind) {

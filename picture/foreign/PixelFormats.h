@@ -41,6 +41,7 @@ struct PixelFormat {
   bool msbFirst = true;           // several pixels per block: the first in the highest bits
   bool inverted = false;          // the levels count down: 1 = black in a 1-bit format; in a
                                   // colour format each colour channel (not alpha)
+  bool premultiplied = false;     // the colour channels are stored multiplied by the alpha
   Channel red, green, blue, alpha;
   // The colours a Panel format's values name, $AARRGGBB; a value beyond them shows black.
   const std::uint32_t* colours = nullptr;

@@ -113,13 +113,15 @@ void Lvgl8Writer::PrepareTrueColour(const ArgbPixels& picture, bool alpha, Dithe
   swapped16_.assign(bytes16.begin(), bytes16.end());
   const std::size_t step = alpha ? 3 : 2;
   for (std::size_t i = 0; i + 1 < swapped16_.size(); i += step) std::swap(swapped16_[i], swapped16_[i + 1]);
-  // 32 bits hold every colour as it is: B, G, R and the alpha (0xFF without).
+  // 32 bits hold every colour as it is: B, G, R and the alpha (0xFF without). A reader
+  // takes this block, the deepest, so that is what the picture shows.
   depth32_.resize(picture.argb.size() * 4);
+  shown_.resize(picture.argb.size());
   for (std::size_t i = 0; i < picture.argb.size(); ++i) {
     const std::uint32_t argb = alpha ? picture.argb[i] : picture.argb[i] | 0xFF000000u;
     for (std::size_t b = 0; b < 4; ++b) depth32_[4 * i + b] = static_cast<std::uint8_t>(argb >> (8 * b));
+    shown_[i] = argb;
   }
-  shown_.assign(depth16_.Shown().begin(), depth16_.Shown().end());
 }
 
 void Lvgl8Writer::PrepareIndexed(const ArgbPixels& picture, std::uint32_t bits, Dither dither) {

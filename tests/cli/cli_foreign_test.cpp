@@ -102,6 +102,18 @@ TEST(CliForeign, InfoSaysWhereInTheFileARawArraysSizeWasFound) {
   EXPECT_EQ(given.out.find("sizeFrom"), std::string::npos) << given.out;
 }
 
+// A map of LVGL's four colour-depth blocks, each a different picture: info names the block
+// read, the deepest.
+TEST(CliForeign, InfoNamesTheColourDepthBlockRead) {
+  const Result r = RunCli({"info", Fixture("foreign/lvgl-v8/depths2x2.c")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"pixels\":\"bgr0\",\"block\":\"LV_COLOR_DEPTH == 32\",\"size\":\"stated\""), std::string::npos)
+      << r.out;
+  // A map without blocks names none.
+  const Result plain = RunCli({"info", Fixture("foreign/lvgl-v8/t5x3_i4.c")});
+  EXPECT_EQ(plain.out.find("\"block\""), std::string::npos) << plain.out;
+}
+
 // TFT words of a smooth picture whose bytes were swapped for a display that takes the high
 // byte first: the file does not say so, the reading takes the smoother order and says it.
 TEST(CliForeign, InfoSaysAnOrderTheFileLeavesOpenWasGuessed) {
@@ -403,8 +415,12 @@ TEST(CliForeign, CheckReportsWhatMakesAForeignArrayDifferFromItsAuthorsMeaning) 
   const Case cases[] = {
       {"a format this reader does not know",
        "static const uint8_t x_map[] = { 1, 2, 3, 4 };\n" + lvgl +
+           "LV_COLOR_FORMAT_NEMA_TSC4, .flags = 0, .w = 2, .h = 1, .stride = 4 }, .data_size = 4, .data = x_map };\n",
+       ":2: Unbekanntes Pixelformat: NEMA_TSC4\n"},
+      {"a format known by name and not read",
+       "static const uint8_t x_map[] = { 1, 2, 3, 4 };\n" + lvgl +
            "LV_COLOR_FORMAT_YUY2, .flags = 0, .w = 2, .h = 1, .stride = 4 }, .data_size = 4, .data = x_map };\n",
-       ":2: Unbekanntes Pixelformat: YUY2\n"},
+       ":0: YUV-Farbformat YUY2 wird hier nicht gelesen\n"},
       {"a stated size beyond the limit, refused before anything is allocated",
        "static const uint8_t x_map[] = { 1, 2, 3, 4 };\n" + lvgl +
            "LV_COLOR_FORMAT_ARGB8888, .flags = 0, .w = 65535, .h = 65535, .stride = 262140 }, .data_size = 4, "

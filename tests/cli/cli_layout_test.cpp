@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -100,6 +101,39 @@ TEST(CliLayout, EveryLayoutRendersBackAsThePicture) {
         if (qAlpha(s) == 0 && qAlpha(b) == 0) continue;
         ASSERT_EQ(b, s) << x << "," << y << "\n" << ReadAll(dir / "out.c");
       }
+    }
+  }
+}
+
+// LVGL 9's AL88 written and read back: a grey level and an alpha per pixel, the alpha exact,
+// the grey within the one level the converter's luma may cut.
+TEST(CliLayout, Al88ReadsBackItsGreyAndAlpha) {
+  const TempFolder dir;
+  QImage image(16, 4, QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const int level = (x * 17 + y * 64) % 256;
+      image.setPixelColor(x, y, QColor(level, level, level, (x * 16 + y * 5 + 1) % 256));
+    }
+  }
+  ASSERT_TRUE(image.save(QString::fromStdString(dir / "grey.png"), "PNG"));
+  const Result encoded = RunCli({"encode", "--layout", "lvgl-v9", "--pixels", "AL88", dir / "grey.png", dir / "grey.c"});
+  ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+  const Result info = RunCli({"info", dir / "grey.c"});
+  EXPECT_NE(info.out.find("\"pixels\":\"ya8\""), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"status\":\"ok\""), std::string::npos) << info.out;
+  const Result rendered = RunCli({"render", dir / "grey.c", dir / "back.png"});
+  ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+  const QImage source = Argb(dir / "grey.png"), back = Argb(dir / "back.png");
+  ASSERT_EQ(back.size(), source.size());
+  for (int y = 0; y < source.height(); ++y) {
+    for (int x = 0; x < source.width(); ++x) {
+      const QRgb s = source.pixel(x, y), b = back.pixel(x, y);
+      EXPECT_EQ(qAlpha(b), qAlpha(s)) << x << "," << y;
+      if (qAlpha(s) == 0) continue;
+      EXPECT_EQ(qRed(b), qGreen(b)) << x << "," << y;
+      EXPECT_EQ(qRed(b), qBlue(b)) << x << "," << y;
+      EXPECT_LE(std::abs(qRed(b) - qRed(s)), 1) << x << "," << y;
     }
   }
 }

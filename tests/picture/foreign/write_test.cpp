@@ -18,6 +18,7 @@
 #include "foreign/ReadForeign.h"
 #include "foreign/WriteLayouts.h"
 #include "foreign/WriteLvgl.h"
+#include "foreign/WriteLvgl8.h"
 
 namespace bq::foreign {
 namespace {
@@ -111,9 +112,13 @@ std::string NameOf(const Written& w) {
   return std::string(LayoutName(w.layout)) + " " + std::string(w.pixels) + compression;
 }
 
-// What the reader says of a format written: lvgl-v9 states LVGL's name, the others the table's.
-std::string_view ReadFormat(const ForeignResult& r, Layout layout) {
-  return layout == Layout::LvglV9 ? std::string_view(r.description.statedFormat) : std::string_view(r.description.pixels);
+// What the reader says of a format written: lvgl-v9 states LVGL's name, lvgl-v8 its own
+// word for it (its true colour is read from the deepest of its blocks, in that block's
+// pixels), the others the table's.
+std::string ReadFormat(const ForeignResult& r, Layout layout) {
+  if (layout == Layout::LvglV9) return r.description.statedFormat;
+  if (layout == Layout::LvglV8) return std::string(Lvgl8PixelsFor(r.description.statedFormat).value_or(""));
+  return r.description.pixels;
 }
 
 TEST(ForeignWrite, EveryLayoutAndFormatReadsBackWithoutOptions) {
@@ -439,7 +444,8 @@ TEST(ForeignWrite, TransparencyIsKeptLaidOverTheBackgroundOrRefused) {
       {Layout::Raw, "rgb24", 0xFFFFFF, WriteRefusal::None, {0xFFFF0000, 0xFF7FFF7F, 0xFFFFFFFF}},
       {Layout::Xpm, "xpm", 0x000000, WriteRefusal::None, {0xFFFF0000, 0xFF008000, 0xFF000000}},
       {Layout::LvglV8, "rgb565le", std::nullopt, WriteRefusal::Transparent, {}},
-      {Layout::LvglV8, "lvgl-argb8565", std::nullopt, WriteRefusal::None, {0xFFF80000, 0x8000FC00, 0x000000F8}},
+      // LVGL 8's true colour shows its 32-bit block, where every colour is kept.
+      {Layout::LvglV8, "lvgl-argb8565", std::nullopt, WriteRefusal::None, picture},
       {Layout::LvglV8, "lvgl-i2", std::nullopt, WriteRefusal::None, picture},
       {Layout::LvglV8, "lvgl-a4", std::nullopt, WriteRefusal::None, {0xFF000000, 0x88000000, 0}},
       {Layout::LvglV9, "ARGB8888", std::nullopt, WriteRefusal::None, picture},
