@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ByteSource.h"
+#include "CTypes.h"
 #include "Foreign.h"
 
 namespace bq::foreign {
@@ -153,10 +154,5 @@ bool ReadCText(ByteSource& bytes, CFacts& facts, std::string& error);
 // the messages name the file as the native reader's do.
 bool ReadCTextFile(CTextReader& reader, const std::string& path, CFacts& facts, std::string& error);
 bool ReadCTextBytes(CTextReader& reader, std::span<const std::byte> bytes, CFacts& facts, std::string& error);
-
-// The element width in bytes of a C type as written ("unsigned short": 2, "uint32_t": 4,
-// "unsigned long": 4 as on the small devices these arrays are written for); 0 when the
-// type is not one the reader knows.
-std::uint32_t ElementBytesOf(std::string_view type);
 
 }  // namespace bq::foreign
