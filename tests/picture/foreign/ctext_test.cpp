@@ -445,9 +445,9 @@ class SmallWindows final : public ByteSource {
   std::size_t at_ = 0;
 };
 
-// The bulk runs (numbers, string characters and escapes taken straight from the window) must
-// store exactly what the character-by-character lexer stores, wherever a window ends.
-TEST_F(CText, BulkRunsReadAsTheLexerWhereverAWindowEnds) {
+// A byte source handing the text out a few bytes at a time reads as the text in memory,
+// wherever a window ends: inside a number, an escape, a line end or a comment.
+TEST_F(CText, WindowsOfASourceReadAsTheTextInMemory) {
   const std::vector<std::string> texts = {
       "const uint8_t a[] = {0x12, 0x3, 0XfF,\n 255 , 0, 7,\n\n 18446744073709551615, 0x1FFFFFFFFFFFFFFFF, 12345678901234567890};\n",
       "const uint16_t b[] = {0x12u, 010, 0b101, 1.5, 0x, 09, 0xG1, 12L, 0x0000000000000001};\n",
@@ -461,11 +461,9 @@ TEST_F(CText, BulkRunsReadAsTheLexerWhereverAWindowEnds) {
       "const uint8_t g[] = {1,\r2\r,3,\r\n4, /* a\r\nb */ 5,\n\r6};\r#define X \\\r1\rconst char h[] = \"a\\\r\nb\rc\";\r\n",
   };
   for (const std::string& text : texts) {
-    reader.SetFastPath(false);
     Read(text);
     const bool slowOk = ok;
     const CFacts slow = facts;
-    reader.SetFastPath(true);
     for (std::size_t window = 1; window <= 9; ++window) {
       SmallWindows bytes(text, window == 9 ? text.size() : window);
       CFacts fast;
