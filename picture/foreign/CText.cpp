@@ -1280,10 +1280,9 @@ CTextReader::~CTextReader() = default;
 bool CTextReader::Read(std::span<const std::byte> bytes, CFacts& facts, std::string& error) {
   error.clear();
   // A byte 26 ends the text, as it ends a file for the native reader.
-  const char* text = reinterpret_cast<const char*>(bytes.data());
-  const void* stop = std::memchr(text, kCtrlZ, bytes.size());
-  const std::size_t size = stop == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(stop) - text);
-  return parser_->Read(std::string_view(text, size), facts, error);
+  const char* const text = reinterpret_cast<const char*>(bytes.data());
+  const char* const stop = std::find(text, text + bytes.size(), static_cast<char>(kCtrlZ));
+  return parser_->Read(std::string_view(text, static_cast<std::size_t>(stop - text)), facts, error);
 }
 
 bool CTextReader::Read(ByteSource& bytes, CFacts& facts, std::string& error) {
