@@ -14,7 +14,7 @@
 #include <string>
 
 #include "ExamplePictures.h"
-#include "ReadForeign.h"
+#include "foreign/ReadForeign.h"
 #include "SourceReader.h"
 #include "SourceWriter.h"
 

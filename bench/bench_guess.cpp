@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Guess.h"
+#include "foreign/Guess.h"
 
 namespace {
 

@@ -5,9 +5,13 @@
 # the 1-bit and 8-bit colour formats only with --pixels, as the guess does not try them).
 # A guess is right when its rendering equals the rendering with the true format and size
 # (as PPM: the pictures are opaque, and rgba and rgb0 of them are the same pixels).
-# Usage: bench/guess_accuracy.sh [path/to/bildquelle-cli]
+# Then pictures at the sizes of displays in the formats below a byte (below).
+# Usage: bench/guess_accuracy.sh [path/to/bildquelle-cli] [path/to/a/cli/that/writes/them]
+# The second program encodes the display pictures (by default the first): an older one that
+# does not write the formats below a byte is measured with the pictures of a newer one.
 set -eu
 cli=$(realpath "${1:-build/cli/bildquelle-cli}")
+writer=$(realpath "${2:-$cli}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -68,3 +72,51 @@ echo "readings: $total"
 echo "width right (1-bit formats: to whole bytes): $width ($((100 * width / total)) %)"
 echo "every pixel right: $exact ($((100 * exact / total)) %)"
 echo "right but red and blue swapped: $swapped ($((100 * swapped / total)) %)"
+
+# Display pictures: natural pictures at the sizes of OLED and e-paper displays (and a
+# square), in the formats below a byte that the guess proposes at those sizes alone.
+# monob-dither is ffmpeg's monob (dithered); the others are written by bildquelle-cli's own
+# encoder (1 bit thresholded at mid-grey, the colour sets dithered), the lines that state
+# the size and format taken out, so that only the bytes remain as xxd writes them.
+displays="rose:128x64 logo:128x32 wizard:64x48 granite:200x200 netscape:250x122 netscape:122x250 \
+logo:296x128 wizard:400x300 rose:800x480 logo:96x96"
+formats="monob-dither monob monob-lsb mono-pages gray2 gray4 epd-bwr epd-bwry epd-7color"
+dtotal=0; dsize=0; dexact=0
+for picture in $displays; do
+  name=${picture%%:*}; size=${picture#*:}
+  convert "$name:" -resize "$size!" pic.png
+  for fmt in $formats; do
+    pixels=$fmt
+    if [ "$fmt" = monob-dither ]; then
+      pixels=monob
+      ffmpeg -loglevel error -y -i pic.png -pix_fmt monob -f rawvideo pic.raw
+      xxd -i pic.raw > pic.c
+    else
+      dither=none
+      case $fmt in epd-*) dither=floyd-steinberg ;; esac
+      "$writer" encode --layout raw --pixels "$fmt" --dither "$dither" --name pic_raw --force pic.png full.c
+      sed -e 1d -e '/_width\|_height\|_pixels/d' full.c > pic.c
+    fi
+    line=$("$cli" info pic.c)
+    w=$(echo "$line" | sed -n 's/.*"width":\([0-9]*\).*/\1/p')
+    h=$(echo "$line" | sed -n 's/.*"height":\([0-9]*\).*/\1/p')
+    p=$(echo "$line" | sed -n 's/.*"pixels":"\([^"]*\)".*/\1/p')
+    dtotal=$((dtotal + 1))
+    result="size ${w}x${h}"
+    if [ "${w}x${h}" = "$size" ]; then
+      dsize=$((dsize + 1))
+      "$writer" render --pixels "$pixels" --size "$size" pic.c truth.ppm
+      "$cli" render pic.c guess.ppm
+      if cmp -s truth.ppm guess.ppm; then
+        dexact=$((dexact + 1)); result="right"
+      else
+        result="format $p"
+      fi
+    fi
+    printf '%-10s %-8s %-12s %s\n' "$name" "$size" "$fmt" "$result"
+  done
+done
+echo
+echo "display readings: $dtotal"
+echo "size right: $dsize ($((100 * dsize / dtotal)) %)"
+echo "every pixel right: $dexact ($((100 * dexact / dtotal)) %)"

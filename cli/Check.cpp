@@ -92,10 +92,10 @@ void AppendTextLines(Output& out, const std::string& path, const std::vector<Fou
 
 }  // namespace
 
-Examination Examine(const std::string& path) {
+Examination Examine() {
   Examination e;
   g_report = DamageReport{};
-  e.readable = Load(path, e.outcome, &g_report);
+  e.readable = Load(e.outcome, &g_report);
   if (!e.readable) return e;
   CheckPixelData(State(), g_report);
   for (std::size_t i = 0; i < kProblemCount; ++i) {
@@ -159,12 +159,12 @@ int Check(const Arguments& args) {
   Output out;
   bool anyProblem = false;
   for (const std::string& path : args.operands) {
-    if (const foreign::ForeignResult* r = ReadForeignFile(path, options.read)) {
+    if (const foreign::ForeignResult* r = OpenPicture(path, options.read)) {
       anyProblem = CheckForeign(out, path, *r, options.read, json) || anyProblem;
       out.Flush();
       continue;
     }
-    const Examination e = Examine(path);
+    const Examination e = Examine();
     if (json) {
       AppendJsonLine(out, path, e);
     } else {

@@ -25,7 +25,7 @@ struct Examination {
 
 // Reads the file ("-": standard input) as the viewer does, recording what the reader and
 // the decoding meet, and lists the problems found.
-Examination Examine(const std::string& path);
+Examination Examine();
 
 // "ok", "damaged" or "unreadable".
 std::string_view StatusOf(const Examination& e);

@@ -24,17 +24,18 @@
 #include <string_view>
 #include <vector>
 
+#include "foreign/CText.h"
 #include "Commands.h"
 #include "Encoder.h"
 #include "FileHandle.h"
 #include "InputBytes.h"
-#include "Layouts.h"
+#include "foreign/Layouts.h"
 #include "Output.h"
 #include "OutputFile.h"
 #include "PictureState.h"
 #include "PngReader.h"
 #include "SourceReader.h"
-#include "WriteLayouts.h"
+#include "foreign/WriteLayouts.h"
 
 namespace bq::cli {
 
@@ -121,6 +122,47 @@ std::optional<std::uint32_t> ParseColour(std::string_view text) {
   return colour;
 }
 
+// --key with a layout: a colour word as the native encoder takes it, meaning the colour the
+// viewer shows for it, or a colour as #RRGGBB.
+std::optional<std::uint32_t> ParseLayoutKey(std::string_view text) {
+  if (const std::optional<int> word = ParseNumber(text, 0, 0xFFFF)) {
+    return ToArgb(EntryToColor(Color16ToEntry(static_cast<Color16>(*word)))) & 0xFFFFFFu;
+  }
+  if (!text.starts_with("#")) return std::nullopt;
+  return ParseColour(text);
+}
+
+// lvgl-v9's own options: --compress rle|lz4|none and --align BYTES.
+int ParseLvglArgs(const Arguments& given, EncodeArgs& args) {
+  const bool lvgl = args.layout == foreign::Layout::LvglV9;
+  for (const char* lvglOnly : {"--compress", "--align"}) {
+    if (given.Has(lvglOnly) && !lvgl) return UsageError(std::string(lvglOnly) + " nur mit --layout lvgl-v9");
+  }
+  if (given.Has("--compress")) {
+    const std::string& method = given.options.at("--compress");
+    if (method != "rle" && method != "lz4" && method != "none") {
+      return UsageError("--compress: rle, lz4 oder none, nicht " + method);
+    }
+    args.write.compression = method == "rle"   ? foreign::Compression::LvglRle
+                             : method == "lz4" ? foreign::Compression::LvglLz4
+                                               : foreign::Compression::None;
+  }
+  if (given.Has("--align")) {
+    const std::optional<int> n = ParseNumber(given.options.at("--align"), 1, 0xFFFF);
+    if (!n) return UsageError("--align: eine Zahl von 1 bis 65535 Bytes, nicht " + given.options.at("--align"));
+    args.write.align = static_cast<std::uint32_t>(*n);
+  }
+  return kExitOk;
+}
+
+// A layout the reader takes by name (info --layout), written by encode or not.
+bool ReaderKnowsLayout(std::string_view name) {
+  for (int i = 0; i <= static_cast<int>(foreign::Layout::ImageMagickH); ++i) {
+    if (name == foreign::LayoutName(static_cast<foreign::Layout>(i))) return true;
+  }
+  return false;
+}
+
 // The options of --layout into args.write; the native encoder's own options are refused.
 int ParseLayoutArgs(const Arguments& given, EncodeArgs& args) {
   const auto value = [&given](const char* name) { return given.options.at(name); };
@@ -128,13 +170,13 @@ int ParseLayoutArgs(const Arguments& given, EncodeArgs& args) {
   for (const foreign::Layout layout : foreign::WritableLayouts()) {
     if (name == foreign::LayoutName(layout)) args.layout = layout;
   }
-  if (name == "lvgl-v8" || name == "lvgl-v9") {
+  if (!args.layout && ReaderKnowsLayout(name)) {
     return UsageError("--layout " + name + ": dieses Layout kann encode noch nicht schreiben (bekannt: " +
                       WritableLayoutNames() + ")");
   }
   if (!args.layout) return UsageError("--layout: unbekanntes Layout: " + name + " (bekannt: " + WritableLayoutNames() + ")");
   args.write.layout = *args.layout;
-  for (const char* nativeOnly : {"--plain", "--coded", "--colors", "--key", "--line", "--verbose"}) {
+  for (const char* nativeOnly : {"--plain", "--coded", "--colors", "--line", "--verbose"}) {
     if (given.Has(nativeOnly)) return UsageError(std::string(nativeOnly) + " gilt nicht mit --layout");
   }
   if (given.Has("--pixels")) {
@@ -158,7 +200,14 @@ int ParseLayoutArgs(const Arguments& given, EncodeArgs& args) {
       return UsageError("--background: eine Farbe als #RRGGBB oder 0xRRGGBB, nicht " + value("--background"));
     }
   }
-  return kExitOk;
+  if (given.Has("--key")) {
+    if (given.Has("--background")) return UsageError("--key und --background schließen einander aus");
+    args.write.key = ParseLayoutKey(value("--key"));
+    if (!args.write.key) {
+      return UsageError("--key: ein Farbwort von 0 bis 0xFFFF oder eine Farbe als #RRGGBB, nicht " + value("--key"));
+    }
+  }
+  return ParseLvglArgs(given, args);
 }
 
 // Fills args from the parsed arguments; returns kExitOk, or the exit code of a usage
@@ -172,7 +221,7 @@ int ParseArgs(const Arguments& given, EncodeArgs& args) {
   if (given.Has("--layout")) {
     if (const int code = ParseLayoutArgs(given, args); code != kExitOk) return code;
   } else {
-    for (const char* layoutOnly : {"--pixels", "--background"}) {
+    for (const char* layoutOnly : {"--pixels", "--background", "--compress", "--align"}) {
       if (given.Has(layoutOnly)) return UsageError(std::string(layoutOnly) + " nur mit --layout");
     }
     // Without a layout the dither is the encoder's Floyd-Steinberg.
@@ -187,7 +236,7 @@ int ParseArgs(const Arguments& given, EncodeArgs& args) {
     if (!n) return UsageError("--colors: eine Zahl von 2 bis 256, nicht " + value("--colors"));
     args.options.Colors = *n;
   }
-  if (given.Has("--key")) {
+  if (given.Has("--key") && !args.layout) {
     const std::optional<int> n = ParseNumber(value("--key"), 0, 0xFFFF);
     if (!n) return UsageError("--key: ein Farbwort von 0 bis 0xFFFF, nicht " + value("--key"));
     args.options.Key = static_cast<Color16>(*n);
@@ -359,7 +408,7 @@ std::string Hex4(std::uint32_t word) {
 
 // The German words for why the encoder wrote nothing, with the options that would help.
 std::string RefusalText(const Encoded& e, const EncodeOptions& options) {
-  const std::string size = std::to_string(e.Width) + " x " + std::to_string(e.Height);
+  const std::string size = SizeText(e.Width, e.Height);
   const std::string readerLimit = "der Leser speichert höchstens " + std::to_string(kPixelByteLimit) +
                                   " Bytes Pixeldaten (" + std::to_string(kMaxDataWords) + " Wörter)";
   const std::string colorsHint =
@@ -463,7 +512,7 @@ class WholePicture : public RowSink {
     width_ = width;
     height_ = height;
     const std::uint64_t pixels = static_cast<std::uint64_t>(std::max(width, 0)) * static_cast<std::uint64_t>(std::max(height, 0));
-    if (pixels == 0 || pixels > foreign::kMaxForeignPixels) return false;
+    if (pixels == 0 || pixels > kMaxDrawPixels) return false;
     argb_.clear();
     argb_.reserve(static_cast<std::size_t>(pixels));
     return true;
@@ -474,9 +523,9 @@ class WholePicture : public RowSink {
   std::string SizeRefusal() const {
     const std::uint64_t expected = static_cast<std::uint64_t>(std::max(width_, 0)) * static_cast<std::uint64_t>(std::max(height_, 0));
     if (expected == 0) return NoPixelsMessage(width_, height_);
-    if (expected > foreign::kMaxForeignPixels) {
-      return "Bild zu groß: " + std::to_string(width_) + " x " + std::to_string(height_) + " Pixel, höchstens " +
-             std::to_string(foreign::kMaxForeignPixels) + " Pixel";
+    if (expected > kMaxDrawPixels) {
+      return "Bild zu groß: " + SizeText(width_, height_) + " Pixel, höchstens " +
+             std::to_string(kMaxDrawPixels) + " Pixel";
     }
     return argb_.size() == expected ? "" : "Bild unvollständig gelesen";
   }
@@ -490,15 +539,26 @@ class WholePicture : public RowSink {
   std::vector<std::uint32_t> argb_;
 };
 
-std::string LayoutRefusalText(const foreign::WriteResult& r) {
+std::string LayoutRefusalText(const foreign::WriteResult& r, const foreign::ArgbPixels& picture,
+                              foreign::Layout layout) {
   switch (r.refusal) {
     case foreign::WriteRefusal::None: return "";
     case foreign::WriteRefusal::NoPixels: return "Bild ohne Pixel";
     case foreign::WriteRefusal::TooLarge:
-      return "Bild zu groß, höchstens " + std::to_string(foreign::kMaxForeignPixels) + " Pixel";
+      return "Bild zu groß, höchstens " + std::to_string(kMaxDrawPixels) + " Pixel";
     case foreign::WriteRefusal::Transparent:
       return "Das Bild hat " + std::to_string(r.transparent) + " durchsichtige Pixel, und " + r.pixels +
-             " hat kein Alpha; mit --background FARBE werden alle Pixel auf diese Farbe gelegt";
+             " hat kein Alpha; mit --background FARBE werden alle Pixel auf diese Farbe gelegt, mit --key FARBE "
+             "bekommen die durchsichtigen diese Farbe";
+    case foreign::WriteRefusal::SideTooLarge:
+      if (layout == foreign::Layout::LvglV9) {
+        return "Bild zu groß für " + r.pixels + ": Breite, Höhe und Bytes einer Zeile sind höchstens " +
+               std::to_string(r.mostSide) + ", die Daten höchstens " + std::to_string(foreign::kMaxElementBytes) +
+               " Bytes";
+      }
+      return "Bild zu groß für " + std::string(foreign::LayoutName(layout)) + ": " + std::to_string(picture.width) +
+             " x " + std::to_string(picture.height) + " Pixel, Breite und Höhe sind höchstens " +
+             std::to_string(r.mostSide);
   }
   return "";
 }
@@ -521,7 +581,9 @@ int EncodeLayoutOne(foreign::ForeignWriter& writer, WholePicture& picture, const
   foreign::WriteOptions options = args.write;
   options.name = name;
   const foreign::WriteResult result = writer.Prepare(picture.Pixels(), options);
-  if (result.refusal != foreign::WriteRefusal::None) return Fail(what + ": " + LayoutRefusalText(result));
+  if (result.refusal != foreign::WriteRefusal::None) {
+    return Fail(what + ": " + LayoutRefusalText(result, picture.Pixels(), options.layout));
+  }
   const std::string written = WriteOutput(output, [&writer](const auto& put) { writer.WriteText(put); });
   return written.empty() ? kExitOk : Fail(written);
 }

@@ -27,13 +27,13 @@ int Info(const Arguments& args) {
   Output out;
   int exitCode = kExitOk;
   for (const std::string& path : args.operands) {
-    if (const foreign::ForeignResult* r = ReadForeignFile(path, options.read)) {
+    if (const foreign::ForeignResult* r = OpenPicture(path, options.read)) {
       if (!AppendForeignLines(out, path, *r, options.read)) exitCode = kExitFailure;
       out.Flush();
       continue;
     }
     // A file that could not be read still gets its line, so that every file given has one.
-    const Examination e = Examine(path);
+    const Examination e = Examine();
     AppendFileFields(out, path, e);
     out.Append("}\n");
     if (!e.readable) exitCode = kExitFailure;

@@ -74,9 +74,9 @@ int ListForeign(const foreign::ForeignResult& r, bool csv) {
 int List(const Arguments& args) {
   const std::string& path = args.operands[0];
   const bool csv = args.Has("--csv");
-  if (const foreign::ForeignResult* r = ReadForeignFile(path, ForeignOptionsOf(args).read)) return ListForeign(*r, csv);
+  if (const foreign::ForeignResult* r = OpenPicture(path, ForeignOptionsOf(args).read)) return ListForeign(*r, csv);
   ReadOutcome outcome;
-  if (!Load(path, outcome)) return kExitFailure;
+  if (!Load(outcome)) return kExitFailure;
   PictureState& s = State();
   const std::int32_t count = ListPixels(s);
   Output out;

@@ -1,37 +1,43 @@
 #include <unistd.h>
 
+#include <cstdio>
+#include <utility>
+
 #include "Commands.h"
-#include "ForeignLoad.h"
 #include "Output.h"
 
 namespace bq::cli {
 
 namespace {
 PictureState g_state;
+FrontDoor g_door;
 }  // namespace
 
 PictureState& State() { return g_state; }
+FrontDoor& Door() { return g_door; }
 
-bool Load(const std::string& path, ReadOutcome& outcome, DamageReport* damage) {
-  // Standard input already read for a foreign picture is read from its bytes.
-  const std::string* taken = path == "-" ? StandardInputBytes() : nullptr;
-  if (taken != nullptr && !StandardInputRefusal().empty()) {
-    Fail(StandardInputRefusal());
+const foreign::ForeignResult* OpenPicture(const std::string& path, const foreign::ReadOptions& options) {
+  const Entry entry = path == "-" ? g_door.OpenStream(STDIN_FILENO, kStandardInputName, options)
+                                  : g_door.OpenFile(path, options);
+  if (entry == Entry::Foreign) return &g_door.Reader().Result();
+  // The native reader reads the file's one picture whatever --array names: said, not hidden.
+  if (entry == Entry::Native && !options.array.empty()) {
+    const std::string name = path == "-" ? std::string(kStandardInputName) : path;
+    std::fprintf(stderr, "--array gilt nur für Felder anderer Werkzeuge: %s ist im eigenen Format und wird ohne "
+                 "--array gelesen\n", name.c_str());
+  }
+  return nullptr;
+}
+
+bool Load(ReadOutcome& outcome, DamageReport* damage) {
+  ReadOutcome read = g_door.ReadNative(g_state, damage);
+  if (read.Status == ReadStatus::FileError) {
+    Fail(read.Text);
+    // A stream too long is refused before any reading: no outcome to report.
+    if (g_door.Last() != Entry::TooLong) outcome = std::move(read);
     return false;
   }
-  // A regular file already read whole for the foreign reading is not read a second time.
-  if (taken == nullptr) taken = TakeFileBytes(path);
-  if (taken != nullptr) {
-    const auto* bytes = reinterpret_cast<const std::byte*>(taken->data());
-    outcome = ReadSourceBytes(g_state, std::span(bytes, taken->size()), damage);
-  } else {
-    outcome = path == "-" ? ReadSourceFd(g_state, STDIN_FILENO, kStandardInputName, damage)
-                          : ReadSource(g_state, path, damage);
-  }
-  if (outcome.Status == ReadStatus::FileError) {
-    Fail(outcome.Text);
-    return false;
-  }
+  outcome = std::move(read);
   return true;
 }
 

@@ -118,8 +118,8 @@ std::string Encode(const QImage& image, const ImageFormat& format) {
 int RenderForeign(const foreign::ForeignResult& r, const std::string& output, const ImageFormat& format) {
   if (!r.error.empty()) return Fail(r.error);
   const foreign::DecodedPicture& p = r.picture;
-  const std::string size = std::to_string(p.width) + " x " + std::to_string(p.height);
-  if (p.width == 0 || p.height == 0) return Fail("Bild ohne Pixel: " + size);
+  if (p.width == 0 || p.height == 0) return Fail(NoPixelsMessage(p.width, p.height));
+  const std::string size = SizeText(p.width, p.height);
   const auto width = static_cast<int>(p.width);
   const auto height = static_cast<int>(p.height);
   QImage image(width, height, p.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -158,16 +158,16 @@ int Render(const Arguments& args) {
   const ImageFormat* format = FormatOf(args, output, refusal);
   if (format == nullptr) return Fail(refusal);
 
-  if (const foreign::ForeignResult* r = ReadForeignFile(path, ForeignOptionsOf(args).read)) {
+  if (const foreign::ForeignResult* r = OpenPicture(path, ForeignOptionsOf(args).read)) {
     return RenderForeign(*r, output, *format);
   }
   ReadOutcome outcome;
-  if (!Load(path, outcome)) return kExitFailure;
+  if (!Load(outcome)) return kExitFailure;
   PictureState& s = State();
   const int width = s.PicWidth;
   const int height = s.PicHeight;
   if (const std::string sizeRefusal = DrawSizeMessage(width, height); !sizeRefusal.empty()) return Fail(sizeRefusal);
-  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  const std::string size = SizeText(width, height);
   QImage image(width, height, QImage::Format_RGB32);
   if (image.isNull()) return Fail("Bild kann nicht angelegt werden: " + size);
   DecodeInto(s, image);

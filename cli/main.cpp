@@ -28,7 +28,7 @@ constexpr const char* kUsage =
     "  bildquelle-cli check [--json] [FREMD] DATEI...\n"
     "  bildquelle-cli encode [OPTIONEN] BILD AUSGABE.c\n"
     "  bildquelle-cli encode [OPTIONEN] BILD... -o VERZEICHNIS\n"
-    "  bildquelle-cli encode --layout LAYOUT [--pixels FORMAT] [--dither ART] BILD... AUSGABE | -o VERZEICHNIS\n"
+    "  bildquelle-cli encode --layout LAYOUT [--pixels FORMAT] [--dither ART] [--compress rle|lz4] BILD... AUSGABE | -o VERZEICHNIS\n"
     "  bildquelle-cli --help | --version\n";
 
 constexpr const char* kHelp =
@@ -107,6 +107,7 @@ constexpr const char* kHelp =
     "      abgelehnt, mit dem Hinweis auf --colors, wo kodierte Daten passen würden.\n"
     "\n"
     "  encode --layout LAYOUT [--pixels FORMAT] [--dither ART] [--background FARBE]\n"
+    "         [--key FARBE] [--compress rle|lz4] [--align BYTES]\n"
     "         [--name NAME] [--force] BILD AUSGABE | BILD... -o VERZEICHNIS\n"
     "      Schreibt das Bild als Feld eines anderen Werkzeugs, das info, render und der\n"
     "      Betrachter ohne Optionen genau so zurücklesen. Eingabe, Ausgabe, \"-\", --force\n"
@@ -119,16 +120,34 @@ constexpr const char* kHelp =
     "                          Zeilen, SSD1306) oder monob-lsb (niedrigstes Bit zuerst,\n"
     "                          drawXBitmap)\n"
     "      --layout xbm        #define NAME_width, NAME_height und NAME_bits[]\n"
-    "      --layout xpm        XPM-Zeichenketten; Pixel unter 50 % Deckkraft werden None\n"
+    "      --layout xpm        XPM-Zeichenketten; Pixel unter 50 % Deckkraft werden None;\n"
+    "                          mit --dither (nicht none) höchstens 256 Farben\n"
     "      --layout raw        Bytes wie xxd -i in jedem Format, das --pixels beim Lesen\n"
     "                          kennt (Voreinstellung rgb565le), mit NAME_len, NAME_width,\n"
     "                          NAME_height und dem Formatnamen in NAME_pixels[]\n"
-    "      lvgl-v8 und lvgl-v9 kann encode noch nicht schreiben.\n"
+    "      --layout lvgl-v9    lv_image_dsc_t wie LVGLImage.py aus LVGL 9: --pixels RGB565\n"
+    "                          (Voreinstellung), RGB565_SWAPPED, RGB888, XRGB8888, ARGB8888,\n"
+    "                          L8, AL88, A1, A2, A4, A8, I1, I2, I4, I8, RGB565A8, ARGB8565\n"
+    "                          (oder die Namen von render --pixels: rgb565le, bgra, gray, ...);\n"
+    "                          mehr Farben als I1 bis I8 fassen werden wie bei --colors\n"
+    "                          verringert, mit --dither verteilt, A1 bis A4 und die\n"
+    "                          RGB565-Formate ebenso;\n"
+    "                          --compress rle|lz4|none komprimiert die Daten;\n"
+    "                          --align BYTES rundet jede Zeile auf ein Vielfaches auf\n"
+    "      --layout lvgl-v8    lv_img_dsc_t NAME und NAME_map[] wie LVGL 8s Konverter:\n"
+    "                          --pixels CF_TRUE_COLOR (rgb565le, Voreinstellung; Blöcke für\n"
+    "                          LV_COLOR_DEPTH 1/8, 16, 16 mit LV_COLOR_16_SWAP und 32),\n"
+    "                          CF_TRUE_COLOR_ALPHA, CF_INDEXED_1BIT bis _8BIT (pal8) oder\n"
+    "                          CF_ALPHA_1BIT bis _8BIT; höchstens 2047 x 2047 Pixel\n"
     "      --dither ART     none (Voreinstellung: nächste Stufe, 1 Bit ab Mittelgrau weiß),\n"
-    "                       floyd-steinberg (auch --dither allein), atkinson oder bayer\n"
+    "                       floyd-steinberg (auch --dither allein), atkinson oder bayer;\n"
+    "                       wo eine Palette weniger Farben hat als das Bild, wählt der\n"
+    "                       Median-Schnitt wie bei --colors die Farben\n"
     "      --background FARBE  #RRGGBB oder 0xRRGGBB: alle Pixel werden auf diese Farbe\n"
     "                       gelegt. Ohne sie behalten Formate mit Alpha es; Formate ohne\n"
     "                       Alpha lehnen Bilder mit Pixeln unter 50 % Deckkraft ab.\n"
+    "      --key FARBE      ein Farbwort wie oben oder #RRGGBB: Pixel unter 50 % Deckkraft\n"
+    "                       bekommen diese Farbe, alle übrigen werden deckend\n"
     "\n"
     "  FREMD: Felder anderer Werkzeuge (LVGL, GIMP, XBM, xxd, ...)\n"
     "      Eine Datei, die Größe und Pixelformat selbst nennt, wird so gelesen; ein Feld\n"
@@ -140,11 +159,17 @@ constexpr const char* kHelp =
     "      ein Objekt je Bild, als Text \"DATEI:ZEILE: FELD: Meldung\", wo die Datei\n"
     "      mehrere hat) und meldet zusätzlich data-short, data-long, size-mismatch,\n"
     "      bad-string, compressed-damage, unknown-format, not-a-number, too-many und\n"
-    "      unreadable (das Bild kann nicht gelesen werden).\n"
+    "      unreadable (das Bild kann nicht gelesen werden). Lässt die Datei die Bytefolge\n"
+    "      von 16-Bit-Farben oder die Bitfolge von 1-Bit-Zeilen offen, gilt die glattere;\n"
+    "      info sagt dann \"order\":\"guessed\".\n"
     "      --pixels NAME    die Bytes des Feldes als dieses Pixelformat lesen: rgb565le,\n"
     "                       rgb565be, bgr565le, bgr565be, rgb24, bgr24, rgba, bgra, argb,\n"
     "                       abgr, rgb0, bgr0, 0rgb, 0bgr, gray, monob, monow, rgb8, bgr8,\n"
-    "                       monob-lsb, monow-lsb, mono-pages\n"
+    "                       monob-lsb, monow-lsb, mono-pages; Grau mit 2 und 4 Bit:\n"
+    "                       gray2, gray2-lsb, gray4, gray4-lsb (-lsb: das erste Pixel\n"
+    "                       in den niedrigsten Bits); E-Paper-Farbsätze: epd-bwr\n"
+    "                       (schwarz, weiß, rot), epd-bwry (dazu gelb), beide 2 Bit,\n"
+    "                       epd-7color (sieben Farben, 4 Bit)\n"
     "      --size BxH       Breite und Höhe (nur B: Höhe aus der Datenmenge)\n"
     "      --array NAME     dieses Feld der Datei statt des ersten; eine Datei im eigenen\n"
     "                       Format wird ohne gelesen, und eine Zeile auf stderr sagt es\n"
@@ -186,7 +211,7 @@ constexpr OptionSpec kEncodeOptions[] = {
     {"--plain", false},  {"--coded", false},  {"--colors", true},     {"--dither", false, kDitherNames},
     {"--key", true},     {"--name", true},    {"--line", true},       {"--verbose", false},
     {"--force", false},  {"-o", true},        {"--layout", true},     {"--pixels", true},
-    {"--background", true}};
+    {"--background", true}, {"--compress", true}, {"--align", true}};
 // encode takes "-" twice (standard input to standard output) and checks its operands itself.
 constexpr int kEncodeMaxOperands = 1 << 20;
 

@@ -51,7 +51,16 @@ std::string RunLayoutInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string_view> names = foreign::LayoutPixelNames(options.layout);
   options.pixels = std::string(names[data[1] % names.size()]);
   options.dither = static_cast<foreign::Dither>(data[2] % 4);
-  if (data[2] & 0x80) options.background = std::uint32_t{data[3]} * 0x010101u;
+  if (data[2] & 0x80) {
+    options.background = std::uint32_t{data[3]} * 0x010101u;
+  } else if (data[2] & 0x40) {
+    options.key = std::uint32_t{data[3]} * 0x030507u & 0xFFFFFFu;
+  }
+  // lvgl-v9: plain, run-length coded or LZ4-compressed, rows aligned to 1 to 8 bytes.
+  constexpr foreign::Compression kCompressions[] = {foreign::Compression::None, foreign::Compression::LvglRle,
+                                                    foreign::Compression::LvglLz4};
+  options.compression = kCompressions[(data[2] >> 2) % 3];
+  options.align = 1u + (data[2] >> 4 & 7u);
   options.name = "fuzz";
   const std::uint32_t width = 1 + data[4] % kMostSide;
   const std::uint32_t height = 1 + data[5] % kMostSide;
@@ -60,7 +69,8 @@ std::string RunLayoutInput(const std::uint8_t* data, std::size_t size) {
   const foreign::WriteResult written = Writer().Prepare({width, height, pixels}, options);
   if (written.refusal == foreign::WriteRefusal::Transparent) {
     const bool anyTransparent = std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p >> 24 < 0x80; });
-    return anyTransparent && !options.background ? "" : "refused as transparent without a transparent pixel";
+    return anyTransparent && !options.background && !options.key ? ""
+                                                                 : "refused as transparent without a transparent pixel";
   }
   if (written.refusal != foreign::WriteRefusal::None) return "refused a picture of " + std::to_string(width) + " x " + std::to_string(height);
   std::string text;
@@ -70,9 +80,13 @@ std::string RunLayoutInput(const std::uint8_t* data, std::size_t size) {
   const std::string what = std::string(foreign::LayoutName(options.layout)) + " " + options.pixels + ": ";
   if (!r.foreign || !r.error.empty()) return what + "not read back: " + r.error;
   if (!r.findings.empty()) return what + "read back with findings: " + r.summary;
-  if (r.description.layout != options.layout || r.description.pixels != options.pixels || r.description.pixelsGuessed) {
-    return what + "read back as " + foreign::LayoutName(r.description.layout) + " " + r.description.pixels;
+  // lvgl-v9 states LVGL's name of the format, the others are read as the table's.
+  const bool lvgl = options.layout == foreign::Layout::LvglV9;
+  const std::string& format = lvgl ? r.description.statedFormat : r.description.pixels;
+  if (r.description.layout != options.layout || format != options.pixels || r.description.pixelsGuessed) {
+    return what + "read back as " + foreign::LayoutName(r.description.layout) + " " + format;
   }
+  if (lvgl && r.description.compression != options.compression) return what + "read back with another compression";
   if (r.picture.width != width || r.picture.height != height) return what + "read back at another size";
   const std::span<const std::uint32_t> shown = Writer().Shown();
   if (!std::equal(r.picture.argb.begin(), r.picture.argb.end(), shown.begin(), shown.end())) {

@@ -10,7 +10,7 @@
 namespace bq::fuzz {
 
 // Empty when the promise holds, else what broke. The first bytes choose the layout and its
-// format, the dither, the background and the size; the rest are the pixels, repeated to
+// format, the dither, the background or key and the size; the rest are the pixels, repeated to
 // fill the picture.
 std::string RunLayoutInput(const std::uint8_t* data, std::size_t size);
 

@@ -5,10 +5,10 @@
 #include <span>
 #include <vector>
 
-#include "Decompress.h"
-#include "Guess.h"
-#include "PixelFormats.h"
-#include "ReadForeign.h"
+#include "foreign/Decompress.h"
+#include "foreign/Guess.h"
+#include "foreign/PixelFormats.h"
+#include "foreign/ReadForeign.h"
 
 namespace bq::fuzz {
 
@@ -45,9 +45,15 @@ std::string CheckDecoded(const DecodedPicture& p, const PixelFormat& f, const De
   const std::size_t count = std::size_t{d.width} * d.height;
   if (p.argb.size() != count || p.stored.size() != count) return Check(false, "pixel count", f);
   const std::uint32_t limit = f.bitsPerPixel >= 32 ? 0xFFFFFFFFu : (1u << f.bitsPerPixel) - 1;
+  const std::span<const std::uint32_t> set(f.colours, f.colourCount);
   for (std::size_t i = 0; i < count; ++i) {
     if (p.stored[i] > limit) return Check(false, "stored value beyond the format's bits", f);
     if (!p.hasAlpha && p.argb[i] >> 24 != 0xFFu) return Check(false, "alpha without an alpha channel", f);
+    // A panel's value shows a colour of its set, or black where the set has none.
+    if (f.kind == foreign::PixelKind::Panel && p.argb[i] != 0xFF000000u &&
+        std::find(set.begin(), set.end(), p.argb[i]) == set.end()) {
+      return Check(false, "a colour outside the panel's set", f);
+    }
   }
   return {};
 }
@@ -142,6 +148,13 @@ std::string CheckGuess(std::span<const std::uint8_t> bytes) {
     if (!guess) continue;
     const std::uint64_t pixels = std::uint64_t{bytes.size()} * 8 / guess->format.bitsPerPixel;
     if (guess->width == 0 || std::uint64_t{guess->width} * guess->height > pixels) return "guessed beyond the bytes";
+    // A display format is proposed only at a size whose bytes are exactly the array's.
+    Description d;
+    d.width = guess->width;
+    d.height = guess->height;
+    if (guess->format.bitsPerPixel < 8 && foreign::PictureBytes(guess->format, d) != bytes.size()) {
+      return "a display format guessed at a size that is not the array's";
+    }
   }
   return {};
 }

@@ -39,9 +39,7 @@ std::string Plural(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string Size(const DamageReport& r) {
-  return std::to_string(r.PicWidth) + " x " + std::to_string(r.PicHeight);
-}
+std::string Size(const DamageReport& r) { return SizeText(r.PicWidth, r.PicHeight); }
 
 }  // namespace
 

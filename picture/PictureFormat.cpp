@@ -2,20 +2,16 @@
 
 namespace bq {
 
-namespace {
-
-std::string Size(std::int64_t width, std::int64_t height) {
+std::string SizeText(std::int64_t width, std::int64_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
 
-}  // namespace
-
 std::string NoPixelsMessage(std::int64_t width, std::int64_t height) {
-  return "Bild ohne Pixel: " + Size(width, height);
+  return "Bild ohne Pixel: " + SizeText(width, height);
 }
 
 std::string TooLargeToDrawMessage(std::int64_t width, std::int64_t height) {
-  return "Bild zu groß zum Darstellen: " + Size(width, height);
+  return "Bild zu groß zum Darstellen: " + SizeText(width, height);
 }
 
 std::string DrawSizeMessage(std::int64_t width, std::int64_t height) {

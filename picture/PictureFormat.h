@@ -57,7 +57,8 @@ inline constexpr std::size_t kPixelBytesCapacity = kPixelByteLimit + 2;
 inline constexpr int kMaxSide = 65535;
 
 // The largest picture that is drawn or rendered: 4096 x 4096 pixels, a 64 MB bitmap.
-// A header may state up to 65535 x 65535; such a picture is refused, not drawn.
+// A header may state up to 65535 x 65535; such a picture is refused, not drawn. Another
+// tool's picture with more pixels is refused before anything is allocated for it.
 inline constexpr std::uint64_t kMaxDrawPixels = 16'777'216;
 
 // What the end-of-palette line must hold.
@@ -96,6 +97,9 @@ constexpr DrawSize DrawSizeOf(std::int64_t width, std::int64_t height) {
   return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxDrawPixels ? DrawSize::TooLarge
                                                                                                    : DrawSize::Fits;
 }
+
+// "W x H", as every message gives a picture's size.
+std::string SizeText(std::int64_t width, std::int64_t height);
 
 // "Bild ohne Pixel: W x H" or "Bild zu groß zum Darstellen: W x H" as DrawSizeOf finds,
 // "" for a size that fits; and each of the two on its own.

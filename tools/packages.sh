@@ -5,6 +5,7 @@
 BQ_BUILD_PACKAGES=(
   build-essential cmake ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n pkg-config libspng-dev liblz4-dev
+  libturbojpeg0-dev libgif-dev
   fonts-dejavu-core fonts-liberation2
 )
 
@@ -15,6 +16,15 @@ BQ_TEST_PACKAGES=(
   desktop-file-utils dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
   groff-base
+)
+
+# What the bench scripts need and ./test does not install: bench/guess_accuracy.sh
+# ffmpeg's pixel formats and xxd's arrays; bench/lvgl_vs_converter.sh python3-png and
+# python3-lz4 to run LVGL's own converter beside encode (the converter itself comes from
+# LVGL's repository, named by LVGL_CONVERTER). By hand:
+#   source tools/packages.sh && bq_ensure_packages "${BQ_BENCH_PACKAGES[@]}"
+BQ_BENCH_PACKAGES=(
+  ffmpeg xxd python3-png python3-lz4
 )
 
 # Prints those of the given packages that are not installed.

@@ -2,7 +2,6 @@
 #include <QString>
 
 #include "MessageBox.h"
-#include "PixelStream.h"
 #include "TForm1.h"
 
 namespace bq {
@@ -25,38 +24,9 @@ void TForm1::DrawPicture() {
   DrawPaletteStrip();
 }
 
-QString TForm1::TooLargeText() const {
-  return QString::fromStdString(TooLargeToDrawMessage(picture_.PicWidth, picture_.PicHeight));
-}
-
-// Decodes the whole picture again into PicBitmap, row by row. A picture too large to
-// hold leaves PicBitmap empty: the load command has said so once, and every later
-// drawing (a zoom step, a release) goes on without it rather than asking again.
+// PicBitmap as the shown picture paints it, at every drawing.
 void TForm1::RebuildPicBitmap() {
-  if (showsForeign_) {
-    // Painted by the reading, within the reader's pixel limit; shared, not copied.
-    PicBitmap_ = foreign_.Bitmap();
-    return;
-  }
-  ResetStream(picture_);
-  const int w = picture_.PicWidth;
-  const int h = picture_.PicHeight;
-  if (w == 0 || h == 0 || !FitsDrawing(picture_)) {
-    PicBitmap_ = QImage();
-    return;
-  }
-  if (PicBitmap_.width() != w || PicBitmap_.height() != h) {
-    PicBitmap_ = QImage(w, h, QImage::Format_RGB32);
-    if (PicBitmap_.isNull()) {  // no memory for it
-      tk::ShowErrorMessage(this, TooLargeText());
-      return;
-    }
-  }
-  // Row by row: a bitmap's scan lines need not follow each other without a gap.
-  for (int y = 0; y < h; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(PicBitmap_.scanLine(y));
-    DecodePixels(picture_, line, static_cast<std::size_t>(w), tk::ToQRgb);
-  }
+  if (!shown_->Paint(PicBitmap_)) tk::ShowErrorMessage(this, shown_->TooLargeText());  // no memory for it
 }
 
 // The whole picture, scaled into ViewRect; at 1:1 a copy pixel for pixel. Both ways
@@ -91,14 +61,8 @@ void TForm1::DrawPaletteStrip() {
   const int cw = w / kStripWidthDivisor;
   const int ch = h / kStripRows;
   tk::Rect cell{0, 0, cw, ch};
-  const std::vector<std::uint32_t>& foreignColors = foreign_.StripColors();
   for (int i = 0; i < kStripCells; ++i) {
-    const auto entry = static_cast<std::size_t>(i);
-    if (showsForeign_) {
-      PalImage->SetBrushColor(entry < foreignColors.size() ? tk::FromQRgb(foreignColors[entry]) : kUnusedEntryColor);
-    } else {
-      PalImage->SetBrushColor(i < picture_.PalCount ? EntryToColor(picture_.Palette[entry]) : kUnusedEntryColor);
-    }
+    PalImage->SetBrushColor(shown_->PaletteCell(static_cast<std::size_t>(i)).value_or(kUnusedEntryColor));
     PalImage->FillRect(cell);
     cell.Left = cell.Right + 1;
     cell.Right += cw;

@@ -6,14 +6,14 @@
 #include <string>
 #include <utility>
 
-#include "PixelFormats.h"
+#include "foreign/PixelFormats.h"
 
 namespace bq {
 
 namespace {
 
 // As wide as the widest picture the reader decodes: one row of its pixel limit.
-constexpr int kMaxWidth = static_cast<int>(foreign::kMaxForeignPixels);
+constexpr int kMaxWidth = static_cast<int>(kMaxDrawPixels);
 
 }  // namespace
 

@@ -1,58 +1,14 @@
 #include "ForeignView.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <utility>
 
 namespace bq {
 
 namespace {
 
-// Text longer than this is no picture anyone writes as C source; the native reader
-// handles it as before.
-constexpr std::size_t kMaxForeignText = 256u << 20;
 constexpr std::size_t kStripColors = 255;
-
-// The whole regular file into text; false when it is no regular file, cannot be read,
-// or is too long. The bytes go straight into the text, room made for the file's size at
-// once (and kept from load to load).
-bool ReadRegularFile(const std::string& path, std::string& text) {
-  text.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok) {
-    const auto expected = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
-    text.resize(std::max<std::size_t>(std::min(expected, kMaxForeignText) + 1, std::size_t{1} << 16));
-  }
-  std::size_t size = 0;
-  while (ok) {
-    if (size == text.size()) {
-      // Full at one byte past the longest text: too long.
-      if (size > kMaxForeignText) {
-        ok = false;
-        break;
-      }
-      text.resize(std::min(size * 2, kMaxForeignText + 1));
-    }
-    const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    size += static_cast<std::size_t>(got);
-  }
-  text.resize(ok ? size : 0);
-  ::close(fd);
-  return ok;
-}
 
 std::uint32_t Blend(std::uint32_t over, std::uint32_t under, std::uint32_t alpha) {
   return (over * alpha + under * (255u - alpha) + 127u) / 255u;
@@ -97,40 +53,26 @@ QString StoredValueText(std::uint32_t value, std::uint32_t digits) {
 }
 
 bool ForeignView::ReadFile(const std::string& path, const foreign::ReadOptions& options) {
-  if (options.native || !ReadRegularFile(path, text_)) return false;
-  const auto* bytes = reinterpret_cast<const std::byte*>(text_.data());
-  if (!reader_.Read(std::span(bytes, text_.size()), options).foreign) return false;
+  if (door_.OpenFile(path, options) != Entry::Foreign) return false;
   Summarise();
   Paint();
   return true;
 }
 
+ReadOutcome ForeignView::ReadNative(PictureState& s, DamageReport* damage) const { return door_.ReadNative(s, damage); }
+
 void ForeignView::Decode(const foreign::ReadOptions& options) {
-  reader_.Decode(options);
+  door_.Reader().Decode(options);
   Summarise();
   Paint();
 }
 
 void ForeignView::Show(ForeignShown& shown) {
-  reader_.HandOver(shown.result_);
+  door_.Reader().HandOver(shown.result_);
   std::swap(shown.bitmap_, bitmap_);
   shown.painted_ = std::exchange(painted_, false);
   shown.strip_ = strip_;
   shown.colorCount_ = colorCount_;
-}
-
-QString ForeignShown::StatusText() const {
-  return QString::fromStdString(Failed() ? Result().error : Result().summary);
-}
-
-QStringList ForeignShown::FindingLines(qsizetype most) const {
-  QStringList lines;
-  for (const foreign::Finding& f : Result().findings) {
-    if (lines.size() >= most) break;
-    const QString message = QString::fromStdString(foreign::FindingMessage(f));
-    lines << (f.line > 0 ? QStringLiteral("Zeile %1: %2").arg(f.line).arg(message) : message);
-  }
-  return lines;
 }
 
 // The bitmap the window draws, painted here rather than on the window's thread.

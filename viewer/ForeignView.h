@@ -1,7 +1,7 @@
 #pragma once
-// A picture written by another tool, as the window shows it: the file's text, the
-// reader that decodes it (kept from load to load, with its buffers), and what the
-// drawing, the palette strip and the mouse reports take from the decoded pixels.
+// A picture written by another tool, as the window shows it: the door its file comes in
+// by, with the reader that decodes it (kept from load to load, with its buffers), and what
+// the drawing, the palette strip and the mouse reports take from the decoded pixels.
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "ColorValue.h"
-#include "ReadForeign.h"
+#include "ForeignShown.h"
+#include "FrontDoor.h"
+#include "foreign/ReadForeign.h"
 
 namespace bq {
 
@@ -31,50 +33,20 @@ bool PaintDecoded(const foreign::DecodedPicture& picture, QImage& out);
 // "$F800": a stored value with as many hexadecimal digits as the layout gives it.
 QString StoredValueText(std::uint32_t value, std::uint32_t digits);
 
-// What the window shows of a foreign picture: the result of the reading that made it,
-// the palette strip's colours and the colour count. Its own, so that the window keeps
-// showing it while the next reading runs elsewhere; its buffers keep their room.
-class ForeignShown {
- public:
-  const foreign::ForeignResult& Result() const { return result_; }
-  const foreign::DecodedPicture& Picture() const { return result_.picture; }
-  bool Failed() const { return !result_.error.empty(); }
-  // Panel 2's text: the summary of what is shown, or the reader's message.
-  QString StatusText() const;
-  // The check's first findings, at most `most`, one German line each: "Zeile 3: ...".
-  QStringList FindingLines(qsizetype most) const;
-  qsizetype FindingCount() const { return static_cast<qsizetype>(result_.findings.size()); }
-
-  // The palette strip: an indexed picture's palette, else the first 255 distinct colours
-  // in pixel order; each $00RRGGBB.
-  const std::vector<std::uint32_t>& StripColors() const { return strip_; }
-  // How many distinct colours the picture has.
-  std::int64_t ColorCount() const { return colorCount_; }
-  // The picture as PaintDecoded paints it, painted by the reading; null when there is no
-  // picture or no memory for its bitmap.
-  QImage Bitmap() const { return painted_ ? bitmap_ : QImage(); }
-
- private:
-  friend class ForeignView;
-  foreign::ForeignResult result_;
-  QImage bitmap_;
-  bool painted_ = false;
-  std::vector<std::uint32_t> strip_;
-  std::int64_t colorCount_ = 0;
-};
-
-// The reading of a foreign picture: the file's text and the reader that decodes it, both
-// kept from load to load with their buffers.
+// The reading of a file: the door it comes in by, with the file's bytes and the reader
+// that decodes another tool's picture, all kept from load to load with their buffers.
 class ForeignView {
  public:
-  // Reads the file's text and, when the file is another tool's, decodes it. False when the
-  // file is for the native reader: not foreign, or not a readable regular file (the native
-  // reader then says why), or longer than any foreign picture's text.
+  // Reads the file once and, when it is another tool's, decodes it. False when the file is
+  // for the native reader: ReadNative then reads it.
   bool ReadFile(const std::string& path, const foreign::ReadOptions& options);
+  // The native reading of the file last read, from the bytes taken (where none could be
+  // taken, from the file, which says why it cannot be read).
+  ReadOutcome ReadNative(PictureState& s, DamageReport* damage) const;
   // The picture of the last read again with other options.
   void Decode(const foreign::ReadOptions& options);
 
-  const foreign::ForeignResult& Result() const { return reader_.Result(); }
+  const foreign::ForeignResult& Result() const { return door_.Reader().Result(); }
   // Hands the reading over to what the window shows: the pixels change places with the
   // shown ones (whose buffers the next decoding reuses), the rest is copied. Result() then
   // holds no pixels until the next ReadFile or Decode.
@@ -84,10 +56,9 @@ class ForeignView {
   void Summarise();
   void Paint();
 
-  foreign::ForeignReader reader_;
+  FrontDoor door_;
   QImage bitmap_;                        // the picture painted, kept for the next one
   bool painted_ = false;
-  std::string text_;                     // the file's bytes, kept for the next read
   std::vector<std::uint32_t> strip_;
   std::vector<std::uint32_t> sorted_;    // scratch for counting colours
   std::int64_t colorCount_ = 0;

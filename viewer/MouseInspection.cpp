@@ -58,36 +58,20 @@ std::int32_t RoundHalfEven(double x) {
 void TForm1::TheImageMouseDown(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) {
   const QPoint p = TheImage->SurfacePoint(pos);
   MausRunter_ = p;
-  if (showsForeign_) {
-    StaBar->SetPanelText(2, ForeignPointText(p));
-    return;
-  }
-  const std::uint32_t c = TheImage->Pixel(p.x(), p.y());
-  const QString hex = QStringLiteral("%1").arg(c, 8, 16, QLatin1Char('0')).toUpper();
-  StaBar->SetPanelText(2, QStringLiteral("Pixel %1:%2 = [$%3] ").arg(p.x()).arg(p.y()).arg(hex) +
-                              ComponentText(c) + PaletteText(picture_, c));
-}
-
-// On a foreign picture the colour is the picture's own where the point shows it (not
-// the checkerboard behind it), followed by the stored value and the alpha.
-QString TForm1::ForeignPointText(QPoint p) const {
-  const foreign::DecodedPicture& picture = foreign_.Picture();
-  const std::optional<QPoint> at = PicturePixelAt(p);
   std::uint32_t c = TheImage->Pixel(p.x(), p.y());
   QString extra;
-  const std::size_t i = at ? static_cast<std::size_t>(at->y()) * picture.width + static_cast<std::size_t>(at->x()) : 0;
-  if (at && i < picture.argb.size() && i < picture.stored.size()) {
-    const std::uint32_t argb = picture.argb[i];
-    c = tk::FromQRgb(argb);
-    extra = QStringLiteral(" Wert ") + StoredValueText(picture.stored[i], picture.storedDigits);
-    if (picture.hasAlpha) extra += QStringLiteral(" Alpha %1").arg(argb >> 24);
+  // Where the picture tells more of the pixel than its drawn colour: its own colour (not
+  // a checkerboard behind it), then what it adds.
+  const std::optional<QPoint> at = PicturePixelAt(p);
+  if (const std::optional<PixelDetail> detail = at ? shown_->DetailAt(*at) : std::nullopt) {
+    c = detail->color;
+    extra = detail->extra;
   }
   const QString hex = QStringLiteral("%1").arg(c, 8, 16, QLatin1Char('0')).toUpper();
-  return QStringLiteral("Pixel %1:%2 = [$%3] ").arg(p.x()).arg(p.y()).arg(hex) + ComponentText(c) +
-         StripText(foreign_.StripColors(), c) + extra;
+  StaBar->SetPanelText(2, QStringLiteral("Pixel %1:%2 = [$%3] ").arg(p.x()).arg(p.y()).arg(hex) +
+                              ComponentText(c) + shown_->PaletteEntryText(c) + extra);
 }
 
-// The picture pixel that the drawing put at surface point p, if any.
 std::optional<QPoint> TForm1::PicturePixelAt(QPoint p) const {
   const bool inView = p.x() >= viewRect_.Left && p.x() < viewRect_.Right && p.y() >= viewRect_.Top &&
                       p.y() < viewRect_.Bottom;
@@ -126,8 +110,7 @@ void TForm1::TheImageMouseUp(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModi
 void TForm1::PalImageMouseDown(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) {
   const QPoint p = PalImage->SurfacePoint(pos);
   const std::uint32_t c = PalImage->Pixel(p.x(), p.y());
-  const QString entry = showsForeign_ ? StripText(foreign_.StripColors(), c) : PaletteText(picture_, c);
-  StaBar->SetPanelText(2, entry + ComponentText(c));
+  StaBar->SetPanelText(2, shown_->PaletteEntryText(c) + ComponentText(c));
 }
 
 }  // namespace bq

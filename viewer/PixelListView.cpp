@@ -2,8 +2,6 @@
 // for each row's text as it paints it, and a press on a row shows that text.
 #include "PixelListView.h"
 
-#include <algorithm>
-
 #include "PixelList.h"
 #include "TForm1.h"
 
@@ -23,35 +21,14 @@ QString ForeignRowText(std::uint32_t x, std::uint32_t y, std::uint32_t value, st
 void TForm1::PixListButtonClick() {
   PixListButton->setEnabled(false);
   PxLiBo->Clear();
-  listsForeign_ = showsForeign_;
-  if (showsForeign_) {
-    // The stored values are kept as listed, as the native listing is, until the next one.
-    const foreign::DecodedPicture& p = foreign_.Picture();
-    // A reading that failed has no pixels, whatever an earlier one left in the buffers.
-    const std::size_t pixels = foreign_.Failed() ? 0 : std::size_t{p.width} * p.height;
-    const std::size_t count = std::min({p.stored.size(), pixels, kPixelListCapacity});
-    listedValues_.assign(p.stored.begin(), p.stored.begin() + static_cast<std::ptrdiff_t>(count));
-    listedWidth_ = p.width;
-    listedDigits_ = p.storedDigits;
-    PxLiBo->SetCount(static_cast<std::int32_t>(count));
-  } else {
-    PxLiBo->SetCount(ListPixels(picture_));
-  }
+  listed_ = shown_;
+  PxLiBo->SetCount(listed_->List());
   PixListButton->setEnabled(true);
 }
 
 // Made anew at every request: the list box stores no text. Rows the pixel list does not
 // have give an empty text.
-QString TForm1::PxLiBoData(int Index) const {
-  if (listsForeign_) {
-    if (Index < 0 || static_cast<std::size_t>(Index) >= listedValues_.size() || listedWidth_ == 0) return {};
-    const auto i = static_cast<std::uint32_t>(Index);
-    return ForeignRowText(i % listedWidth_, i / listedWidth_, listedValues_[static_cast<std::size_t>(Index)],
-                          listedDigits_);
-  }
-  if (Index < 0 || static_cast<std::size_t>(Index) >= kPixelListCapacity) return {};
-  return PixelRowText(picture_.PixelList[static_cast<std::size_t>(Index)]);
-}
+QString TForm1::PxLiBoData(int Index) const { return listed_->ListRow(Index); }
 
 // Any button: the text of the pressed row into panel 2. A press beside every row (below
 // the last one, or on an empty list) changes nothing.

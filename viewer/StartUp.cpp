@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "TForm1.h"
@@ -30,29 +32,14 @@ StartRequest Only(StartRequest::Kind kind) {
   return request;
 }
 
-bool TakesValue(const QByteArray& arg) { return arg == "--pixels" || arg == "--size" || arg == "--array"; }
-
-bool IsPixelName(const QByteArray& name) {
-  for (const std::string_view known : foreign::PixelNames()) {
-    if (name == QByteArray(known.data(), static_cast<qsizetype>(known.size()))) return true;
-  }
-  return false;
+bool TakesValue(const QByteArray& arg) {
+  return std::find(std::begin(foreign::kValueOptions), std::end(foreign::kValueOptions), arg.toStdString()) !=
+         std::end(foreign::kValueOptions);
 }
 
 // Takes one of the reading options with its value; the reason when it is wrong, else empty.
 QString TakeReadOption(const QByteArray& option, const QByteArray& value, foreign::ReadOptions& options) {
-  const QString shown = QString::fromLocal8Bit(value);
-  if (option == "--pixels") {
-    if (!IsPixelName(value)) return QStringLiteral("unbekanntes Pixelformat: %1 (bekannt: %2)").arg(shown, KnownPixelNames());
-    options.pixels = value.toStdString();
-  } else if (option == "--size") {
-    if (!foreign::ParseSize(value.toStdString(), options.width, options.height)) {
-      return QStringLiteral("falsche Größe: %1 (erwartet BREITExHÖHE, etwa 128x64)").arg(shown);
-    }
-  } else {
-    options.array = value.toStdString();
-  }
-  return QString();
+  return QString::fromLocal8Bit(QByteArray::fromStdString(foreign::TakeReadOption(option.toStdString(), value.toStdString(), options)));
 }
 
 // The name made absolute against the working folder and cleaned of "." and ".." steps,
@@ -104,18 +91,12 @@ StartRequest ParseArguments(const QByteArrayList& args) {
     }
   }
   if (request.options.native && given.size() > 1) {
-    return Wrong(QStringLiteral("--native schließt --pixels, --size und --array aus"));
+    return Wrong(QString::fromUtf8(foreign::kNativeAlone.data(), static_cast<qsizetype>(foreign::kNativeAlone.size())));
   }
   return request;
 }
 
-QString KnownPixelNames() {
-  QStringList names;
-  for (const std::string_view name : foreign::PixelNames()) {
-    names << QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-  }
-  return names.join(QLatin1Char(' '));
-}
+QString KnownPixelNames() { return QString::fromStdString(foreign::PixelNamesText()); }
 
 bool AsksForInformation(const QByteArrayList& args) {
   for (const QByteArray& arg : args) {

@@ -5,7 +5,7 @@
 #include <QByteArrayList>
 #include <QString>
 
-#include "ReadForeign.h"
+#include "foreign/ReadForeign.h"
 
 namespace bq {
 

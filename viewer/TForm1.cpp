@@ -7,7 +7,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QFont>
 #include <QKeySequence>
 #include <QMimeData>
@@ -19,11 +18,9 @@
 #include <algorithm>
 #include <utility>
 
-#include <sys/stat.h>
-
 #include "MessageBox.h"
 #include "MouseInspection.h"
-#include "PixelFormats.h"
+#include "foreign/PixelFormats.h"
 #include "ProblemSign.h"
 #include "SourceReader.h"
 
@@ -50,11 +47,6 @@ constexpr ColorEntry kLoadGrey{128, 128, 128, 0};
 // Room left on the screen for the frame and title bar that the window system adds.
 constexpr QSize kWindowFrameAllowance{16, 48};
 
-// A rewrite reaches the viewer as a burst of change notices; the reload waits until the
-// file has been quiet this long, but not longer than the longest wait after the first notice.
-constexpr int kReloadQuietMs = 300;
-constexpr int kReloadLongestWaitMs = 2000;
-
 const QString kRememberedFolderKey = QStringLiteral("LoadDialog/folder");
 
 // A plain top-level widget is announced as a mere client area; the main window is a window.
@@ -71,13 +63,6 @@ QString DroppedFile(const QMimeData* data) {
   const QList<QUrl> urls = data->urls();
   if (urls.size() != 1 || !urls.front().isLocalFile()) return QString();
   return QFileInfo(urls.front().toLocalFile()).absoluteFilePath();
-}
-
-// The folder part of a file's name; "." for a name without one.
-QByteArray FolderOf(const QByteArray& path) {
-  const qsizetype slash = path.lastIndexOf('/');
-  if (slash < 0) return QByteArrayLiteral(".");
-  return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
 QRect Inside(const QRect& outer, const QMargins& frame) {
@@ -156,17 +141,13 @@ void TForm1::CreateControls() {
   PxLiBo->setObjectName(QStringLiteral("PxLiBo"));
   PxLiBo->setAccessibleName(QStringLiteral("Pixels (X,Y)"));
 
-  ReloadTimer = new QTimer(this);
-  ReloadTimer->setObjectName(QStringLiteral("ReloadTimer"));
-  ReloadTimer->setSingleShot(true);
-  ReloadTimer->setInterval(kReloadQuietMs);
-  watcher_ = new QFileSystemWatcher(this);
+  fileWatch_ = new FileWatch(this);
+  ReloadTimer = fileWatch_->ReloadTimer();
   reading_ = new ForeignReading(this);
 
   connect(LadeButton, &QPushButton::clicked, this, &TForm1::LadeButtonClick);
-  connect(ReloadTimer, &QTimer::timeout, this, &TForm1::ReloadChangedFile);
-  connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { LoadedFileTouched(true); });
-  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { LoadedFileTouched(false); });
+  connect(fileWatch_, &FileWatch::Changed, this, &TForm1::ReloadChangedFile);
+  connect(fileWatch_, &FileWatch::Gone, this, &TForm1::ReportFileGone);
   connect(TheImage, &tk::ImageControl::MouseDown, this, &TForm1::TheImageMouseDown);
   connect(TheImage, &tk::ImageControl::MouseMove, this, &TForm1::TheImageMouseMove);
   connect(TheImage, &tk::ImageControl::MouseUp, this, &TForm1::TheImageMouseUp);
@@ -246,7 +227,8 @@ void TForm1::LoadSourceFile(const QString& fileName) { LoadSourcePath(QFile::enc
 void TForm1::LoadSourcePath(const QByteArray& path) { Load(path, Zoom::Reset, FailureReport::MessageBox); }
 
 void TForm1::ReloadSourceFile() {
-  if (!loadedPath_.isEmpty()) LoadSourcePath(loadedPath_);
+  const QByteArray path = fileWatch_->Path();
+  if (!path.isEmpty()) LoadSourcePath(path);
 }
 
 void TForm1::Load(const QByteArray& path, Zoom zoom, FailureReport report) {
@@ -257,7 +239,7 @@ void TForm1::Load(const QByteArray& path, Zoom zoom, FailureReport report) {
   wanted.stamp = StampOf(path);
   // A rewrite of the shown foreign file is read as the controls ask, so that a corrected
   // reading survives the generator's next run.
-  wanted.keepChoice = showsForeign_ && zoom == Zoom::KeepForSameSize && path == loadedPath_;
+  wanted.keepChoice = ShowsForeign() && zoom == Zoom::KeepForSameSize && path == fileWatch_->Path();
   wanted.asked = ReadOptionsFor(path);
   wanted.options = wanted.keepChoice ? OptionsOf(Foreign->Choice()) : wanted.asked;
   Ask(wanted);
@@ -324,16 +306,17 @@ void TForm1::Complete(const Wanted& wanted, bool foreign) {
   if (foreign) {
     reading_->View().Show(foreign_);
     shownOptions_ = wanted.asked;
-    PublishForeign(wanted.keepChoice);
-    showsForeign_ = true;
-    Publish(wanted.path, wanted.stamp, wanted.zoom);
+    if (!wanted.keepChoice) PresentForeignChoice();
+    ShowForeignWidth();
+    Publish(foreign_, wanted);
     return;
   }
   // Read with the report: the reader records what it meets and reads exactly as without.
-  const ReadOutcome read = ReadSource(picture_, wanted.path.toStdString(), &damage_);
+  // The bytes are those the reading took: the file is not read again.
+  const ReadOutcome read = reading_->View().ReadNative(picture_, native_.Damage());
   if (read.Status == ReadStatus::FileError) {
     // Nothing after the read runs: panels, caption and zoom keep the last picture's values.
-    if (wanted.path == loadedPath_) KeepWatchingAfterFailedRead(wanted.stamp);
+    if (wanted.path == fileWatch_->Path()) fileWatch_->FollowAfterFailedRead(wanted.stamp);
     if (wanted.report == FailureReport::MessageBox) {
       tk::ShowErrorMessage(this, QString::fromStdString(read.Text));
     } else {
@@ -341,31 +324,35 @@ void TForm1::Complete(const Wanted& wanted, bool foreign) {
     }
     return;
   }
-  showsForeign_ = false;
-  Foreign->hide();
-  StaBar->SetPanelText(2, QString::fromStdString(read.Text));
-  ShowCheckFindings();
-  Publish(wanted.path, wanted.stamp, wanted.zoom);
+  native_.Loaded(QString::fromStdString(read.Text));
+  Publish(native_, wanted);
 }
 
-void TForm1::Publish(const QByteArray& path, const FileStamp& stamp, Zoom zoom) {
+void TForm1::Publish(ShownPicture& shown, const Wanted& wanted) {
+  shown_ = &shown;
+  // Hidden only now: a width typed but not yet taken is taken as the controls leave, and
+  // must find the native picture shown.
+  Foreign->setVisible(ShowsForeign());
   PixListButton->setEnabled(true);
-  const QPoint size = showsForeign_ ? QPoint(static_cast<int>(foreign_.Picture().width),
-                                             static_cast<int>(foreign_.Picture().height))
-                                    : QPoint(picture_.PicWidth, picture_.PicHeight);
-  StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(size.x()).arg(size.y()));
-  StaBar->SetPanelText(1, QStringLiteral("%1 Colors").arg(showsForeign_ ? foreign_.ColorCount()
-                                                                         : std::int64_t{picture_.ColorCount}));
-  const QString fileName = QFile::decodeName(path);
+  ShowTexts();
+  const QString fileName = QFile::decodeName(wanted.path);
   setWindowTitle(fileName);
-  SetZoomFor(size, zoom);
-  loadedPath_ = path;
-  loadedStamp_ = stamp;
-  WatchLoadedFile();
+  SetZoomFor(shown_->Size(), wanted.zoom);
+  fileWatch_->Follow(wanted.path, wanted.stamp);
   RememberFolderOf(fileName);
-  if (!showsForeign_ && !FitsDrawing(picture_)) tk::ShowErrorMessage(this, TooLargeText());
+  if (!shown_->FitsDrawing()) tk::ShowErrorMessage(this, shown_->TooLargeText());
   DrawPicture();
   emit SourceLoaded(fileName);
+}
+
+// Its size, its colours, what the reading found (panel 2) and what the check finds (the sign).
+void TForm1::ShowTexts() {
+  const QPoint size = shown_->Size();
+  StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(size.x()).arg(size.y()));
+  StaBar->SetPanelText(1, QStringLiteral("%1 Colors").arg(shown_->ColorCount()));
+  StaBar->SetPanelText(2, shown_->StatusText());
+  const qsizetype count = shown_->ProblemCount();
+  StaBar->SetSign(ProblemCountText(count), SignDetails(shown_->ProblemLines(kSignDetailLines), count));
 }
 
 void TForm1::SetZoomFor(QPoint size, Zoom zoom) {
@@ -382,14 +369,6 @@ void TForm1::SetZoomFor(QPoint size, Zoom zoom) {
   }
 }
 
-// The controls take the picture as read; panel 2 says what is shown, the sign what the
-// check finds.
-void TForm1::PublishForeign(bool keepChoice) {
-  if (!keepChoice) PresentForeignChoice();
-  Foreign->show();
-  ShowForeignTexts();
-}
-
 // The controls as the picture was read: the stated, given or guessed format and width.
 void TForm1::PresentForeignChoice() {
   const foreign::ForeignResult& r = foreign_.Result();
@@ -397,18 +376,15 @@ void TForm1::PresentForeignChoice() {
   ForeignChoice shown;
   shown.pixels = QString::fromStdString(d.pixels.empty() ? shownOptions_.pixels : d.pixels);
   shown.pixelsChosen = !shownOptions_.pixels.empty();
-  shown.width = static_cast<int>(std::min<std::uint64_t>(d.width, foreign::kMaxForeignPixels));
+  shown.width = static_cast<int>(std::min<std::uint64_t>(d.width, kMaxDrawPixels));
   shown.widthChosen = shownOptions_.width != 0;
   Foreign->Present(OfferFor(r.pictures[r.chosen].description), shown);
 }
 
-void TForm1::ShowForeignTexts() {
-  StaBar->SetPanelText(2, foreign_.StatusText());
-  const qsizetype count = foreign_.FindingCount();
-  StaBar->SetSign(ProblemCountText(count), SignDetails(foreign_.FindingLines(kSignDetailLines), count));
+void TForm1::ShowForeignWidth() {
   if (!foreign_.Failed()) {
     Foreign->ShowWidth(
-        static_cast<int>(std::min<std::uint64_t>(foreign_.Result().description.width, foreign::kMaxForeignPixels)));
+        static_cast<int>(std::min<std::uint64_t>(foreign_.Result().description.width, kMaxDrawPixels)));
   }
 }
 
@@ -448,7 +424,7 @@ void TForm1::ForeignChoiceChanged() {
   // While a file is read, the controls still belong to the picture it replaces.
   const bool loading = (reading_->Running() && running_.kind == ForeignReading::Kind::Load) ||
                        (next_ && next_->kind == ForeignReading::Kind::Load);
-  if (!showsForeign_ || loading) return;
+  if (!ShowsForeign() || loading) return;
   Wanted wanted;
   wanted.kind = ForeignReading::Kind::Decode;
   wanted.options = OptionsOf(Foreign->Choice());
@@ -457,19 +433,11 @@ void TForm1::ForeignChoiceChanged() {
 
 // The controls' reading is done: the same picture decoded anew, drawn at the same zoom.
 void TForm1::ShowDecoded() {
-  ShowForeignTexts();
-  const QPoint size(static_cast<int>(foreign_.Picture().width), static_cast<int>(foreign_.Picture().height));
-  StaBar->SetPanelText(0, QStringLiteral("%1 x %2").arg(size.x()).arg(size.y()));
-  StaBar->SetPanelText(1, QStringLiteral("%1 Colors").arg(foreign_.ColorCount()));
-  SetZoomFor(size, Zoom::KeepFactor);
+  ShowTexts();
+  ShowForeignWidth();
+  SetZoomFor(shown_->Size(), Zoom::KeepFactor);
   TheImage->FillRect(TheImage->ClientRect());  // a narrower picture leaves nothing of the wider one
   DrawPicture();
-}
-
-void TForm1::ShowCheckFindings() {
-  CheckPixelData(picture_, damage_);
-  const QStringList lines = ProblemLines(damage_);
-  StaBar->SetSign(ProblemCountText(lines.size()), SignDetails(lines, lines.size()));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -483,73 +451,12 @@ void TForm1::dropEvent(QDropEvent* event) {
   LoadSourceFile(file);
 }
 
-TForm1::FileStamp TForm1::StampOf(const QByteArray& path) {
-  struct stat info {};
-  if (::stat(path.constData(), &info) != 0) return FileStamp{};
-  return FileStamp{true, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec,
-                   info.st_ctim.tv_nsec};
-}
+// After a burst of change notices: the file again, keeping the zoom.
+void TForm1::ReloadChangedFile() { Load(fileWatch_->Path(), Zoom::KeepForSameSize, FailureReport::Panel); }
 
-// The file itself is watched for writes; while it is gone, or unreadable, its folder is
-// watched for its return. So is the folder of a file that cannot be watched itself.
-void TForm1::WatchLoadedFile() {
-  contentChanged_ = false;
-  goneReported_ = false;
-  failedStamp_ = FileStamp{};
-  ReloadTimer->stop();
-  const QStringList watched = watcher_->files() + watcher_->directories();
-  if (!watched.isEmpty()) watcher_->removePaths(watched);
-  if (!Watch(loadedPath_)) Watch(FolderOf(loadedPath_));
-}
-
-// Qt's watcher takes names as text and spells them with QFile::encodeName: a name whose
-// bytes do not come back from that (one that is not UTF-8) cannot be watched. True when
-// the path is watched now.
-bool TForm1::Watch(const QByteArray& path) {
-  const QString name = QFile::decodeName(path);
-  if (QFile::encodeName(name) != path) return false;
-  if (watcher_->files().contains(name) || watcher_->directories().contains(name)) return true;
-  return QFileInfo::exists(name) && watcher_->addPath(name);
-}
-
-// Whatever stands under the loaded file's name now (a folder, a pipe, a file without
-// read permission) and the folder are watched, so that the file is read again once a
-// readable one is back. The picture stays the last one read.
-void TForm1::KeepWatchingAfterFailedRead(const FileStamp& stamp) {
-  contentChanged_ = false;
-  goneReported_ = false;
-  failedStamp_ = stamp;
-  Watch(loadedPath_);
-  Watch(FolderOf(loadedPath_));
-}
-
-void TForm1::LoadedFileTouched(bool contentChanged) {
-  contentChanged_ = contentChanged_ || contentChanged;
-  if (!ReloadTimer->isActive()) {
-    burstStart_.start();
-    ReloadTimer->start();
-  } else if (burstStart_.elapsed() < kReloadLongestWaitMs) {
-    ReloadTimer->start();  // still writing: wait for the quiet
-  }
-}
-
-// After a burst of change notices: the file again if it changed, keeping the zoom; a
-// note in panel 2 if it is gone, leaving the picture as it is.
-void TForm1::ReloadChangedFile() {
-  if (loadedPath_.isEmpty()) return;
-  const FileStamp now = StampOf(loadedPath_);
-  if (!now.exists) {
-    if (!goneReported_) {
-      StaBar->SetPanelText(2, QStringLiteral("Datei entfernt oder umbenannt: ") + QFile::decodeName(loadedPath_));
-    }
-    goneReported_ = true;
-    // A file replaced or removed is no longer watched; its folder tells of its return.
-    Watch(FolderOf(loadedPath_));
-    return;
-  }
-  // Another file of the folder changed, or nothing changed since the read that failed.
-  if (!contentChanged_ && (now == loadedStamp_ || now == failedStamp_)) return;
-  Load(loadedPath_, Zoom::KeepForSameSize, FailureReport::Panel);
+// The picture stays as it is; panel 2 says why no rewrite will come.
+void TForm1::ReportFileGone() {
+  StaBar->SetPanelText(2, QStringLiteral("Datei entfernt oder umbenannt: ") + QFile::decodeName(fileWatch_->Path()));
 }
 
 QString TForm1::RememberedFolder() {

@@ -3,7 +3,6 @@
 // and the load command that fills them.
 #include <QByteArray>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
@@ -11,17 +10,16 @@
 #include <QPushButton>
 #include <QWidget>
 #include <optional>
-#include <vector>
 
-class QFileSystemWatcher;
 class QTimer;
 
 #include "Convert.h"
-#include "Damage.h"
+#include "FileWatch.h"
 #include "ForeignControls.h"
 #include "ForeignReading.h"
-#include "ForeignView.h"
+#include "ForeignShown.h"
 #include "ImageControl.h"
+#include "NativeShown.h"
 #include "OpenDialog.h"
 #include "PictureState.h"
 #include "Rect.h"
@@ -80,7 +78,7 @@ class TForm1 : public QWidget {
     return optionsPath_.isEmpty() || path == optionsPath_ ? readOptions_ : foreign::ReadOptions{};
   }
   // True while the loaded picture is another tool's.
-  bool ShowsForeign() const { return showsForeign_; }
+  bool ShowsForeign() const { return shown_ == &foreign_; }
   const ForeignShown& ForeignPicture() const { return foreign_; }
   // True while a reading of a foreign picture runs beside the window.
   bool Reading() const { return reading_->Running(); }
@@ -136,14 +134,6 @@ class TForm1 : public QWidget {
   void FormResize();
   void CreateShortcuts();
 
-  // Watching the loaded file for the generator's rewrites.
-  struct FileStamp {
-    bool exists = false;
-    qint64 size = 0;
-    qint64 modifiedSeconds = 0, modifiedNanoseconds = 0;
-    qint64 changedSeconds = 0, changedNanoseconds = 0;
-    bool operator==(const FileStamp&) const = default;
-  };
   // How a load treats the zoom: the load command starts at 1:1; a reload of a changed
   // file keeps the zoom while the picture's size stays the same; another reading of a
   // foreign picture keeps the zoom factor whatever its new size.
@@ -172,22 +162,18 @@ class TForm1 : public QWidget {
   // The steps of a load after its reading: a foreign picture, or the native reader's turn.
   void Complete(const Wanted& wanted, bool foreign);
   void ShowDecoded();
-  // The warning sign of the status bar: the check's findings in the file just read.
-  void ShowCheckFindings();
+  // The panels and the warning sign as the shown picture has them.
+  void ShowTexts();
 
-  static FileStamp StampOf(const QByteArray& path);
-  void WatchLoadedFile();
-  bool Watch(const QByteArray& path);
-  void KeepWatchingAfterFailedRead(const FileStamp& stamp);
-  void LoadedFileTouched(bool contentChanged);
+  // The loaded file changed on disk, or is gone.
   void ReloadChangedFile();
+  void ReportFileGone();
 
   // The steps of a load after a read that gave a picture, native or foreign.
-  void Publish(const QByteArray& path, const FileStamp& stamp, Zoom zoom);
-  // A foreign picture: the controls set to it (or kept as they are), panels and sign.
-  void PublishForeign(bool keepChoice);
+  void Publish(ShownPicture& shown, const Wanted& wanted);
+  // A foreign picture's controls: set to it as read, and the width it came out with.
   void PresentForeignChoice();
-  void ShowForeignTexts();
+  void ShowForeignWidth();
   // The controls changed: the same picture decoded anew, drawn at the same zoom.
   void ForeignChoiceChanged();
   foreign::ReadOptions OptionsOf(const ForeignChoice& choice) const;
@@ -197,8 +183,7 @@ class TForm1 : public QWidget {
   // Sets ViewRect and UrSize for the picture's size: from the top left at 1:1, or at the
   // present zoom factor.
   void SetZoomFor(QPoint size, Zoom zoom);
-  // Foreign counterparts of the drawing and the reports.
-  QString ForeignPointText(QPoint surfacePoint) const;
+  // The picture pixel that the drawing put at a surface point, if any.
   std::optional<QPoint> PicturePixelAt(QPoint surfacePoint) const;
 
   // The folder of the last loaded file, kept from run to run.
@@ -207,7 +192,6 @@ class TForm1 : public QWidget {
 
   // Steps of DrawPicture.
   void RebuildPicBitmap();
-  QString TooLargeText() const;
   void DrawIntoViewRect();
   void ClearAroundViewRect();
   void DrawPaletteStrip();
@@ -220,27 +204,16 @@ class TForm1 : public QWidget {
   std::optional<Wanted> next_;   // what to read once it is done
   int readingWaitMs_ = 50;
   QString beforeNote_;           // panel 2 before "wird gelesen"; empty: no note shown
+  NativeShown native_{picture_};
   ForeignShown foreign_;
-  bool showsForeign_ = false;
-  // The listing of a foreign picture, kept as the native listing is, until the next one.
-  bool listsForeign_ = false;
-  std::vector<std::uint32_t> listedValues_;
-  std::uint32_t listedWidth_ = 0;
-  std::uint32_t listedDigits_ = 4;
-  DamageReport damage_;  // filled by every read and the pixel check after it
+  ShownPicture* shown_ = &native_;   // the picture the window shows
+  ShownPicture* listed_ = &native_;  // the picture whose listing the pixel list shows
+  FileWatch* fileWatch_ = nullptr;   // follows the loaded file
   QImage PicBitmap_;
   tk::Rect viewRect_;
   QPoint MausRunter_{0, 0};  // where the last press on TheImage happened; X -1: no drag
   QPoint UrSize_{0, 0};      // the picture's size at the last load, the zoom's reference
   float BildFaktor_ = 0.0f;  // the zoom factor: 1.0 after every load
-
-  QByteArray loadedPath_;  // the loaded file's name as the system spells it
-  QFileSystemWatcher* watcher_ = nullptr;
-  FileStamp loadedStamp_;     // the loaded file as it was read
-  FileStamp failedStamp_;     // what stood under its name when a read of it last failed
-  bool contentChanged_ = false;  // the watcher saw the file itself change since the last read
-  bool goneReported_ = false;    // panel 2 says the file is gone
-  QElapsedTimer burstStart_;     // the first change notice of the present burst
 };
 
 }  // namespace bq

@@ -69,8 +69,13 @@ bool InflateLvgl(std::span<const std::uint8_t> data, std::uint32_t pixelBytes, s
   const bool lengthAgrees = compressed == body.size();
   const std::span<const std::uint8_t> used = body.first(std::min<std::size_t>(compressed, body.size()));
   if (method == kMethodRle) {
-    out.reserve(limit);
-    const bool whole = InflateLvglRle(used, std::max<std::uint32_t>(1, pixelBytes), limit, out);
+    // The code works on whole pixels: the converter pads the data to a whole last pixel,
+    // which is decoded and then dropped.
+    const std::size_t block = std::max<std::uint32_t>(1, pixelBytes);
+    const std::size_t room = limit + (block - limit % block) % block;
+    out.reserve(room);
+    const bool whole = InflateLvglRle(used, block, room, out);
+    if (out.size() > limit) out.resize(limit);
     return whole && fits && lengthAgrees;
   }
   if (method == kMethodLz4) {

@@ -61,7 +61,13 @@ enum class Layout : std::uint8_t {
   Tft,                // UTFT / TFT_eSPI arrays of 16-bit values with a stated size
   LcdImageConverter,
   ImageMagickH,       // ImageMagick's .h: a picture file in an array of bytes
+  ImageFile,          // any array of bytes or string that holds a PNG, JPEG, GIF, BMP or SVG file
 };
+
+// An order of the stored data that a layout leaves open: the bytes of a 16-bit colour
+// (whether the display took the high byte first), or the pixels of a byte in a 1-bit row
+// (drawn from the lowest bit). The reading chooses it by the picture's smoothness.
+enum class OpenOrder : std::uint8_t { None, Bytes, Bits };
 
 enum class Compression : std::uint8_t { None, LvglRle, LvglLz4, GimpRle, LcdRle };
 
@@ -102,6 +108,8 @@ struct Description {
   std::uint32_t height = 0;
   SizeSource size = SizeSource::Stated;
   bool pixelsGuessed = false;  // the pixel format was guessed, not stated or given
+  OpenOrder openOrder = OpenOrder::None;  // what the layout leaves open of the stored order
+  bool orderGuessed = false;   // the reading chose that order (the format's name says which)
   std::uint32_t stride = 0;    // bytes per row; 0: rows padded to whole bytes (or blocks)
   std::uint32_t rowAlignBytes = 1;  // rows padded to whole units of this many bytes
   std::uint64_t dataOffset = 0;     // where the pixels begin in the array's bytes

@@ -1,6 +1,7 @@
 #include "Guess.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -26,12 +27,20 @@ constexpr std::uint32_t kSpread = 8;
 // alike than unrelated pixels.
 constexpr std::uint32_t kMaxFold = 8;
 constexpr double kFoldRatio = 0.5;
+// The smallest square a display picture is taken to be.
+constexpr std::uint32_t kMinDisplaySide = 8;
+// The likeness (neighbours across and down against unrelated pixels) a display reading
+// must stay below.
+constexpr double kMostDisplayLikeness = 1.0;
 
 // In order of how common they are in firmware trees: where readings tie (red and blue
-// swapped read just as smooth), the commoner wins.
-constexpr const char* kByteFormats[] = {"rgb565le", "rgb565be", "bgr565le", "bgr565be", "rgb24", "bgr24", "bgr0",
-                                        "bgra",     "rgb0",     "rgba",     "0rgb",     "argb",  "0bgr", "abgr",
-                                        "gray"};
+// swapped read just as smooth), the commoner wins. The display formats below a byte come
+// last: a picture of whole bytes that are all alike reads as before.
+constexpr const char* kByteFormats[] = {
+    "rgb565le", "rgb565be",  "bgr565le",   "bgr565be", "rgb24",     "bgr24", "bgr0",      "bgra",
+    "rgb0",     "rgba",      "0rgb",       "argb",     "0bgr",      "abgr",  "gray",      "monob",
+    "monob-lsb", "mono-pages", "gray4",    "gray4-lsb", "gray2",    "gray2-lsb", "epd-bwr", "epd-bwry",
+    "epd-7color"};
 constexpr const char* kWordFormats[] = {"rgb565le", "bgr565le", "rgb565be", "bgr565be"};
 constexpr const char* kLongFormats[] = {"bgr0", "bgra", "rgb0", "rgba", "0rgb", "argb", "0bgr", "abgr"};
 
@@ -90,6 +99,15 @@ Units UnitsOf(const PixelFormat& f) {
   return {};
 }
 
+// The sizes of the displays these formats are drawn on (OLED, e-paper), each also turned
+// upright; beside them squares.
+constexpr DisplaySize kDisplaySizes[] = {{128, 64},  {128, 32},  {64, 48},   {200, 200}, {250, 122},
+                                         {296, 128}, {400, 300}, {800, 480}};
+
+// Formats below a byte and pages: guessed at the sizes of displays alone, their rows
+// padded to whole bytes.
+bool IsDisplayFormat(const PixelFormat& f) { return f.bitsPerPixel < 8 || f.kind == PixelKind::Pages; }
+
 bool Plausible(std::uint64_t width, std::uint64_t height) {
   return width >= kMinSide && height >= kMinSide && width <= height * kMaxAspect && height <= width * kMaxAspect;
 }
@@ -120,7 +138,51 @@ void Candidates(std::uint64_t pixels, std::uint32_t given, Units u, std::vector<
   if (widths.empty() && pixels > 0 && pixels <= UINT32_MAX) widths.push_back(static_cast<std::uint32_t>(pixels));
 }
 
+// The bytes a picture of the display format takes at this size.
+std::uint64_t DisplayBytes(const PixelFormat& f, std::uint32_t width, std::uint32_t height) {
+  Description d;
+  d.width = width;
+  d.height = height;
+  return PictureBytes(f, d);
+}
+
+// The display sizes, either way up, and the square whose bytes are exactly the array's.
+void DisplayCandidates(const PixelFormat& f, std::uint64_t bytes, std::vector<DisplaySize>& sizes) {
+  sizes.clear();
+  for (const DisplaySize s : kDisplaySizes) {
+    if (DisplayBytes(f, s.width, s.height) == bytes) sizes.push_back(s);
+    if (s.width != s.height && DisplayBytes(f, s.height, s.width) == bytes) sizes.push_back({s.height, s.width});
+  }
+  const auto side = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(bytes) * 8.0 / f.bitsPerPixel));
+  for (std::uint32_t n = side > 8 ? side - 8 : 1; n <= side + 8; ++n) {
+    if (n >= kMinDisplaySide && std::uint64_t{n} * n <= kMaxDrawPixels && DisplayBytes(f, n, n) == bytes) {
+      sizes.push_back({n, n});
+    }
+  }
+}
+
 }  // namespace
+
+bool ClearlySmoother(const DecodedPicture& other, const DecodedPicture& stated, std::uint32_t bitsPerPixel) {
+  constexpr std::uint64_t kFewestPairs = 64;
+  if (other.width != stated.width || other.height != stated.height || other.argb.size() != stated.argb.size() ||
+      bitsPerPixel == 0) {
+    return false;
+  }
+  const std::uint32_t width = stated.width;
+  std::uint64_t otherSum = 0, statedSum = 0, pairs = 0;
+  for (std::uint32_t y = 0; y < stated.height; ++y) {
+    for (std::uint32_t x = 0; x + 1 < width; ++x) {
+      // Pixels x and x + 1 lie in different bytes.
+      if (std::uint64_t{x} * bitsPerPixel / 8 == (std::uint64_t{x} + 1) * bitsPerPixel / 8) continue;
+      const std::size_t i = std::size_t{y} * width + x;
+      otherSum += Distance(other.argb[i], other.argb[i + 1]);
+      statedSum += Distance(stated.argb[i], stated.argb[i + 1]);
+      ++pairs;
+    }
+  }
+  return pairs >= kFewestPairs && 2 * otherSum < statedSum;
+}
 
 std::vector<PixelFormat> GuessFormats(std::uint32_t elementBytes) {
   std::span<const char* const> names = kByteFormats;
@@ -198,14 +260,112 @@ void Guesser::Shortlist() {
 
 double Guesser::Horizontal() { return MeanDistance(1); }
 
+// Neighbouring pixels of a display picture of this size, to the right and below, each pair
+// of a spread sample; the value of a pixel looked up where it lies, the rows padded to
+// whole bytes or in pages of 8.
+Guesser::Smoothness Guesser::DisplayScore(std::span<const std::uint8_t> bytes, const PixelFormat& f,
+                                          DisplaySize size) {
+  std::array<std::uint32_t, 16> colours{};
+  const std::uint32_t values = 1u << std::min<std::uint32_t>(f.bitsPerPixel, 4);
+  for (std::uint32_t v = 0; v < values; ++v) colours[v] = ColourOfValue(f, v);
+  const std::uint64_t rowBytes = RowBytes(f, size.width, 0, 1);
+  const std::uint32_t bits = f.bitsPerPixel;
+  const auto colourAt = [&](std::uint32_t x, std::uint32_t y) {
+    std::uint64_t at = 0;
+    std::uint32_t value = 0;
+    if (f.kind == PixelKind::Pages) {
+      at = std::uint64_t{y / 8} * size.width + x;
+      value = at < bytes.size() ? std::uint32_t{bytes[static_cast<std::size_t>(at)]} >> (y % 8) & 1u : 0u;
+    } else {
+      const std::uint64_t bit = std::uint64_t{x} * bits;
+      at = y * rowBytes + bit / 8;
+      const std::uint32_t byte = at < bytes.size() ? bytes[static_cast<std::size_t>(at)] : 0u;
+      const auto inByte = static_cast<std::uint32_t>(bit % 8);
+      value = byte >> (f.msbFirst ? 8 - bits - inByte : inByte) & (values - 1);
+    }
+    return colours[value & (values - 1)];
+  };
+  const std::uint64_t pixels = std::uint64_t{size.width} * size.height;
+  const std::uint64_t step = std::max<std::uint64_t>(1, pixels / kSamples);
+  const std::uint64_t apart = pixels / 3 + 1;  // an unrelated pixel, as in Unfolded
+  std::uint64_t across = 0, down = 0, unrelated = 0, acrossCount = 0, downCount = 0, count = 0;
+  for (std::uint64_t i = 0; i < pixels; i += step, ++count) {
+    const auto x = static_cast<std::uint32_t>(i % size.width);
+    const auto y = static_cast<std::uint32_t>(i / size.width);
+    const std::uint32_t here = colourAt(x, y);
+    if (x + 1 < size.width) {
+      across += Distance(here, colourAt(x + 1, y));
+      ++acrossCount;
+    }
+    if (y + 1 < size.height) {
+      down += Distance(here, colourAt(x, y + 1));
+      ++downCount;
+    }
+    const std::uint64_t j = (i + apart) % pixels;
+    unrelated += Distance(here, colourAt(static_cast<std::uint32_t>(j % size.width), static_cast<std::uint32_t>(j / size.width)));
+  }
+  compared_ += acrossCount + downCount + count;
+  if (acrossCount == 0 || downCount == 0) return {1e9, 1e9};
+  const double score = static_cast<double>(across) / static_cast<double>(acrossCount) +
+                       static_cast<double>(down) / static_cast<double>(downCount);
+  return {score, DisplayLikeness(score, static_cast<double>(unrelated) / static_cast<double>(count))};
+}
+
+// The smoothest display size of the format, where the array's length is one. A 1-bit
+// picture is also scored by the share of set bits of neighbouring bytes, as a dithered
+// one is smooth only in that: it is as alike as the more alike of the two.
+std::optional<GuessedReading> Guesser::GuessDisplay(std::span<const std::uint8_t> bytes, const PixelFormat& f) {
+  DisplayCandidates(f, bytes.size(), sizes_);
+  if (sizes_.empty()) return std::nullopt;
+  const Units u = UnitsOf(f);
+  const bool oneBit = u.across != 1 || u.down != 1;
+  double horizontal = 0;
+  double unrelated = 0;
+  if (oneBit) {
+    ShareOfSetBits(bytes);
+    horizontal = Horizontal();
+    unrelated = MeanDistance(bytes.size() / 3 + 1);
+  }
+  std::optional<GuessedReading> best;
+  for (const DisplaySize size : sizes_) {
+    Smoothness s = DisplayScore(bytes, f, size);
+    if (oneBit) {
+      const std::uint64_t unitsARow = f.kind == PixelKind::Pages ? size.width : RowBytes(f, size.width, 0, 1);
+      const double shares = Score(static_cast<std::uint32_t>(unitsARow), horizontal);
+      if (DisplayLikeness(shares, unrelated) < s.likeness) s = {shares, DisplayLikeness(shares, unrelated)};
+    }
+    if (!best || s.likeness < best->likeness) best = GuessedReading{f, size.width, size.height, s.score, s.likeness};
+  }
+  return best;
+}
+
 double Guesser::Score(std::uint32_t width, double horizontal) { return horizontal + MeanDistance(width); }
+
+double Guesser::Likeness(double score, double unrelated) {
+  if (unrelated > 0) return score / unrelated;
+  return score > 0 ? 1e9 : 0;
+}
+
+// A display reading of one colour throughout (a black/white picture read in a set whose
+// other values all show black) is no picture: it never wins.
+double Guesser::DisplayLikeness(double score, double unrelated) { return unrelated > 0 ? score / unrelated : 1e9; }
 
 std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes, std::span<const PixelFormat> formats,
                                              std::uint32_t width) {
   std::optional<GuessedReading> best;
+  std::optional<GuessedReading> bestDisplay;
   compared_ = 0;
   const std::uint32_t constant = formats.size() > 1 ? ConstantByte(bytes) : kNoPosition;
   for (const PixelFormat& format : formats) {
+    if (formats.size() > 1 && IsDisplayFormat(format)) {
+      // Among others a display format is tried at the display sizes alone, and not where
+      // one byte of every 4 never changes: that is 32-bit pixels' alpha or padding, which
+      // read below a byte makes runs of one colour.
+      if (width != 0 || constant != kNoPosition) continue;
+      const auto display = GuessDisplay(bytes, format);
+      if (display && (!bestDisplay || display->likeness < bestDisplay->likeness)) bestDisplay = display;
+      continue;
+    }
     // A constant byte read as a colour makes a flat, smooth, wrong picture.
     const std::uint32_t spare = SpareByte(format);
     if (constant != kNoPosition && spare != kNoPosition && spare != constant) continue;
@@ -215,7 +375,7 @@ std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes
     // Units of the line: pixels, or bytes for the 1-bit formats.
     const std::uint64_t pixels = byBytes ? bytes.size() : bits / format.bitsPerPixel;
     const bool whole = bits % format.bitsPerPixel == 0;
-    if (pixels == 0 || bits / format.bitsPerPixel > kMaxForeignPixels || (!whole && formats.size() > 1)) continue;
+    if (pixels == 0 || bits / format.bitsPerPixel > kMaxDrawPixels || (!whole && formats.size() > 1)) continue;
     if (byBytes) {
       ShareOfSetBits(bytes);
     } else {
@@ -246,8 +406,17 @@ std::optional<GuessedReading> Guesser::Guess(std::span<const std::uint8_t> bytes
       const std::uint64_t rows = std::max<std::uint64_t>(1, pixels / *chosen) * u.down;
       const std::uint64_t across = width != 0 ? width : std::uint64_t{*chosen} * u.across;
       best = GuessedReading{format, static_cast<std::uint32_t>(across),
-                            static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, UINT32_MAX)), chosenScore};
+                            static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, UINT32_MAX)), chosenScore,
+                            Likeness(chosenScore, MeanDistance(pixels / 3 + 1))};
     }
+  }
+  // The colours of a display format's set lie closer together or further apart than those
+  // of other formats: it is weighed against them by how much more alike its neighbours
+  // are than unrelated pixels. A textured picture (granite) is hardly smoother in one
+  // reading than in another: a display reading must show a picture of areas, its
+  // neighbours on the whole at most half as different as unrelated pixels.
+  if (bestDisplay && bestDisplay->likeness < kMostDisplayLikeness && (!best || bestDisplay->likeness < best->likeness)) {
+    return bestDisplay;
   }
   return best;
 }

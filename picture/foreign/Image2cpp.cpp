@@ -98,6 +98,7 @@ bool DescribeByElementType(const CArray& array, Description& d) {
       d.pixels = "monob";
       d.statedFormat = "1 Bit waagrecht";
       d.pixelsGuessed = true;  // the vertical order has bytes too
+      d.openOrder = OpenOrder::Bits;
       return true;
     case 2:
       d.pixels = "rgb565le";
@@ -126,8 +127,8 @@ void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures)
     const CArray& array = facts.arrays[static_cast<std::size_t>(index)];
     if (array.ofStrings || array.fromString) continue;
     const std::uint64_t pixels = std::uint64_t{stated->width} * stated->height;
-    const std::uint64_t horizontal = RowBytes(stated->width, 1) * stated->height;
-    const std::uint64_t vertical = RowBytes(stated->height, 1) * stated->width;
+    const std::uint64_t horizontal = PackedRowBytes(stated->width, 1) * stated->height;
+    const std::uint64_t vertical = PackedRowBytes(stated->height, 1) * stated->width;
     Description d = Describe(Layout::Image2cpp, facts, index, stated->width, stated->height);
     const DrawMode mode = array.elementBytes == 1 ? StatedMode(facts, comment.line, array.line) : DrawMode::Unstated;
     if (mode == DrawMode::Vertical && array.elementCount == vertical) {
@@ -142,6 +143,7 @@ void RecogniseImage2cpp(const CFacts& facts, std::vector<Description>& pictures)
     } else if (array.elementBytes == 1 && array.elementCount == horizontal) {
       d.pixels = "monob";
       d.statedFormat = "1 Bit waagrecht";
+      d.openOrder = OpenOrder::Bits;  // drawXBitmap takes the lowest bit first
       // Both orders fill the same bytes when width and height are multiples of 8: the
       // horizontal one is the tool's default, but the text does not say it.
       d.pixelsGuessed = horizontal == vertical;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "EmbeddedImage.h"
 #include "LayoutSupport.h"
 #include "Layouts.h"
 
@@ -236,18 +237,11 @@ void RecogniseImageMagickHeader(const CFacts& facts, std::vector<Description>& p
     DescribePnm(facts, index, pictures);
     return;
   }
-  const bool gif = BytesStartWith(bytes, "GIF87a") || BytesStartWith(bytes, "GIF89a");
-  if ((named == "gif" || named.empty()) && gif) {
-    // The logical screen's size, little-endian words after the signature.
-    const auto word = [&bytes](std::size_t at) {
-      return at + 1 < bytes.size() ? static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8) : 0u;
-    };
-    Description d = Describe(Layout::ImageMagickH, facts, index, word(6), word(8));
-    d.statedFormat = "GIF";
-    d.refusal = "Das Feld " + array.name + " enthält eine GIF-Datei; sie wird hier nicht gelesen";
-    AddFinding(d, ForeignProblem::UnknownFormat, array.line, "GIF-Datei");
-    pictures.push_back(std::move(d));
-  }
+  // Another picture file (a GIF, ImageMagick's choice for few colours; a PNG, a JPEG) is
+  // read as that file when the comment names its kind or nothing.
+  Description d = Describe(Layout::ImageMagickH, facts, index, 0, 0);
+  const bool namesOther = !named.empty() && FileKindNamed(named) == FileKind::None;
+  if (!namesOther && DescribeImageFile(bytes, d)) pictures.push_back(std::move(d));
 }
 
 }  // namespace bq::foreign

@@ -9,18 +9,13 @@
 
 #include "CText.h"
 #include "Foreign.h"
+#include "PixelFormats.h"  // PackedRowBytes
 
 namespace bq::foreign {
 
 // A stated value's number, when it is a number that fits 32 bits and is not negative.
 std::optional<std::uint32_t> StatedNumber(const CValue* value);
 std::optional<std::uint32_t> StatedNumber(const CFacts& facts, std::string_view defineOrScalar);
-
-// Bytes of a row of `width` pixels of `bits` each, padded to whole bytes; no overflow for
-// any 32-bit width.
-constexpr std::uint64_t RowBytes(std::uint32_t width, std::uint32_t bits) {
-  return (std::uint64_t{width} * bits + 7) / 8;
-}
 
 // A description of `array` with the size stated: the array's text findings copied, and a
 // refusal where the size has no pixels or is beyond what is drawn.

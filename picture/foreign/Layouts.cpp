@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "EmbeddedImage.h"
 #include "LayoutSupport.h"
 #include "PictureState.h"
 
@@ -22,10 +23,9 @@ std::optional<std::uint32_t> StatedNumber(const CFacts& facts, std::string_view 
 }
 
 std::string SizeRefusal(std::uint32_t width, std::uint32_t height) {
-  const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  if (width == 0 || height == 0) return "Bild ohne Pixel: " + size;
+  if (width == 0 || height == 0) return NoPixelsMessage(width, height);
   if (std::uint64_t{width} * height > kMaxDrawPixels) {
-    return "Bild zu groß: " + size + " Pixel, höchstens " + std::to_string(kMaxDrawPixels) + " Pixel werden gelesen";
+    return "Bild zu groß: " + SizeText(width, height) + " Pixel, höchstens " + std::to_string(kMaxDrawPixels) + " Pixel werden gelesen";
   }
   return "";
 }
@@ -101,6 +101,7 @@ const char* LayoutName(Layout layout) {
     case Layout::Tft: return "tft";
     case Layout::LcdImageConverter: return "lcd-image-converter";
     case Layout::ImageMagickH: return "imagemagick-h";
+    case Layout::ImageFile: return "image-file";
   }
   return "raw";
 }
@@ -131,10 +132,12 @@ void RecogniseLayouts(const CFacts& facts, std::vector<Description>& pictures) {
   RecogniseLcdImageConverter(facts, found);
   RecogniseRaw(facts, found);
   RecogniseImageMagickHeader(facts, found);
+  RecogniseImageFiles(facts, found);
   RecogniseXbm(facts, found);
   RecogniseXpm(facts, found);
   RecogniseImage2cpp(facts, found);
   RecogniseTft(facts, found);
+  RecogniseDamagedImageFiles(facts, found);
   // In the order of the file's arrays, each array once: the first description of it.
   std::unordered_map<std::string_view, std::size_t> firstOf;
   for (std::size_t i = 0; i < found.size(); ++i) firstOf.emplace(found[i].arrayName, i);

@@ -71,7 +71,9 @@
 //
 //   pixels empty   the format is not known: the findings say which (UnknownFormat)
 //   refusal        not empty: not decoded (too large, no pixels), the German reason
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,9 @@ void RecogniseLayouts(const CFacts& facts, std::vector<Description>& pictures);
 
 // The layouts one by one, each appending what it claims.
 void RecogniseLvglV9(const CFacts& facts, std::vector<Description>& pictures);
+// LVGL's palette: up to `entries` colours of B, G, R, A bytes each, as many whole ones as
+// the bytes hold, as $AARRGGBB into `palette` (emptied first).
+void DecodeLvglPalette(std::span<const std::uint8_t> bytes, std::size_t entries, std::vector<std::uint32_t>& palette);
 void RecogniseLvglV8(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseGimpC(const CFacts& facts, std::vector<Description>& pictures);
 void RecogniseGimpHeader(const CFacts& facts, std::vector<Description>& pictures);

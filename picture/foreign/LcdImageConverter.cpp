@@ -40,10 +40,12 @@ std::string_view Entry(std::string_view text, std::string_view key) {
   return rest;
 }
 
+// The number an entry begins with; 0 where it begins with none or one beyond 32 bits. Its
+// leading zeros count for nothing, however many.
 std::uint32_t NumberAtStart(std::string_view text) {
-  std::uint32_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
+  while (text.starts_with('0')) text.remove_prefix(1);
+  const std::optional<std::uint64_t> n = LeadingNumber(text);
+  return n && *n <= UINT32_MAX ? static_cast<std::uint32_t>(*n) : 0;
 }
 
 std::optional<Header> ReadHeader(const CFacts& facts) {
@@ -176,6 +178,8 @@ void RecogniseLcdImageConverter(const CFacts& facts, std::vector<Description>& p
       d.blockBytes = array.elementBytes;
     }
     if (header->runLength) d.compression = Compression::LcdRle;
+    // "Big-endian" swaps the bytes of each block, and the text does not say it.
+    if (*blockBits > 8 && !d.pixels.empty()) d.openOrder = OpenOrder::Bytes;
     if (header->blockBits != 0 && header->blockBits != *blockBits) {
       AddFinding(d, ForeignProblem::SizeMismatch, s.line,
                  "Blöcke von " + std::to_string(*blockBits) + " statt " + std::to_string(header->blockBits) + " Bit");

@@ -5,6 +5,7 @@
 #include <array>
 #include <span>
 
+#include "EmbeddedImage.h"
 #include "LayoutSupport.h"
 #include "Layouts.h"
 
@@ -61,14 +62,24 @@ const Format* FindFormat(std::span<const Format> formats, std::string_view text,
   return nullptr;
 }
 
+}  // namespace
+
+void DecodeLvglPalette(std::span<const std::uint8_t> bytes, std::size_t entries, std::vector<std::uint32_t>& palette) {
+  palette.clear();
+  for (std::size_t e = 0; e < entries && e * 4 + 4 <= bytes.size(); ++e) {
+    const std::uint8_t* c = &bytes[e * 4];
+    palette.push_back(std::uint32_t{c[3]} << 24 | std::uint32_t{c[2]} << 16 | std::uint32_t{c[1]} << 8 | c[0]);
+  }
+}
+
+namespace {
+
 // The palette of an indexed picture: 2^bits entries of B, G, R, A at the start of the data.
+// Entries the array lacks are black and transparent.
 void ReadPalette(const CArray& array, std::uint32_t bits, Description& d) {
   const std::size_t entries = std::size_t{1} << bits;
-  d.palette.assign(entries, 0);
-  for (std::size_t i = 0; i < entries && 4 * i + 3 < array.bytes.size(); ++i) {
-    const std::uint8_t* e = &array.bytes[4 * i];
-    d.palette[i] = std::uint32_t{e[3]} << 24 | std::uint32_t{e[2]} << 16 | std::uint32_t{e[1]} << 8 | e[0];
-  }
+  DecodeLvglPalette(array.bytes, entries, d.palette);
+  d.palette.resize(entries, 0);
   d.dataOffset = 4 * entries;
 }
 
@@ -87,6 +98,20 @@ constexpr std::array<Format, 20> kV9Formats{{
 }};
 
 constexpr std::string_view kV9Prefix = "LV_COLOR_FORMAT_";
+
+// The raw formats: the data is a whole picture file (PNG, JPEG, ...) that a decoder reads.
+constexpr std::array<std::string_view, 2> kV9RawFormats{"RAW", "RAW_ALPHA"};
+constexpr std::array<std::string_view, 3> kV8RawFormats{"CF_RAW", "CF_RAW_ALPHA", "CF_RAW_CHROMA_KEYED"};
+
+// A raw format described as the file its data holds; true when the stated format is a raw
+// one (a file of no kind known here is then an unknown format).
+template <std::size_t N>
+bool RawFile(Description& d, const CArray& array, const std::array<std::string_view, N>& rawFormats, std::int32_t line) {
+  if (std::find(rawFormats.begin(), rawFormats.end(), d.statedFormat) == rawFormats.end()) return false;
+  const std::string stated = d.statedFormat;
+  if (!DescribeImageFile(array.bytes, d)) AddFinding(d, ForeignProblem::UnknownFormat, line, stated);
+  return true;
+}
 constexpr std::uint32_t kV9CompressedFlag = 0x08;  // LV_IMAGE_FLAGS_COMPRESSED
 
 bool Compressed(const CValue* flags) {
@@ -99,6 +124,10 @@ void DescribeV9(const CFacts& facts, const Descriptor& desc, std::vector<Descrip
   Description d = Describe(Layout::LvglV9, facts, desc.array, desc.width, desc.height);
   const CArray& array = facts.arrays[static_cast<std::size_t>(desc.array)];
   d.statedFormat = desc.format.substr(kV9Prefix.size());
+  if (RawFile(d, array, kV9RawFormats, desc.s->line)) {
+    pictures.push_back(std::move(d));
+    return;
+  }
   const Format* format = FindFormat(kV9Formats, desc.format, kV9Prefix);
   if (format == nullptr) {
     AddFinding(d, ForeignProblem::UnknownFormat, desc.s->line, std::string(d.statedFormat));
@@ -107,7 +136,7 @@ void DescribeV9(const CFacts& facts, const Descriptor& desc, std::vector<Descrip
   }
   d.pixels = format->pixels;
   d.alphaPlane = format->alphaPlane;
-  const std::uint64_t rowBytes = RowBytes(desc.width, format->bits);
+  const std::uint64_t rowBytes = PackedRowBytes(desc.width, format->bits);
   const auto stride = StatedNumber(desc.s->Field("header.stride"));
   d.stride = stride.value_or(0) != 0 ? *stride : static_cast<std::uint32_t>(std::min<std::uint64_t>(rowBytes, 0xFFFFFFFFu));
   if (d.stride < rowBytes) {
@@ -146,15 +175,13 @@ void DescribeV9(const CFacts& facts, const Descriptor& desc, std::vector<Descrip
 
 // ---- v8 ----
 
-constexpr std::array<Format, 15> kV8Formats{{
+constexpr std::array<Format, 12> kV8Formats{{
     {"TRUECOLOR", "rgb565le", 16, 0, false},          {"TRUECOLORCHROMAKEYED", "rgb565le", 16, 0, false},
     {"TRUECOLORALPHA", "lvgl-argb8565", 24, 0, false}, {"INDEXED1BIT", "lvgl-i1", 1, 1, false},
     {"INDEXED2BIT", "lvgl-i2", 2, 2, false},           {"INDEXED4BIT", "lvgl-i4", 4, 4, false},
     {"INDEXED8BIT", "lvgl-i8", 8, 8, false},           {"ALPHA1BIT", "lvgl-a1", 1, 0, false},
     {"ALPHA2BIT", "lvgl-a2", 2, 0, false},             {"ALPHA4BIT", "lvgl-a4", 4, 0, false},
     {"ALPHA8BIT", "lvgl-a8", 8, 0, false},             {"RGB565A8", "rgb565le", 16, 0, true},
-    {"RAW", "png", 0, 0, false},                       {"RAWALPHA", "png", 0, 0, false},
-    {"RAWCHROMAKEYED", "png", 0, 0, false},
 }};
 
 constexpr std::string_view kV8Prefix = "LV_IMG_CF_";
@@ -169,14 +196,16 @@ const CArray::Block* SixteenBitBlock(const CArray& array) {
   return nullptr;
 }
 
-bool IsPng(const CArray& array) { return BytesStartWith(array.bytes, "\x89PNG\r\n\x1A\n"); }
-
 void DescribeV8(const CFacts& facts, const Descriptor& desc, std::vector<Description>& pictures) {
   Description d = Describe(Layout::LvglV8, facts, desc.array, desc.width, desc.height);
   const CArray& array = facts.arrays[static_cast<std::size_t>(desc.array)];
   d.statedFormat = desc.format.substr(kV8Prefix.size() - 3);  // "CF_TRUE_COLOR"
+  if (RawFile(d, array, kV8RawFormats, desc.s->line)) {
+    pictures.push_back(std::move(d));
+    return;
+  }
   const Format* format = FindFormat(kV8Formats, desc.format, kV8Prefix);
-  if (format == nullptr || (format->pixels == "png" && !IsPng(array))) {
+  if (format == nullptr) {
     AddFinding(d, ForeignProblem::UnknownFormat, desc.s->line, d.statedFormat);
     pictures.push_back(std::move(d));
     return;
@@ -187,7 +216,7 @@ void DescribeV8(const CFacts& facts, const Descriptor& desc, std::vector<Descrip
     pictures.push_back(std::move(d));
     return;
   }
-  std::uint64_t needed = RowBytes(desc.width, format->bits) * desc.height;
+  std::uint64_t needed = PackedRowBytes(desc.width, format->bits) * desc.height;
   if (format->alphaPlane) needed += std::uint64_t{desc.width} * desc.height;
   if (format->paletteBits != 0) {
     ReadPalette(array, format->paletteBits, d);
@@ -203,6 +232,8 @@ void DescribeV8(const CFacts& facts, const Descriptor& desc, std::vector<Descrip
     }
     d.dataOffset = block->offset;
     d.dataBytes = static_cast<std::int64_t>(block->size);
+  } else if (format->bits == 16 && !format->alphaPlane) {
+    d.openOrder = OpenOrder::Bytes;  // 16-bit data without the block that settles LV_COLOR_16_SWAP
   }
   // `.data_size = 15 * LV_COLOR_SIZE / 8` states the pixel count; a number states the bytes.
   const CValue* dataSize = desc.s->Field("data_size");

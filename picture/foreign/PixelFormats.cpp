@@ -49,8 +49,35 @@ constexpr PixelFormat WithAlpha(PixelFormat f, std::uint8_t bits, bool bigEndian
 
 constexpr Channel kR565{11, 5}, kG565{5, 6}, kB565{0, 5};
 
+// The colour sets of e-paper panels whose controllers take 2 or 4 bits a pixel, the first
+// pixel of a byte in its highest bits, each value naming one colour of the set.
+//
+// Four colours at 2 bits: black 0, white 1, yellow 2, red 3, as the panel makers' examples
+// define them (gooddisplayshare/ESP32epdx, "examples/4-Colors (BWRY)/2.9/GDEY029F51/EPD.h";
+// waveshareteam/e-Paper, RaspberryPi_JetsonNano/c/lib/e-Paper/EPD_2in13g.h) and colour them
+// when they reduce a picture to the set (waveshareteam/e-Paper,
+// RaspberryPi_JetsonNano/python/lib/waveshare_epd/epd2in13g.py, getbuffer's palette).
+constexpr std::array<std::uint32_t, 4> kBlackWhiteYellowRed{0xFF000000, 0xFFFFFFFF, 0xFFFFFF00, 0xFFFF0000};
+// Three colours at 2 bits: the same values with the yellow one unused, which shows black
+// as a value beyond a set does.
+constexpr std::array<std::uint32_t, 4> kBlackWhiteRed{0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFF0000};
+// Seven colours at 4 bits: black 0, white 1, green 2, blue 3, red 4, yellow 5, orange 6
+// (waveshareteam/e-Paper, RaspberryPi_JetsonNano/c/lib/e-Paper/EPD_7in3f.h for the values,
+// RaspberryPi_JetsonNano/python/lib/waveshare_epd/epd7in3f.py, getbuffer's palette, for the
+// colours). The controller's "clean" 7 and the values above are no colour of the set.
+constexpr std::array<std::uint32_t, 7> kSevenColours{0xFF000000, 0xFFFFFFFF, 0xFF00FF00, 0xFF0000FF,
+                                                     0xFFFF0000, 0xFFFFFF00, 0xFFFF8000};
+
+template <std::size_t kCount>
+constexpr PixelFormat Panel(std::string_view name, std::uint8_t bits, const std::array<std::uint32_t, kCount>& set) {
+  PixelFormat f = Level(name, PixelKind::Panel, bits);
+  f.colours = set.data();
+  f.colourCount = static_cast<std::uint8_t>(kCount);
+  return f;
+}
+
 // `--pixels` takes the first kRawCount rows; the others are the layouts' own formats.
-constexpr std::size_t kRawCount = 22;
+constexpr std::size_t kRawCount = 29;
 constexpr std::array kTable{
     Rgb("rgb565le", 16, kLittle, kR565, kG565, kB565),
     Rgb("rgb565be", 16, kBig, kR565, kG565, kB565),
@@ -74,6 +101,14 @@ constexpr std::array kTable{
     Level("monob-lsb", PixelKind::Gray, 1, false),
     Level("monow-lsb", PixelKind::Gray, 1, false, true),
     Level("mono-pages", PixelKind::Pages, 1),
+    // Grey of 2 and 4 bits a pixel, the first pixel of a byte in its highest or its lowest bits.
+    Level("gray2", PixelKind::Gray, 2),
+    Level("gray2-lsb", PixelKind::Gray, 2, false),
+    Level("gray4", PixelKind::Gray, 4),
+    Level("gray4-lsb", PixelKind::Gray, 4, false),
+    Panel("epd-bwr", 2, kBlackWhiteRed),
+    Panel("epd-bwry", 2, kBlackWhiteYellowRed),
+    Panel("epd-7color", 4, kSevenColours),
     // The layouts' own formats.
     Level("lvgl-i1", PixelKind::Indexed, 1),
     Level("lvgl-i2", PixelKind::Indexed, 2),
@@ -85,13 +120,11 @@ constexpr std::array kTable{
     Level("lvgl-a8", PixelKind::AlphaOnly, 8),
     WithAlpha(Level("ya8", PixelKind::Gray, 8), 16, kLittle, {8, 8}),
     Rgb("lvgl-argb8565", 24, kLittle, kR565, kG565, kB565, {16, 8}),
-    Level("gray4", PixelKind::Gray, 4),
-    Level("gray2", PixelKind::Gray, 2),
     Level("pal8", PixelKind::Indexed, 8),
     // 16-bit grey levels, the most significant byte first (PNM's maxval 65535).
     WithAlpha(Level("gray16be", PixelKind::Gray, 16), 16, kBig, {}),
 };
-static_assert(kTable[kRawCount - 1].name == "mono-pages");
+static_assert(kTable[kRawCount - 1].name == "epd-7color");
 
 constexpr std::uint32_t Mask(std::uint32_t bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
 
@@ -120,6 +153,8 @@ struct Colourer {
     switch (f.kind) {
       case PixelKind::Indexed:
         return value < palette.size() ? palette[value] : 0xFF000000u;
+      case PixelKind::Panel:
+        return value < f.colourCount ? f.colours[value] : 0xFF000000u;
       case PixelKind::AlphaOnly:
         return LevelOf(value) << 24;
       case PixelKind::Gray:
@@ -224,6 +259,7 @@ bool MovesOf(const PixelFormat& f, MovedColour& colour) {
       return AddMove(f.red, bits, 24, colour);
     case PixelKind::Indexed:
     case PixelKind::Pages:
+    case PixelKind::Panel:
       break;
   }
   return false;
@@ -420,6 +456,10 @@ std::uint32_t PixelFormat::PixelsPerBlock() const {
 
 std::uint32_t PixelFormat::StoredDigits() const { return std::max<std::uint32_t>(1, (bitsPerPixel + 3u) / 4u); }
 
+std::uint32_t ColourOfValue(const PixelFormat& format, std::uint32_t value) {
+  return Colourer{format, {}}(value & Mask(format.bitsPerPixel));
+}
+
 std::span<const PixelFormat> PixelFormats() { return kTable; }
 
 std::span<const PixelFormat> RawPixelFormats() { return std::span(kTable).first(kRawCount); }
@@ -500,6 +540,20 @@ PixelFormat Twin(const PixelFormat& format, bool swapBytes, bool swapRedBlue) {
   return twin;
 }
 
+PixelFormat MirroredBits(const PixelFormat& format) {
+  if (format.PixelsPerBlock() == 1 || format.kind == PixelKind::Pages || format.BitStream()) return format;
+  PixelFormat mirrored = format;
+  mirrored.msbFirst = !mirrored.msbFirst;
+  mirrored.name = {};
+  for (const PixelFormat& f : kTable) {
+    PixelFormat unnamed = f;
+    unnamed.name = {};
+    if (unnamed == mirrored) return f;
+  }
+  mirrored.name = format.name;
+  return mirrored;
+}
+
 std::uint64_t RowBytes(const PixelFormat& format, std::uint32_t width, std::uint32_t stride,
                        std::uint32_t rowAlignBytes) {
   if (stride != 0) return stride;
@@ -508,7 +562,7 @@ std::uint64_t RowBytes(const PixelFormat& format, std::uint32_t width, std::uint
   const std::uint64_t blocks = (std::uint64_t{width} + perBlock - 1) / perBlock;
   const std::uint64_t align = std::max<std::uint32_t>(1, rowAlignBytes);
   const std::uint64_t bytes =
-      format.BitStream() ? (std::uint64_t{width} * format.bitsPerPixel + 7) / 8 : blocks * format.blockBytes;
+      format.BitStream() ? PackedRowBytes(width, format.bitsPerPixel) : blocks * format.blockBytes;
   return (bytes + align - 1) / align * align;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Foreign.h"
+#include "PictureFormat.h"  // kMaxDrawPixels: the most pixels a foreign picture may have too
 
 namespace bq::foreign {
 
@@ -22,6 +23,7 @@ enum class PixelKind : std::uint8_t {
   Indexed,    // the value is an index into the description's palette
   AlphaOnly,  // the red channel holds the alpha of a black pixel
   Pages,      // one byte per column of an 8-row page, bit 0 on top (1 bit per pixel)
+  Panel,      // the value names a colour of the format's own set (an e-paper panel's)
 };
 
 struct Channel {
@@ -40,6 +42,9 @@ struct PixelFormat {
   bool inverted = false;          // the levels count down: 1 = black in a 1-bit format; in a
                                   // colour format each colour channel (not alpha)
   Channel red, green, blue, alpha;
+  // The colours a Panel format's values name, $AARRGGBB; a value beyond them shows black.
+  const std::uint32_t* colours = nullptr;
+  std::uint8_t colourCount = 0;
 
   bool HasAlpha() const { return alpha.bits != 0 || kind == PixelKind::AlphaOnly; }
   // Pixels of a width that neither fills whole bytes nor packs into one (13 bits): they
@@ -69,6 +74,10 @@ std::optional<PixelFormat> LcdPixelFormat(std::string_view name);
 // table's name where the twin is a row of it, else the row's own name.
 PixelFormat Twin(const PixelFormat& format, bool swapBytes, bool swapRedBlue);
 
+// The same format with the pixels of each byte in the other order (monob and monob-lsb);
+// the table's row where there is one. A format of a pixel or more a block is its own.
+PixelFormat MirroredBits(const PixelFormat& format);
+
 // A channel of `bits` bits widened to 8: 5- and 6-bit channels shifted left (low bits 0,
 // as the native colour word is widened), fewer bits spread over 0..255 so that the
 // highest level is 255.
@@ -78,6 +87,12 @@ constexpr std::uint32_t Widen(std::uint32_t value, std::uint32_t bits) {
   if (bits == 0) return 0;
   const std::uint32_t top = (1u << bits) - 1;
   return value * 255u / top;
+}
+
+// Bytes of a row of `width` pixels of `bits` each, padded to whole bytes; no overflow for
+// any 32-bit width.
+constexpr std::uint64_t PackedRowBytes(std::uint32_t width, std::uint32_t bits) {
+  return (std::uint64_t{width} * bits + 7) / 8;
 }
 
 // Bytes one row of `width` pixels takes: padded to whole blocks, then to whole units of
@@ -93,9 +108,8 @@ std::uint64_t PictureBytes(const PixelFormat& format, const Description& d);
 // pixel.
 std::uint64_t AlphaRowBytes(const PixelFormat& format, const Description& d);
 
-// The most pixels a foreign picture may have; bigger ones are refused before anything is
-// allocated.
-inline constexpr std::uint64_t kMaxForeignPixels = 16777216;
+// The colour a value of the format shows, without a palette (an index shows black).
+std::uint32_t ColourOfValue(const PixelFormat& format, std::uint32_t value);
 
 // Reads the pixels of `bytes` as `format` with the description's size, stride, palette and
 // alpha plane into `out` (its buffers reused). Bytes beyond the end read as 0. Pixel data

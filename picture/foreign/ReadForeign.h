@@ -15,18 +15,14 @@
 #include <vector>
 
 #include "Foreign.h"
+#include "ForeignTexts.h"
+#include "NativeScan.h"
+#include "PixelFormats.h"
+#include "ReadOptions.h"
 
 namespace bq::foreign {
 
-struct ReadOptions {
-  std::string pixels;          // a name of the pixel format table; "": as stated, else guessed
-  std::uint32_t width = 0;     // 0 with height 0: as stated, else guessed
-  std::uint32_t height = 0;    // 0: from the width and the bytes there are
-  std::string array;           // the array to read; "": the first picture
-  bool native = false;         // read as the native format, whatever the file holds
-  bool swapBytes = false;      // swap the bytes of each pixel (e.g. rgb565le <-> rgb565be)
-  bool swapRedBlue = false;    // swap red and blue (e.g. rgba <-> bgra)
-};
+struct ChosenPicture;  // the chosen picture on its way to pixels (in the decoding)
 
 // One picture the file holds, as its layout describes it (before any option applies).
 struct PictureInfo {
@@ -75,26 +71,15 @@ class ForeignReader {
   void HandOver(ForeignResult& to);
 
  private:
-  // Decode's work on a result whose fields of the last decode are cleared.
+  // Decode's work on a result whose fields of the last decode are cleared, and its steps.
   void DecodeChosen(const ReadOptions& options);
+  bool Choose(const ReadOptions& options, ChosenPicture& c);
+  std::span<const std::uint8_t> Inflate(ChosenPicture& c, const PixelFormat& format, std::uint64_t needed);
+  void DecodeThroughTable(ChosenPicture& c, std::span<const std::uint8_t> data, PixelFormat format,
+                          std::uint64_t needed, bool pixelsGiven);
 
   struct State;
   std::unique_ptr<State> state_;
 };
-
-// True when the text is plainly for the native reader: one array of 16-bit words holding
-// only numbers and comments, with nothing any layout could claim. Read answers such a text
-// (when no raw reading is asked for) without reading it as C.
-bool PlainlyNative(std::span<const std::byte> text);
-
-// The names `--pixels` takes, in the table's order.
-std::vector<std::string_view> PixelNames();
-
-// The fixed code of a finding ("data-short") and its German message.
-std::string_view FindingCode(ForeignProblem problem);
-std::string FindingMessage(const Finding& finding);
-
-// Parses "WxH" (also "W" alone: height from the data); false on anything else.
-bool ParseSize(std::string_view text, std::uint32_t& width, std::uint32_t& height);
 
 }  // namespace bq::foreign

@@ -93,6 +93,7 @@ void RecogniseTft(const CFacts& facts, std::vector<Description>& pictures) {
     Description d = Describe(Layout::Tft, facts, static_cast<std::int32_t>(i), stated->width, stated->height);
     d.pixels = swapped ? "rgb565be" : "rgb565le";
     d.statedFormat = swapped ? "RGB565, Bytes vertauscht" : "RGB565";
+    if (!swapped) d.openOrder = OpenOrder::Bytes;  // the display may take the high byte first
     if (array.declaredCount >= 0) d.statedDataSize = array.declaredCount * 2;
     pictures.push_back(std::move(d));
   }

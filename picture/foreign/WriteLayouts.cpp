@@ -3,49 +3,22 @@
 #include <algorithm>
 #include <array>
 
+#include "TextBlocks.h"
+
 namespace bq::foreign {
 
 namespace {
 
-using Out = std::function<void(std::string_view)>;
+constexpr std::array kWritable{Layout::Tft, Layout::Image2cpp, Layout::Xbm,   Layout::Xpm,
+                               Layout::Raw, Layout::LvglV9,    Layout::LvglV8};
 
-constexpr std::array kWritable{Layout::Tft, Layout::Image2cpp, Layout::Xbm, Layout::Xpm, Layout::Raw};
+// The most colours XPM keeps when a dither is chosen: as many as a native palette holds.
+constexpr std::size_t kXpmDitheredColours = 256;
 
 // The characters that name an XPM colour: printable, and none that a C string would take
 // as an escape ('\\', '"') or as the start of a trigraph ('?').
 constexpr std::string_view kXpmKeys =
     "!#$%&'()*+,-./0123456789:;<=>@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_`abcdefghijklmnopqrstuvwxyz{|}~";
-
-// The text in blocks: gathered until a block is full, then handed on.
-class Text {
- public:
-  explicit Text(const Out& out) : out_(out) { buffer_.reserve(kBlock + 64); }
-  Text(const Text&) = delete;
-  Text& operator=(const Text&) = delete;
-
-  Text& operator<<(std::string_view part) {
-    buffer_.append(part);
-    if (buffer_.size() >= kBlock) Flush();
-    return *this;
-  }
-  Text& operator<<(std::uint64_t number) { return *this << std::string_view(std::to_string(number)); }
-  // "0x" and `digits` hexadecimal digits, lower case as the tools write them.
-  void Hex(std::uint32_t value, int digits) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    char text[10] = {'0', 'x'};
-    for (int i = 0; i < digits; ++i) text[2 + i] = kDigits[value >> (4 * (digits - 1 - i)) & 0xFu];
-    *this << std::string_view(text, static_cast<std::size_t>(2 + digits));
-  }
-  void Flush() {
-    if (!buffer_.empty()) out_(buffer_);
-    buffer_.clear();
-  }
-
- private:
-  static constexpr std::size_t kBlock = 1 << 16;
-  const Out& out_;
-  std::string buffer_;
-};
 
 // Values as numbers of `digits` hexadecimal digits, `perLine` to a line after `indent`,
 // separated by ", ".
@@ -64,14 +37,12 @@ void WriteBytes(Text& text, std::span<const std::uint8_t> bytes, std::size_t per
   WriteValues(text, bytes.size(), perLine, indent, 2, [bytes](std::size_t i) { return bytes[i]; });
 }
 
-std::string SizeText(std::uint32_t width, std::uint32_t height) {
-  return std::to_string(width) + " x " + std::to_string(height) + " Pixel";
-}
+std::string PixelsText(std::uint32_t width, std::uint32_t height) { return SizeText(width, height) + " Pixel"; }
 
 void WriteTft(Text& text, const WriteOptions& o, std::uint32_t width, std::uint32_t height,
               std::span<const std::uint8_t> bytes) {
   const std::string& n = o.name;
-  text << "// bildquelle-cli encode --layout tft: " << n << ", " << SizeText(width, height) << ", RGB565\n";
+  text << "// bildquelle-cli encode --layout tft: " << n << ", " << PixelsText(width, height) << ", RGB565\n";
   text << "// Dimensions    : " << std::uint64_t{width} << "x" << std::uint64_t{height} << " pixels\n";
   // The reader takes the values as they stand unless this line says their bytes are swapped.
   if (o.pixels == "rgb565be") text << "// Pixels        : rgb565be (bytes swapped)\n";
@@ -109,7 +80,7 @@ void WriteXbm(Text& text, const WriteOptions& o, std::uint32_t width, std::uint3
 void WriteRaw(Text& text, const WriteOptions& o, std::uint32_t width, std::uint32_t height,
               std::span<const std::uint8_t> bytes) {
   const std::string& n = o.name;
-  text << "/* bildquelle-cli encode --layout raw: " << SizeText(width, height) << ", " << o.pixels << " */\n";
+  text << "/* bildquelle-cli encode --layout raw: " << PixelsText(width, height) << ", " << o.pixels << " */\n";
   text << "unsigned char " << n << "[] = {\n";
   WriteBytes(text, bytes, 12, "  ");
   text << "};\n";
@@ -160,6 +131,7 @@ std::vector<std::string_view> LayoutPixelNames(Layout layout) {
     case Layout::Image2cpp: return {"monob", "mono-pages", "monob-lsb"};
     case Layout::Xbm: return {"monow-lsb"};
     case Layout::Xpm: return {"xpm"};
+    case Layout::LvglV9: return {LvglV9FormatNames().begin(), LvglV9FormatNames().end()};
     case Layout::Raw: {
       std::vector<std::string_view> names{"rgb565le"};
       for (const PixelFormat& f : RawPixelFormats()) {
@@ -167,11 +139,14 @@ std::vector<std::string_view> LayoutPixelNames(Layout layout) {
       }
       return names;
     }
+    case Layout::LvglV8: return {Lvgl8PixelNames().begin(), Lvgl8PixelNames().end()};
     default: return {};
   }
 }
 
 std::optional<std::string_view> PixelsFor(Layout layout, std::string_view given) {
+  if (layout == Layout::LvglV8) return Lvgl8PixelsFor(given);
+  if (layout == Layout::LvglV9) return LvglV9FormatFor(given);
   // The layouts' own words where they mean one of the table's rows.
   if (given == "RGB565" && (layout == Layout::Tft || layout == Layout::Raw)) given = "rgb565le";
   for (const std::string_view name : LayoutPixelNames(layout)) {
@@ -193,13 +168,20 @@ WriteResult ForeignWriter::Prepare(const ArgbPixels& picture, const WriteOptions
     result.refusal = WriteRefusal::NoPixels;
     return result;
   }
-  if (count > kMaxForeignPixels) {
+  if (count > kMaxDrawPixels) {
     result.refusal = WriteRefusal::TooLarge;
     return result;
   }
+  if (options_.layout == Layout::LvglV8 && std::max(width_, height_) > kLvgl8MostSide) {
+    result.refusal = WriteRefusal::SideTooLarge;
+    result.mostSide = kLvgl8MostSide;
+    return result;
+  }
+  if (options_.layout == Layout::LvglV9) return PrepareLvglV9(picture, result);
   const bool xpm = options_.layout == Layout::Xpm;
   format_ = xpm ? *FindPixelFormat("rgb0") : *FindPixelFormat(options_.pixels);
-  const bool keepsAlpha = !IsOpaqueFormat(format_);
+  // An indexed format keeps alpha in its palette.
+  const bool keepsAlpha = !IsOpaqueFormat(format_) || format_.kind == PixelKind::Indexed;
   prepared_.resize(static_cast<std::size_t>(count));
   for (std::size_t i = 0; i < prepared_.size(); ++i) {
     const std::uint32_t argb = picture.argb[i];
@@ -207,20 +189,52 @@ WriteResult ForeignWriter::Prepare(const ArgbPixels& picture, const WriteOptions
     result.transparent += transparent ? 1 : 0;
     if (options_.background) {
       prepared_[i] = OverBackground(argb, *options_.background);
+    } else if (options_.key) {
+      prepared_[i] = 0xFF000000u | (transparent ? *options_.key : argb);
     } else if (keepsAlpha) {
       prepared_[i] = argb;
     } else {
       prepared_[i] = transparent ? 0 : argb | 0xFF000000u;
     }
   }
-  if (!options_.background && !keepsAlpha && !xpm && result.transparent != 0) {
+  if (!options_.background && !options_.key && !keepsAlpha && !xpm && result.transparent != 0) {
     result.refusal = WriteRefusal::Transparent;
     return result;
   }
   if (xpm) {
     PrepareXpm();
+  } else if (options_.layout == Layout::LvglV8) {
+    lvgl8_.Prepare(ArgbPixels{width_, height_, prepared_}, options_.pixels, options_.dither);
   } else {
     pixels_.Write(ArgbPixels{width_, height_, prepared_}, format_, options_.dither);
+  }
+  return result;
+}
+
+WriteResult ForeignWriter::PrepareLvglV9(const ArgbPixels& picture, WriteResult result) {
+  const LvglV9Options lvgl{options_.pixels, options_.compression, options_.align, options_.dither, options_.background};
+  ArgbPixels given = picture;
+  std::uint64_t keyed = 0;
+  if (options_.key) {
+    // Pixels below half opacity take the key, the rest are opaque: nothing left transparent.
+    prepared_.resize(picture.argb.size());
+    for (std::size_t i = 0; i < prepared_.size(); ++i) {
+      const std::uint32_t argb = picture.argb[i];
+      const bool transparent = argb >> 24 < 0x80;
+      keyed += transparent ? 1 : 0;
+      prepared_[i] = 0xFF000000u | (transparent ? *options_.key : argb);
+    }
+    given.argb = prepared_;
+  }
+  const LvglV9Refusal refusal = lvgl_.Prepare(given, lvgl, result.transparent);
+  if (options_.key) result.transparent = keyed;
+  switch (refusal) {
+    case LvglV9Refusal::None: break;
+    case LvglV9Refusal::SideTooLarge:
+      result.refusal = WriteRefusal::SideTooLarge;
+      result.mostSide = kLvglV9MostSide;
+      break;
+    case LvglV9Refusal::Transparent: result.refusal = WriteRefusal::Transparent; break;
   }
   return result;
 }
@@ -230,9 +244,19 @@ void ForeignWriter::PrepareXpm() {
   std::sort(colours_.begin(), colours_.end());
   colours_.erase(std::unique(colours_.begin(), colours_.end()), colours_.end());
   indexes_.resize(prepared_.size());
-  for (std::size_t i = 0; i < prepared_.size(); ++i) {
-    indexes_[i] = static_cast<std::uint32_t>(std::lower_bound(colours_.begin(), colours_.end(), prepared_[i]) -
-                                             colours_.begin());
+  if (options_.dither != Dither::None && colours_.size() > kXpmDitheredColours) {
+    const Reduced& reduced =
+        reduction_.ToPalette(ArgbPixels{width_, height_, prepared_}, kXpmDitheredColours, options_.dither);
+    colours_ = reduced.palette;
+    for (std::size_t i = 0; i < prepared_.size(); ++i) {
+      indexes_[i] = reduced.indexes[i];
+      prepared_[i] = colours_[indexes_[i]];
+    }
+  } else {
+    for (std::size_t i = 0; i < prepared_.size(); ++i) {
+      indexes_[i] = static_cast<std::uint32_t>(std::lower_bound(colours_.begin(), colours_.end(), prepared_[i]) -
+                                               colours_.begin());
+    }
   }
   charsPerPixel_ = 1;
   for (std::uint64_t reach = kXpmKeys.size(); reach < colours_.size(); reach *= kXpmKeys.size()) ++charsPerPixel_;
@@ -240,16 +264,20 @@ void ForeignWriter::PrepareXpm() {
 
 std::span<const std::uint32_t> ForeignWriter::Shown() const {
   if (options_.layout == Layout::Xpm) return prepared_;
+  if (options_.layout == Layout::LvglV8) return lvgl8_.Shown();
+  if (options_.layout == Layout::LvglV9) return lvgl_.Shown();
   return pixels_.Shown();
 }
 
-void ForeignWriter::WriteText(const Out& out) const {
+void ForeignWriter::WriteText(const TextOut& out) const {
+  if (options_.layout == Layout::LvglV9) return lvgl_.WriteText(options_.name, out);
   Text text(out);
   switch (options_.layout) {
     case Layout::Tft: WriteTft(text, options_, width_, height_, pixels_.Bytes()); break;
     case Layout::Image2cpp: WriteImage2cpp(text, options_, width_, height_, pixels_.Bytes()); break;
     case Layout::Xbm: WriteXbm(text, options_, width_, height_, pixels_.Bytes()); break;
     case Layout::Raw: WriteRaw(text, options_, width_, height_, pixels_.Bytes()); break;
+    case Layout::LvglV8: lvgl8_.WriteText(text, options_.name); break;
     case Layout::Xpm: {
       text << "/* XPM */\n";
       text << "static const char *" << options_.name << "[] = {\n";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 
 namespace bq::foreign {
 
@@ -41,11 +43,7 @@ constexpr std::array<std::uint8_t, 64> kBayer{
     6,  38, 60, 28, 52, 20, 62, 30, 54, 22, 3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27,
     49, 17, 57, 25, 15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
 
-// Where the error of a pixel goes: (dx, dy, weight) in sixteenths (Floyd-Steinberg) or
-// eighths (Atkinson).
-struct Spread {
-  int dx, dy, weight;
-};
+// Floyd-Steinberg in sixteenths, Atkinson in eighths (a quarter of each error dropped).
 constexpr std::array<Spread, 4> kFloydSteinberg{{{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}}};
 constexpr std::array<Spread, 6> kAtkinson{{{1, 0, 1}, {2, 0, 1}, {-1, 1, 1}, {0, 1, 1}, {1, 1, 1}, {0, 2, 1}}};
 
@@ -57,10 +55,50 @@ struct Channels {
 
 Channels ColourChannels(const PixelFormat& f) {
   if (f.kind == PixelKind::Rgb) return Channels{{f.red, f.green, f.blue}, 3};
+  // A panel's set is chosen from by all three channels, each dithered as 8 bits would be
+  // spread over the set's two extremes.
+  if (f.kind == PixelKind::Panel) return Channels{{Channel{0, 1}, Channel{0, 1}, Channel{0, 1}}, 3};
   return Channels{{f.red, {}, {}}, 1};
 }
 
+// The value of the colour of a panel's set nearest to the wanted one (squared distance;
+// of two as near the lower value).
+std::uint32_t NearestOfSet(const PixelFormat& f, const std::array<std::int32_t, 3>& wanted) {
+  std::uint32_t best = 0;
+  std::int64_t bestDistance = INT64_MAX;
+  for (std::uint32_t v = 0; v < f.colourCount; ++v) {
+    const std::uint32_t c = f.colours[v];
+    std::int64_t distance = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::int64_t d = std::int64_t{std::clamp(wanted[k], 0, 255)} - (c >> (16 - 8 * k) & 0xFF);
+      distance += d * d;
+    }
+    if (distance < bestDistance) {
+      best = v;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+DiffusionKernel KernelOf(Dither dither) {
+  switch (dither) {
+    case Dither::FloydSteinberg: return {kFloydSteinberg, 16};
+    case Dither::Atkinson: return {kAtkinson, 8};
+    default: return {};
+  }
+}
+
 }  // namespace
+
+void CarriedErrors::Start(Dither dither, std::uint32_t width, std::size_t channels) {
+  kernel_ = KernelOf(dither);
+  width_ = width;
+  channels_ = channels;
+  cells_.assign(Diffusing() ? 3 * (std::size_t{width} + 4) * channels : 0, 0);
+}
+
+std::uint32_t BayerThreshold(std::uint32_t x, std::uint32_t y) { return kBayer[(y % 8) * 8 + x % 8]; }
 
 void PixelWriter::Write(const ArgbPixels& picture, const PixelFormat& format, Dither dither) {
   Reduce(picture, format, dither);
@@ -72,14 +110,8 @@ void PixelWriter::Reduce(const ArgbPixels& picture, const PixelFormat& format, D
   values_.resize(pixels);
   shown_.resize(pixels);
   const Channels channels = ColourChannels(format);
-  // Carried errors, scaled by 16 so that sixteenths stay whole: three rows (the current
-  // and two below), two pixels of margin either side.
-  const std::size_t rowLength = std::size_t{picture.width} + 4;
-  const bool diffusing = dither == Dither::FloydSteinberg || dither == Dither::Atkinson;
-  errors_.assign(diffusing ? 3 * rowLength * 3 : 0, 0);
-  const auto error = [&](std::uint32_t y, std::int64_t x, std::size_t c) -> std::int32_t& {
-    return errors_[((y % 3) * rowLength + static_cast<std::size_t>(x + 2)) * 3 + c];
-  };
+  errors_.Start(dither, picture.width, channels.count);
+  const bool diffusing = errors_.Diffusing();
   std::size_t i = 0;
   for (std::uint32_t y = 0; y < picture.height; ++y) {
     for (std::uint32_t x = 0; x < picture.width; ++x, ++i) {
@@ -90,29 +122,30 @@ void PixelWriter::Reduce(const ArgbPixels& picture, const PixelFormat& format, D
                                                             static_cast<std::int32_t>(argb >> 8 & 0xFF),
                                                             static_cast<std::int32_t>(argb & 0xFF)};
       std::uint32_t value = 0;
+      std::array<std::int32_t, 3> wanted{};
+      for (std::size_t c = 0; c < channels.count; ++c) {
+        wanted[c] = source[c];
+        if (diffusing) {
+          wanted[c] += errors_.Take(x, y, c);
+        } else if (dither == Dither::Bayer) {
+          wanted[c] += BayerOffset(BayerThreshold(x, y), LevelStep(channels.colour[c].bits));
+        }
+      }
       std::array<std::uint32_t, 3> widened{};
+      if (format.kind == PixelKind::Panel) {
+        value = NearestOfSet(format, wanted);
+        const std::uint32_t colour = value < format.colourCount ? format.colours[value] : 0u;
+        widened = {colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF};
+      }
       for (std::size_t c = 0; c < channels.count; ++c) {
         const Channel ch = channels.colour[c];
-        std::int32_t wanted = source[c];
-        if (diffusing) {
-          wanted += error(y, x, c) / 16;
-          error(y, x, c) = 0;
-        } else if (dither == Dither::Bayer) {
-          const std::int32_t step = LevelStep(ch.bits);
-          wanted += ((2 * kBayer[(y % 8) * 8 + x % 8] + 1) * step) / 128 - step / 2;
+        if (format.kind != PixelKind::Panel) {
+          const std::uint32_t level = NearestLevel(wanted[c], ch.bits);
+          widened[c] = Widen(level, ch.bits);
+          value |= ((format.inverted ? Top(ch.bits) - level : level) & Top(ch.bits)) << ch.shift;
         }
-        const std::uint32_t level = NearestLevel(wanted, ch.bits);
-        widened[c] = Widen(level, ch.bits);
-        value |= ((format.inverted ? Top(ch.bits) - level : level) & Top(ch.bits)) << ch.shift;
         if (!diffusing) continue;
-        const std::int32_t left = (std::clamp(wanted, 0, 255) - static_cast<std::int32_t>(widened[c])) * 16;
-        const bool floyd = dither == Dither::FloydSteinberg;
-        const std::span<const Spread> spread = floyd ? std::span<const Spread>(kFloydSteinberg) : kAtkinson;
-        for (const Spread& s : spread) {
-          const std::int64_t nx = std::int64_t{x} + s.dx;
-          if (nx < 0 || nx >= picture.width) continue;
-          error(y + static_cast<std::uint32_t>(s.dy), nx, c) += left * s.weight / (floyd ? 16 : 8);
-        }
+        errors_.Hand(x, y, c, std::clamp(wanted[c], 0, 255) - static_cast<std::int32_t>(widened[c]));
       }
       std::uint32_t alpha = 0xFF;
       if (format.alpha.bits != 0) {

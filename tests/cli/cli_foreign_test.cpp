@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,31 @@ TEST(CliForeign, InfoSaysWhatWasStatedGivenOrGuessed) {
   }
 }
 
+// TFT words of a smooth picture whose bytes were swapped for a display that takes the high
+// byte first: the file does not say so, the reading takes the smoother order and says it.
+TEST(CliForeign, InfoSaysAnOrderTheFileLeavesOpenWasGuessed) {
+  std::string words;
+  for (std::uint32_t y = 0; y < 32; ++y) {
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      const std::uint32_t value = (x / 2) << 11 | (y * 2) << 5 | (x + y) / 4;
+      char word[16];
+      std::snprintf(word, sizeof word, "0x%04x,", (value >> 8 | value << 8) & 0xFFFFu);
+      words += word;
+    }
+  }
+  const TempFile file("const uint16_t gradWidth = 64;\nconst uint16_t gradHeight = 32;\n"
+                      "const unsigned short grad[2048] = {" + words + "};\n");
+  const Result r = RunCli({"info", file.path()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"pixels\":\"rgb565be\",\"size\":\"stated\",\"order\":\"guessed\",\"width\":64,"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("16-Bit-Farbfeld, RGB565, Bytefolge geraten, 64 x 32 angegeben"), std::string::npos) << r.out;
+  // Given, the format is the order: nothing is guessed.
+  const Result given = RunCli({"info", "--pixels", "rgb565le", file.path()});
+  EXPECT_EQ(given.out.find("\"order\""), std::string::npos) << given.out;
+}
+
 // Real outputs of the other generators, rendered, against the picture they were made
 // from: within the levels the format keeps (565 truncates to 7 below, LVGL's palette
 // converter rounds by 2), alpha compared where the format has it.
@@ -135,6 +161,52 @@ TEST(CliForeign, RealOutputsRenderAsTheirSourcePictures) {
       }
     }
   }
+}
+
+// An array of bytes that holds a PNG file, as `xxd -i` writes one.
+std::string EmbeddedPng(std::size_t keep = std::string::npos) {
+  std::ifstream in(Fixture("embedded/rgba9x6.png"), std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  file.resize(std::min(file.size(), keep));
+  std::string text = "unsigned char logo_png[] = {";
+  for (const char c : file) text += std::to_string(static_cast<unsigned char>(c)) + ",";
+  return text + "};\nunsigned int logo_png_len = " + std::to_string(file.size()) + ";\n";
+}
+
+TEST(CliForeign, AnArrayHoldingAPictureFileIsThatFileInEveryCommand) {
+  const TempFile source(EmbeddedPng());
+  const Result info = RunCli({"info", source.path()});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("\"layout\":\"image-file\",\"array\":\"logo_png\",\"pixels\":\"png\",\"size\":\"stated\","
+                          "\"width\":9,\"height\":6,\"alpha\":true,\"report\":\"Bilddatei, PNG, 9 x 6 angegeben\","
+                          "\"status\":\"ok\"}"),
+            std::string::npos)
+      << info.out;
+  const TempFile png("", ".png");
+  const Result render = RunCli({"render", source.path(), png.path()});
+  ASSERT_EQ(render.exitCode, 0) << render.err;
+  QImage rendered;
+  QImage original;
+  ASSERT_TRUE(rendered.load(QString::fromStdString(png.path()), "PNG"));
+  ASSERT_TRUE(original.load(QString::fromStdString(Fixture("embedded/rgba9x6.png")), "PNG"));
+  ASSERT_EQ(rendered.size(), original.size());
+  for (int y = 0; y < original.height(); ++y) {
+    for (int x = 0; x < original.width(); ++x) {
+      // A pixel without alpha has no colour to compare.
+      if (qAlpha(original.pixel(x, y)) == 0) continue;
+      EXPECT_EQ(rendered.pixel(x, y), original.pixel(x, y)) << x << ":" << y;
+    }
+  }
+  const Result list = RunCli({"list", source.path()});
+  EXPECT_EQ(list.out.substr(0, 16), "0:0 = 0xFFFF0000") << list.err;
+  const Result check = RunCli({"check", source.path()});
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_EQ(check.out, "");
+  // Cut short, the file is refused by name rather than shown as noise.
+  const TempFile cut(EmbeddedPng(200));
+  const Result damaged = RunCli({"check", cut.path()});
+  EXPECT_EQ(damaged.exitCode, 1);
+  EXPECT_EQ(damaged.out, cut.path() + ":0: PNG-Datei endet vorzeitig\n");
 }
 
 TEST(CliForeign, RenderWritesTheStoredColours) {
@@ -381,10 +453,9 @@ TEST(CliForeign, CheckSaysTheSameOfEveryPictureAsTextAndAsJson) {
        "// 'first', 8x1px\nconst unsigned char first [] PROGMEM = {\n\t0xff\n};\n"
        "// 'second', 3x2px\nconst unsigned char second [] PROGMEM = {\n\t0xa0\n};\n",
        {}, 1, "FILE:6: second: Pixeldaten zu kurz: es fehlen 1 Bytes\n", {"first:", "second: data-short"}},
-      {"a picture that cannot be decoded", gif, {}, 1,
-       "FILE:5: Unbekanntes Pixelformat: GIF-Datei\n"
-       "FILE:0: Das Feld MagickImage enth\xC3\xA4lt eine GIF-Datei; sie wird hier nicht gelesen\n",
-       {"MagickImage: unknown-format unreadable"}},
+      {"a GIF file in an array", gif, {}, 0, "", {"MagickImage:"}},
+      {"a picture that cannot be decoded", "const char logo[] = \"<svg width='8' height='8'/>\";\n", {}, 1,
+       "FILE:0: Das Feld logo enth\xC3\xA4lt eine SVG-Datei; sie wird hier nicht gelesen\n", {"logo: unreadable"}},
       {"a format given for one the reader does not know", fiveBytesAPixel, {"--pixels", "rgb24"}, 1,
        "FILE:9: Pixeldaten zu lang: 4 Bytes mehr, als das Bild braucht\n", {"gimp_image.pixel_data: data-long"}},
   };

@@ -68,6 +68,13 @@ TEST(CliLayout, EveryLayoutRendersBackAsThePicture) {
       {{"--layout", "xpm"}, Colours::Any, "xpm"},
       {{"--layout", "raw", "--pixels", "rgba"}, Colours::Any, "raw"},
       {{"--layout", "raw", "--pixels", "RGB565"}, Colours::Rgb565, "raw"},
+      {{"--layout", "lvgl-v8"}, Colours::Rgb565, "lvgl-v8"},
+      {{"--layout", "lvgl-v8", "--pixels", "CF_INDEXED_1BIT"}, Colours::Mono, "lvgl-v8"},
+      {{"--layout", "lvgl-v8", "--pixels", "CF_TRUE_COLOR_ALPHA"}, Colours::Rgb565, "lvgl-v8"},
+      {{"--layout", "lvgl-v9"}, Colours::Rgb565, "lvgl-v9"},
+      {{"--layout", "lvgl-v9", "--pixels", "ARGB8888", "--compress", "lz4"}, Colours::Any, "lvgl-v9"},
+      {{"--layout", "lvgl-v9", "--pixels", "I8", "--compress", "rle", "--align", "4"}, Colours::Any, "lvgl-v9"},
+      {{"--layout", "lvgl-v9", "--pixels", "I8", "--dither", "bayer"}, Colours::Any, "lvgl-v9"},
   };
   const TempFolder dir;
   for (const Case& c : cases) {
@@ -106,14 +113,31 @@ TEST(CliLayout, RefusalsSayWhyAndWriteNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {{"--layout", "lvgl-v9"}, 2, "--layout lvgl-v9: dieses Layout kann encode noch nicht schreiben"},
-      {{"--layout", "bmp"}, 2, "--layout: unbekanntes Layout: bmp (bekannt: tft image2cpp xbm xpm raw)"},
+      {{"--layout", "gimp-c"}, 2, "--layout gimp-c: dieses Layout kann encode noch nicht schreiben"},
+      {{"--layout", "bmp"}, 2, "--layout: unbekanntes Layout: bmp (bekannt: tft image2cpp xbm xpm raw lvgl-v9 lvgl-v8)"},
+      {{"--layout", "lvgl-v8", "--pixels", "rgb24"},
+       2,
+       "--pixels rgb24: das Layout lvgl-v8 schreibt rgb565le, lvgl-argb8565, lvgl-i1"},
+      {{"--layout", "tft", "--key", "weiß"},
+       2,
+       "--key: ein Farbwort von 0 bis 0xFFFF oder eine Farbe als #RRGGBB, nicht weiß"},
+      {{"--layout", "tft", "--key", "0xF81F", "--background", "#000000"},
+       2,
+       "--key und --background schließen einander aus"},
+      {{"--layout", "tft", "--compress", "rle"}, 2, "--compress nur mit --layout lvgl-v9"},
+      {{"--compress", "rle"}, 2, "--compress nur mit --layout"},
+      {{"--layout", "lvgl-v9", "--compress", "zip"}, 2, "--compress: rle, lz4 oder none, nicht zip"},
+      {{"--layout", "lvgl-v9", "--align", "0"}, 2, "--align: eine Zahl von 1 bis 65535 Bytes, nicht 0"},
+      {{"--layout", "lvgl-v9", "--pixels", "RGB666"}, 2, "--pixels RGB666: das Layout lvgl-v9 schreibt RGB565, "},
+      {{"--layout", "lvgl-v9", "--pixels", "L8"}, 1, "Das Bild hat 9 durchsichtige Pixel, und L8 hat kein Alpha"},
       {{"--layout", "tft", "--pixels", "rgb24"}, 2, "--pixels rgb24: das Layout tft schreibt rgb565le, rgb565be"},
       {{"--layout", "xbm", "--colors", "4"}, 2, "--colors gilt nicht mit --layout"},
       {{"--layout", "tft", "--background", "weiß"}, 2, "--background: eine Farbe als #RRGGBB oder 0xRRGGBB"},
       {{"--pixels", "rgb24"}, 2, "--pixels nur mit --layout"},
       {{"--dither", "bayer", "--colors", "4"}, 2, "--dither bayer nur mit --layout"},
       {{"--layout", "tft"}, 1, "Das Bild hat 9 durchsichtige Pixel, und rgb565le hat kein Alpha; mit --background"},
+      {{"--layout", "lvgl-v8"}, 1, "Das Bild hat 9 durchsichtige Pixel, und rgb565le hat kein Alpha; mit --background"},
+      {{"--layout", "raw", "--pixels", "rgb24"}, 1, "mit --key FARBE bekommen die durchsichtigen diese Farbe"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"encode"};
@@ -127,6 +151,32 @@ TEST(CliLayout, RefusalsSayWhyAndWriteNothing) {
   // With a background the transparent pixels become it.
   const Result laid = RunCli({"encode", "--layout", "tft", "--background", "#000000", picture, dir / "out.c"});
   EXPECT_EQ(laid.exitCode, 0) << laid.err;
+  // LVGL 8's header holds 11 bits of width and height.
+  const std::string wide = WritePng(dir / "wide.png", Colours::Rgb565, 2048, 1);
+  const Result tooWide = RunCli({"encode", "--layout", "lvgl-v8", wide, dir / "wide.c"});
+  EXPECT_EQ(tooWide.exitCode, 1);
+  EXPECT_NE(tooWide.err.find("Bild zu groß für lvgl-v8: 2048 x 1 Pixel, Breite und Höhe sind höchstens 2047"),
+            std::string::npos)
+      << tooWide.err;
+  EXPECT_FALSE(fs::exists(dir / "wide.c"));
+}
+
+TEST(CliLayout, TransparentPixelsTakeTheKeyAsAColourWordOrAsRgb) {
+  const TempFolder dir;
+  const std::string picture = WritePng(dir / "picture.png", Colours::Any);
+  // 0xF81F is the native colour word the viewer shows as (248, 0, 248).
+  for (const auto& [key, colour] : {std::pair{"0xF81F", 0xFFF800F8u}, std::pair{"#FF00FF", 0xFFFF00FFu}}) {
+    const Result encoded =
+        RunCli({"encode", "--layout", "raw", "--pixels", "rgb24", "--key", key, "--force", picture, dir / "out.c"});
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+    ASSERT_EQ(RunCli({"render", dir / "out.c", dir / "back.png"}).exitCode, 0);
+    const QImage source = Argb(picture), back = Argb(dir / "back.png");
+    for (int y = 0; y < source.height(); ++y) {
+      for (int x = 0; x < source.width(); ++x) {
+        EXPECT_EQ(back.pixel(x, y), x == y ? colour : source.pixel(x, y)) << key << " " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(CliLayout, OutputsGoToFilesDirectoriesAndStandardOutputAsEncodesDo) {

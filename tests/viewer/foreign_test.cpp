@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -88,6 +89,13 @@ const std::string kGimpIndexed =
     "static unsigned char header_data_cmap[256][3] = {\n\t{  0,  0,  0},\n\t{255,  0,  0},\n\t{  0,  0,255}\n\t};\n"
     "static unsigned char header_data[] = {\n\t0,1,2,0,1,\n\t2,1,0,2,1,\n\t1,1,2,2,0\n\t};\n";
 
+// A 5 x 3 GIF file (red, two blue pixels) as firmware keeps it: a string holding the file.
+const std::string kGifFile =
+    "const char logo_gif[] =\n"
+    "  \"\\x47\\x49\\x46\\x38\\x39\\x61\\x05\\x00\\x03\\x00\\xf0\\x00\\x00\\xff\\x00\\x00\\x00\\x00\\xff\\x21\\xf9\"\n"
+    "  \"\\x04\\x00\\x00\\x00\\x00\\x00\\x2c\\x00\\x00\\x00\\x00\\x05\\x00\\x03\\x00\\x00\\x02\\x04\\x84\\x1f\"\n"
+    "  \"\\x87\\x50\\x00\\x3b\";\n";
+
 class ForeignTest : public test::ExposedForm {
  protected:
   void LoadText(const std::string& text) {
@@ -123,6 +131,25 @@ TEST_F(ForeignTest, ControlsAreHiddenForNativeFilesAndShownForForeignOnes) {
   EXPECT_TRUE(form.Foreign->isVisible());
   LoadText("{ 0,\n0,\n2,\n1,\n0xF800, 0x001F\n};\n");
   EXPECT_FALSE(form.Foreign->isVisible());
+}
+
+// A width typed but not yet taken is taken when the controls are hidden for a native
+// picture: it must not read the foreign picture that picture replaces anew.
+TEST_F(ForeignTest, WidthTypedButNotTakenReadsNothingOnceANativePictureIsShown) {
+  Load565();
+  form.SetReadOptions(foreign::ReadOptions{});
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.Foreign->Width->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Foreign->Width->hasFocus(); }, 5000));
+  form.Foreign->Width->selectAll();
+  QTest::keyClicks(form.Foreign->Width, "2");
+  ASSERT_EQ(form.Foreign->Width->value(), 4);  // not yet taken
+
+  LoadText("{ 0,\n0,\n2,\n1,\n0xF800, 0x001F\n};\n");
+  EXPECT_FALSE(form.ShowsForeign());
+  EXPECT_FALSE(form.Reading());
+  EXPECT_EQ(form.ForeignPicture().Picture().width, 4u);  // not read again at width 2
+  EXPECT_EQ(Panel(0), QStringLiteral("2 x 1"));
 }
 
 TEST_F(ForeignTest, ControlsAreNamedForAssistiveTechnologyAndReachedByTab) {
@@ -307,6 +334,8 @@ TEST_F(ForeignTest, ControlsOfferOnlyWhatAppliesToThePicturesLayout) {
       // A palette picture has no byte order, nor red and blue of its own.
       {"gimp indexed", kGimpIndexed, "pal8", true, true, false, false},
       {"raw rgb565le", kRaw565, "rgb565le", true, true, true, true},
+      // A picture file: its decoder reads it, at the size it states.
+      {"gif file", kGifFile, "gif", false, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -330,7 +359,23 @@ TEST_F(ForeignTest, ControlsOfferOnlyWhatAppliesToThePicturesLayout) {
     if (!c.swapRedBlue) form.Foreign->SwapRedBlue->click();
     EXPECT_EQ(Panel(2), shown);
     EXPECT_EQ(Panel(0), QStringLiteral("%1 x %2").arg(c.text == kRaw565 ? 4 : 5).arg(c.text == kRaw565 ? 2 : 3));
+    if (c.text == kGifFile) {
+      EXPECT_EQ(shown, QStringLiteral("Bilddatei, GIF, 5 x 3 angegeben"));
+      EXPECT_EQ(Row(1, 5), (std::vector<Rgb>{0x0000FF, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF}));
+    }
   }
+}
+
+TEST_F(ForeignTest, TheFormatListNamesTheDisplayFormats) {
+  Load565();
+  for (const char* name : {"monob", "monob-lsb", "mono-pages", "gray2", "gray2-lsb", "gray4", "gray4-lsb", "epd-bwr",
+                           "epd-bwry", "epd-7color"}) {
+    EXPECT_GE(form.Foreign->PixelFormat->findText(QString::fromUtf8(name)), 0) << name;
+  }
+  form.Foreign->PixelFormat->setCurrentText(QStringLiteral("epd-bwry"));
+  EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten epd-bwry, 4 x 16 vorgegeben"));  // a byte a row
+  EXPECT_FALSE(form.Foreign->SwapBytes->isEnabled());
+  EXPECT_FALSE(form.Foreign->SwapRedBlue->isEnabled());
 }
 
 TEST_F(ForeignTest, SwapsFollowTheChosenFormatAndOneThatDoesNotApplyIsOff) {
@@ -370,6 +415,25 @@ TEST_F(ForeignTest, AGuessIsShownAsGuessedAndCorrectedThroughTheControls) {
   form.Foreign->Width->setValue(4);
   EXPECT_EQ(Panel(2), QStringLiteral("Rohdaten rgb565le, 4 x 2 vorgegeben"));
   EXPECT_EQ(Row(1, 4), (std::vector<Rgb>{kBlack, kRed, kGreen, kBlue}));
+}
+
+// TFT words whose bytes a display that takes the high byte first needed swapped; the file
+// does not say so. Panel 2 says the order was guessed.
+TEST_F(ForeignTest, PanelTwoSaysAByteOrderWasGuessed) {
+  std::string text = "const uint16_t gradWidth = 64;\nconst uint16_t gradHeight = 32;\nconst unsigned short grad[2048] = {";
+  for (std::uint32_t y = 0; y < 32; ++y) {
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      const std::uint32_t value = (x / 2) << 11 | (y * 2) << 5 | (x + y) / 4;
+      char word[16];
+      std::snprintf(word, sizeof word, "0x%04x,", (value >> 8 | value << 8) & 0xFFFFu);
+      text += word;
+    }
+  }
+  form.SetReadOptions(foreign::ReadOptions{});
+  LoadText(text + "};\n");
+  EXPECT_EQ(Panel(2), QStringLiteral("16-Bit-Farbfeld, RGB565, Bytefolge geraten, 64 x 32 angegeben"));
+  EXPECT_EQ(form.Foreign->PixelFormat->currentText(), QStringLiteral("rgb565be"));
+  EXPECT_EQ(form.TheImage->Pixel(0, 0), 0x000000u);
 }
 
 TEST_F(ForeignTest, StartOptionsApplyToTheNamedFileAndItsReloadsOnly) {

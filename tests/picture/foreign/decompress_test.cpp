@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Decompress.h"
+#include "foreign/Decompress.h"
 
 namespace bq::foreign {
 namespace {
@@ -43,6 +43,24 @@ TEST(Decompress, LvglRunsRepeatTheNextBlock) {
   Bytes out;
   EXPECT_TRUE(InflateLvgl(data, 2, 8, out));
   EXPECT_EQ(out, (Bytes{0x00, 0xF8, 0x00, 0xF8, 0x00, 0xF8, 0x1F, 0x00}));
+}
+
+// The converter pads data that is no whole number of pixels (RGB565A8 of an odd pixel
+// count: 2-byte pixels, then one alpha byte a pixel) with zero bytes before the run-length
+// code; the raw length is the data's own. The padding is not part of the picture.
+TEST(Decompress, LvglRunLengthPaddedToWholePixelsGivesTheRawLength) {
+  // 5 bytes: one literal of 3 pixels of 2 bytes, the last byte padding.
+  const Bytes literal = {1, 0, 0, 0, 7, 0, 0, 0, 5, 0, 0, 0, 0x83, 0x1F, 0x00, 0xE0, 0x07, 0x80, 0x00};
+  Bytes out;
+  EXPECT_TRUE(InflateLvgl(literal, 2, 5, out));
+  EXPECT_EQ(out, (Bytes{0x1F, 0x00, 0xE0, 0x07, 0x80}));
+  // 7 bytes of ARGB8565 pixels (3 bytes): a run of 3, the last pixel two bytes of padding.
+  const Bytes run = {1, 0, 0, 0, 4, 0, 0, 0, 7, 0, 0, 0, 0x03, 0xFF, 0xFF, 0xFF};
+  EXPECT_TRUE(InflateLvgl(run, 3, 7, out));
+  EXPECT_EQ(out, Bytes(7, 0xFF));
+  // Padding beyond a whole pixel is damage.
+  const Bytes tooLong = {1, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0x03, 0xFF, 0xFF, 0xFF};
+  EXPECT_FALSE(InflateLvgl(tooLong, 3, 5, out));
 }
 
 TEST(Decompress, DamagedLvglDataIsFound) {

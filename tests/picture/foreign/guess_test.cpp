@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Guess.h"
+#include "foreign/Guess.h"
+#include "foreign/WritePixels.h"
 
 namespace bq::foreign {
 namespace {
@@ -81,6 +82,48 @@ TEST(Guess, SixteenBitElementsTryTheFiveSixFiveOrders) {
   EXPECT_EQ(guess->width, 70u);
 }
 
+// Pictures of OLED and e-paper displays among every format tried for bytes: found at the
+// size of their display, in the format and bit order they were written in.
+TEST(Guess, ProposesDisplayFormatsAtTheSizesOfDisplays) {
+  struct Case {
+    const char* file;
+    const char* pixels;
+    const char* writtenAs;  // the same picture written in another format, or nothing
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  const Case cases[] = {
+      {"wizard250x122.monob", "monob", nullptr, 250, 122},
+      {"logo128x64.mono-pages", "mono-pages", nullptr, 128, 64},
+      {"wizard250x122.monob", "monob", "monob-lsb", 250, 122},
+      {"logo128x64.mono-pages", "mono-pages", "monob", 128, 64},
+      {"wizard250x122.monob", "monob", "gray4", 250, 122},
+      {"logo128x64.mono-pages", "mono-pages", "epd-bwry", 128, 64},
+  };
+  Guesser guesser;
+  PixelWriter writer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " as " + (c.writtenAs != nullptr ? c.writtenAs : c.pixels));
+    std::vector<std::uint8_t> bytes = ReadFixture(c.file);
+    ASSERT_FALSE(bytes.empty());
+    const char* expected = c.pixels;
+    if (c.writtenAs != nullptr) {
+      const std::vector<std::uint32_t> picture = Decoded(bytes, *FindPixelFormat(c.pixels), c.width, c.height);
+      writer.Write({c.width, c.height, picture}, *FindPixelFormat(c.writtenAs), Dither::None);
+      bytes.assign(writer.Bytes().begin(), writer.Bytes().end());
+      expected = c.writtenAs;
+    }
+    const auto guess = guesser.Guess(bytes, GuessFormats(1), 0);
+    ASSERT_TRUE(guess.has_value());
+    EXPECT_EQ(guess->width, c.width);
+    EXPECT_EQ(guess->height, c.height);
+    // A set that shows the picture's colours alike is as right (black and white are the
+    // same values with yellow or without).
+    const auto right = Decoded(bytes, *FindPixelFormat(expected), c.width, c.height);
+    EXPECT_EQ(Decoded(bytes, guess->format, c.width, c.height), right) << "guessed " << guess->format.name;
+  }
+}
+
 // A smooth picture `width` bytes a row, one byte a pixel, cut to `length` bytes.
 std::vector<std::uint8_t> Strip(std::uint32_t width, std::uint32_t length) {
   std::vector<std::uint8_t> bytes(length);
@@ -140,6 +183,28 @@ TEST(Guess, TheWorkOfAGuessIsBoundedByTheData) {
     ASSERT_TRUE(guesser.Guess(Strip(width, c.length), formats, 0).has_value());
     EXPECT_LE(guesser.ComparedPairs(), 2u * pixels + 1000000u);
   }
+}
+
+// The display formats are scored at the few sizes whose bytes are the array's, a sample of
+// pixels each: on 2 MiB, a square of 4096 x 4096 pixels of 1 bit and of 2048 x 2048 of 4,
+// they add few comparisons to those of the other formats.
+TEST(Guess, DisplayFormatsAddBoundedWork) {
+  const std::vector<std::uint8_t> bytes = Strip(1451, 2u << 20);
+  std::vector<PixelFormat> others;
+  std::size_t displays = 0;
+  for (const PixelFormat& f : GuessFormats(1)) {
+    if (f.bitsPerPixel < 8) {
+      ++displays;
+    } else {
+      others.push_back(f);
+    }
+  }
+  Guesser guesser;
+  ASSERT_TRUE(guesser.Guess(bytes, others, 0).has_value());
+  const std::uint64_t withoutDisplays = guesser.ComparedPairs();
+  ASSERT_TRUE(guesser.Guess(bytes, GuessFormats(1), 0).has_value());
+  EXPECT_GT(guesser.ComparedPairs(), withoutDisplays);  // the squares were scored
+  EXPECT_LE(guesser.ComparedPairs() - withoutDisplays, displays * (17u * 3u + 3u) * 16385u);
 }
 
 TEST(Guess, NothingFromTooFewBytes) {

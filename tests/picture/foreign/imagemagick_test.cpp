@@ -1,4 +1,4 @@
-// ImageMagick's C header: a picture file (PNM, PAM, PBM; GIF not read) in `MagickImage[]`.
+// ImageMagick's C header: a picture file (PNM, PAM, PBM, GIF) in `MagickImage[]`.
 #include "LayoutTest.h"
 
 #include <cstdlib>
@@ -117,13 +117,17 @@ TEST(ImageMagick, DamagedOrUnknownHeadersAreFindings) {
 }
 
 TEST(ImageMagick, WhatIsNoPnmFileIsNotTakenAsOne) {
-  // A GIF (ImageMagick's choice for few colours) is named and not read.
+  // A GIF (ImageMagick's choice for few colours) is read as the GIF it is.
   Read gif;
   ReadFile(kFixtures / "imagemagick-h/m10x3_gif.h", gif);
   ASSERT_EQ(gif.pictures.size(), 1u);
+  EXPECT_EQ(gif.pictures[0].layout, L::ImageMagickH);
+  EXPECT_EQ(gif.pictures[0].pixels, "gif");
+  EXPECT_EQ(gif.pictures[0].statedFormat, "GIF");
   EXPECT_EQ(gif.pictures[0].width, 10u);
-  EXPECT_EQ(gif.pictures[0].findings[0].problem, ForeignProblem::UnknownFormat);
-  EXPECT_FALSE(gif.pictures[0].refusal.empty());
+  EXPECT_EQ(gif.pictures[0].height, 3u);
+  EXPECT_TRUE(gif.pictures[0].findings.empty());
+  EXPECT_TRUE(gif.pictures[0].refusal.empty());
   // Raw bytes whose comment names their raw format are left to the raw reading, even where
   // they begin as a PNM file would.
   Read raw;

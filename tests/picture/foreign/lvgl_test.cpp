@@ -23,7 +23,7 @@ INSTANTIATE_TEST_SUITE_P(
         Expected{"lvgl-v8/t5x3_i4.c", L::LvglV8, "t5x3_map", "lvgl-i4", "CF_INDEXED_4BIT", 5, 3, 0, 1, 64, -1, 0, 16, false, C::None, 73},
         Expected{"lvgl-v8/t5x3a_a4.c", L::LvglV8, "t5x3a_map", "lvgl-a4", "CF_ALPHA_4BIT", 5, 3, 0, 1, 0, -1, 0, 0, false, C::None, 9},
         Expected{"lvgl-v8/t5x3a_565a8.c", L::LvglV8, "t5x3a_map", "rgb565le", "CF_RGB565A8", 5, 3, 0, 1, 0, -1, 0, 0, true, C::None, 45},
-        Expected{"lvgl-v8/t5x3_raw.c", L::LvglV8, "t5x3_map", "png", "CF_RAW_CHROMA_KEYED", 5, 3, 0, 1, 0, -1, 0, 0, false, C::None, -1}));
+        Expected{"lvgl-v8/t5x3_raw.c", L::LvglV8, "t5x3_map", "png", "CF_RAW_CHROMA_KEYED, PNG", 5, 3, 0, 1, 0, -1, 0, 0, false, C::None, -1}));
 
 INSTANTIATE_TEST_SUITE_P(
     V9, LvglFiles,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PixelFormats.h"
+#include "foreign/PixelFormats.h"
 
 namespace bq::foreign {
 namespace {
@@ -79,7 +79,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"lvgl-a1", 3, 1, {0xA0}, {0xFF000000, 0x00000000, 0xFF000000}},
         Case{"ya8", 1, 1, {0x40, 0x80}, {0x80404040}},
         Case{"lvgl-argb8565", 2, 1, {0x00, 0xF8, 0x80, 0x1F, 0x00, 0xFF}, {0x80F80000, 0xFF0000F8}},
+        // 2 and 4 bits of grey, the first pixel in the highest or in the lowest bits; rows
+        // padded to whole bytes.
+        Case{"gray2", 5, 2, {0x1B, 0x40, 0xE4, 0x03},
+             {kK, 0xFF555555, 0xFFAAAAAA, kW, 0xFF555555, kW, 0xFFAAAAAA, 0xFF555555, kK, kK}},
+        Case{"gray2-lsb", 5, 2, {0xE4, 0x01, 0x1B, 0x00},
+             {kK, 0xFF555555, 0xFFAAAAAA, kW, 0xFF555555, kW, 0xFFAAAAAA, 0xFF555555, kK, kK}},
         Case{"gray4", 3, 1, {0xF0, 0x80}, {kW, kK, 0xFF888888}},
+        Case{"gray4-lsb", 3, 1, {0x0F, 0x08}, {kW, kK, 0xFF888888}},
+        // E-paper colour sets: each value names a colour; one the set lacks shows black.
+        Case{"epd-bwr", 5, 1, {0x1E, 0x40}, {kK, kW, 0xFFFF0000, kK, kW}},
+        Case{"epd-bwry", 5, 1, {0x1B, 0xC0}, {kK, kW, 0xFFFFFF00, 0xFFFF0000, 0xFFFF0000}},
+        Case{"epd-7color", 9, 1, {0x01, 0x23, 0x45, 0x67, 0xF0},
+             {kK, kW, 0xFF00FF00, 0xFF0000FF, 0xFFFF0000, 0xFFFFFF00, 0xFFFF8000, kK, kK}},
         // lcd-image-converter's own: 13 and 3 bits in one stream across bytes, inverted colours
         // (alpha stays).
         Case{"lcd-r4g5b4", 2, 1, {0xF0, 0x00, 0x03, 0xC0}, {0xFFFF0000, 0xFF0000FF}},
@@ -250,8 +262,8 @@ TEST(PixelFormats, RawNamesAreTheFirstRowsAndUnique) {
   for (const PixelFormat& f : PixelFormats()) names.push_back(f.name);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
-  EXPECT_EQ(RawPixelFormats().size(), 22u);
-  EXPECT_EQ(RawPixelFormats().back().name, "mono-pages");
+  EXPECT_EQ(RawPixelFormats().size(), 29u);
+  EXPECT_EQ(RawPixelFormats().back().name, "epd-7color");
 }
 
 TEST(PixelFormats, WidenKeepsEightBitsAndShiftsFiveAndSix) {

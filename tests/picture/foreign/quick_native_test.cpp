@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ReadForeign.h"
+#include "foreign/ReadForeign.h"
 
 namespace bq::foreign {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ReadForeign.h"
+#include "foreign/ReadForeign.h"
 
 namespace bq::foreign {
 namespace {
