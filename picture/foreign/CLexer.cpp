@@ -141,16 +141,16 @@ struct EscapeRead {
 EscapeRead ReadEscape(const unsigned char* p, const unsigned char* end) {
   EscapeRead e;
   const unsigned char c = p[1];
-  if (c == '\n' || c == '\r') {
-    e.splice = true;
-    e.length = c == '\r' && end - p > 2 && p[2] == '\n' ? 3 : 2;
-    return e;
-  }
   if (c <= '3' && c >= '0' && end - p > 3 && kOctalDigits[p[2]] && kOctalDigits[p[3]]) {
     // The common form: three octal digits of a byte.
     e.numeric = true;
     e.value = static_cast<std::uint32_t>((c - '0') << 6 | (p[2] - '0') << 3 | (p[3] - '0'));
     e.length = 4;
+    return e;
+  }
+  if (c == '\n' || c == '\r') {
+    e.splice = true;
+    e.length = c == '\r' && end - p > 2 && p[2] == '\n' ? 3 : 2;
     return e;
   }
   if (kOctalDigits[c]) {

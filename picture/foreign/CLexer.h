@@ -54,7 +54,6 @@ inline constexpr std::array<Starts, 256> kStarts = [] {
   }
   return table;
 }();
-inline constexpr CharSet kBlanks = MakeCharSet([](int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; });
 inline constexpr CharSet kNameChars = MakeCharSet([](int c) { return IsNameChar(c); });
 // A number runs on over letters and dots: "0x1F", "12UL", "1.5e3" are one token each.
 inline constexpr CharSet kNumberChars = MakeCharSet([](int c) { return IsNameChar(c) || c == '.'; });
@@ -114,79 +113,53 @@ class Lexer {
   // on. A line ends at LF, CR LF or a CR alone (older Mac tools).
   [[gnu::always_inline]] const Token& Next() {
     for (;;) {
-      SkipBlanks();
+      const char* const begin = text_.data();
+      const char* const p = PassSpace(begin + at_, begin + text_.size(), line_, atLineStart_);
+      at_ = static_cast<std::size_t>(p - begin);
       if (at_ == text_.size()) return Ended();
-      const unsigned char c = static_cast<unsigned char>(text_[at_]);
+      const auto c = static_cast<unsigned char>(*p);
       switch (lex::kStarts[c]) {
-        case lex::Starts::Blank: continue;  // passed over above
-        case lex::Starts::LineEnd:
-          SkipLineEnd();
-          atLineStart_ = true;
-          continue;
         case lex::Starts::Name: return Name();
         case lex::Starts::Number: return Number();
         case lex::Starts::Punct: return Punct(1);
-        case lex::Starts::Other:
+        default:
           if (Rare(c)) return token_;
-          continue;
       }
     }
   }
 
-  // Passes over blanks and line ends, and over the punctuation `punct` if it comes next:
-  // true when it did. The token handed out last stays as it is.
-  [[gnu::always_inline]] bool Take(char punct) {
-    for (;;) {
-      SkipBlanks();
-      if (at_ == text_.size()) return false;
-      const char c = text_[at_];
-      if (c == punct) {
-        ++at_;
-        atLineStart_ = false;
-        return true;
+  // The commonest stretch of an array: numbers, each followed by its comma, blanks and line
+  // ends before and between. Hands each number and its line to `take`, which says whether
+  // to go on (false stops the lexer: the text ends there). Stops before a number without its
+  // comma and before any other token, having passed the blanks and line ends before it.
+  template <typename Take>
+  [[gnu::always_inline]] void NumberRun(Take&& take) {
+    // The place, line and line start are kept in locals while the run lasts: the stores of
+    // `take` may be to any memory to the compiler.
+    const char* const begin = text_.data();
+    const char* const end = begin + text_.size();
+    std::int32_t line = line_;
+    bool lineStart = atLineStart_;
+    const char* p = PassSpace(begin + at_, end, line, lineStart);
+    while (p != end && lex::IsDigit(*p)) {
+      const IntegerRead read = ReadInteger(std::string_view(p, static_cast<std::size_t>(end - p)));
+      if (read.length > lex::kMaxTokenText) break;  // a number beyond the cap: Next() cuts it
+      const char* q = p + read.length;
+      std::int32_t lineAfter = line;
+      bool startAfter = false;
+      if (q != end && *q != ',') q = PassSpace(q, end, lineAfter, startAfter);
+      if (q == end || *q != ',') break;
+      if (!take(read, line)) {
+        p = end;  // the reading stops here
+        break;
       }
-      if (c != '\n' && c != '\r') return false;
-      SkipLineEnd();
-      atLineStart_ = true;
+      line = lineAfter;
+      lineStart = false;
+      p = PassSpace(q + 1, end, line, lineStart);
     }
-  }
-
-  // The commonest stretch of an array: a number and its comma, blanks and line ends before
-  // and between. Passes over it and gives the number, its line and whether the number is an
-  // integer; false (having passed only the blanks and line ends before) where the text goes
-  // on otherwise, for Next() to read.
-  [[gnu::always_inline]] bool TakeNumberAndComma(IntegerRead& read, std::int32_t& line) {
-    const char* const text = text_.data();
-    const std::size_t size = text_.size();
-    std::size_t at = at_;
-    std::int32_t lines = 0;
-    const auto passBlanks = [&] {
-      for (; at < size; ++at) {
-        const lex::Starts kind = lex::kStarts[static_cast<unsigned char>(text[at])];
-        if (kind == lex::Starts::Blank) continue;
-        if (kind != lex::Starts::LineEnd) break;
-        if (text[at] == '\r' && at + 1 < size && text[at + 1] == '\n') ++at;
-        ++lines;
-      }
-    };
-    passBlanks();
-    if (lines > 0) {
-      line_ += lines;
-      atLineStart_ = true;
-      lines = 0;
-    }
-    at_ = at;
-    if (at == size || lex::kStarts[static_cast<unsigned char>(text[at])] != lex::Starts::Number) return false;
-    read = ReadInteger(std::string_view(text + at, size - at));
-    if (read.length > lex::kMaxTokenText) return false;  // a number beyond the cap: Next() cuts it
-    at += read.length;
-    if (at < size && text[at] != ',') passBlanks();
-    if (at == size || text[at] != ',') return false;
-    line = line_;
-    line_ += lines;
-    at_ = at + 1;
-    atLineStart_ = false;
-    return true;
+    at_ = static_cast<std::size_t>(p - begin);
+    line_ = line;
+    atLineStart_ = lineStart;
   }
 
   // The bytes of the last string literal handed out; the parser may take them.
@@ -197,14 +170,20 @@ class Lexer {
   void Stop() { at_ = text_.size(); }
 
  private:
-  // Blanks between tokens. (The place is kept in a local while they are passed: a character
-  // read may be any byte of memory to the compiler, so a member would be stored each step.)
-  [[gnu::always_inline]] void SkipBlanks() {
-    const char* const text = text_.data();
-    const std::size_t size = text_.size();
-    std::size_t at = at_;
-    while (at < size && lex::kBlanks[static_cast<unsigned char>(text[at])]) ++at;
-    at_ = at;
+  // Blanks and line ends from p on, the lines counted; the first character that is neither.
+  // (The place is kept in a local while they are passed: a character read may be any byte
+  // of memory to the compiler, so a member would be stored each step.)
+  [[gnu::always_inline]] static const char* PassSpace(const char* p, const char* end, std::int32_t& line,
+                                                      bool& lineStart) {
+    for (; p != end; ++p) {
+      const lex::Starts kind = lex::kStarts[static_cast<unsigned char>(*p)];
+      if (kind == lex::Starts::Blank) continue;
+      if (kind != lex::Starts::LineEnd) break;
+      if (*p == '\r' && p + 1 != end && p[1] == '\n') ++p;
+      ++line;
+      lineStart = true;
+    }
+    return p;
   }
   [[gnu::always_inline]] void Begin(TokenKind kind) {
     atLineStart_ = false;

@@ -78,20 +78,12 @@ class CTextParser final : public CNames {
     Start(text, facts);
     while (Declaration()) {
     }
-    if (TooLarge()) {
-      error = TooLargeMessage();
-      facts.lines = lexer_.Line();
-      DropUndefined();
-      return false;
-    }
-    FinishOpenArray();
+    // A text that ends inside an initialiser keeps what it gave.
+    if (!TooLarge()) FinishOpenArray();
     DropUndefined();
     facts.lines = lexer_.Line();
-    if (TooLarge()) {
-      error = TooLargeMessage();
-      return false;
-    }
-    return true;
+    if (TooLarge()) error = TooLargeMessage();
+    return !TooLarge();
   }
 
  private:
@@ -155,11 +147,12 @@ class CTextParser final : public CNames {
     }
   }
 
-  // A text that ends inside an initialiser keeps what it gave.
   void FinishOpenArray() {
-    if (place_ == Place::Array && currentArray_ >= 0) EndElement();
+    if (InArray()) EndElement();
     FinishArray();
   }
+
+  bool InArray() const { return place_ == Place::Array && currentArray_ >= 0; }
 
   // ---- Declarations ----
   //
@@ -274,57 +267,57 @@ class CTextParser final : public CNames {
     bool any = false;
     for (std::size_t i = nameAt + 1; i < tokens.size(); ++i) {
       if (!tokens[i].Is('[')) continue;
-      const std::size_t close = CloseBracket(tokens, i);
-      std::uint64_t value = 0;
-      if (Evaluate(tokens.subspan(i + 1, close - i - 1), *this, false, value)) {
-        count = count >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(count) * value) : -1;
-      } else {
-        count = -1;
-      }
+      const std::optional<std::uint64_t> value = Bracket(tokens, i);
+      count = value && count >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(count) * *value) : -1;
       any = true;
-      i = close;
     }
     member.count = any ? count : -1;
     members_.push_back(std::move(member));
   }
 
-  static std::size_t CloseBracket(std::span<const Token> tokens, std::size_t open) {
-    std::size_t close = open + 1;
-    while (close < tokens.size() && !tokens[close].Is(']')) ++close;
-    return close;
+  // The value in the [] that opens at `i`, if the reader can work it out; `i` goes to its ].
+  std::optional<std::uint64_t> Bracket(std::span<const Token> tokens, std::size_t& i) {
+    const std::size_t open = i;
+    while (i < tokens.size() && !tokens[i].Is(']')) ++i;
+    std::uint64_t value = 0;
+    if (!Evaluate(tokens.subspan(open + 1, i - open - 1), *this, false, value)) return std::nullopt;
+    return value;
   }
 
   // The element type of a declaration's leading tokens: the run of C type words or known
   // type names nearest the name; else the last word that is no qualifier (a typedef).
   static std::string TypeOf(std::span<const Token> tokens) {
+    std::size_t begin = tokens.size();
     std::size_t end = tokens.size();
-    std::size_t begin = end;
-    for (std::size_t i = end; i-- > 0;) {
+    for (std::size_t i = tokens.size(); i-- > 0;) {
       const Token& t = tokens[i];
-      if (t.kind != TokenKind::Identifier) {
-        if (begin != end) break;
-        continue;  // a * between type and name
-      }
-      if (IsTypeKeyword(t.text) || (begin == end && ElementBytesOf(t.text) != 0)) {
-        if (begin == end) end = i + 1;
+      const bool first = begin == end;
+      if (t.kind == TokenKind::Identifier && (IsTypeKeyword(t.text) || (first && ElementBytesOf(t.text) != 0))) {
+        end = first ? i + 1 : end;
         begin = i;
-        continue;
+      } else if (!first) {
+        break;
       }
-      if (begin != end) break;
     }
-    std::string type;
-    if (begin == end) {
-      for (std::size_t i = tokens.size(); i-- > 0;) {
-        if (tokens[i].kind == TokenKind::Identifier && !IsQualifier(tokens[i].text)) return std::string(tokens[i].text);
+    if (begin != end) return Joined(tokens.subspan(begin, end - begin));
+    for (std::size_t i = tokens.size(); i-- > 0;) {
+      if (tokens[i].kind == TokenKind::Identifier && !IsQualifier(tokens[i].text)) return std::string(tokens[i].text);
+    }
+    return {};
+  }
+
+  // The tokens as written, one blank between them; a character literal by its value.
+  static std::string Joined(std::span<const Token> tokens) {
+    std::string text;
+    for (const Token& t : tokens) {
+      if (!text.empty()) text += ' ';
+      if (t.kind == TokenKind::Char) {
+        text += '\'' + std::to_string(t.value) + '\'';
+      } else {
+        text += t.text;
       }
-      return type;
     }
-    for (std::size_t i = begin; i < end; ++i) {
-      if (tokens[i].kind != TokenKind::Identifier) continue;
-      if (!type.empty()) type += ' ';
-      type += tokens[i].text;
-    }
-    return type;
+    return text;
   }
 
   // ---- After the `=` ----
@@ -413,18 +406,11 @@ class CTextParser final : public CNames {
     std::int64_t product = 1;
     for (std::size_t i = bracketAt_; i < tokens.size(); ++i) {
       if (!tokens[i].Is('[')) continue;
-      const std::size_t close = CloseBracket(tokens, i);
-      std::uint64_t value = 0;
-      const bool known =
-          close > i + 1 && Evaluate(tokens.subspan(i + 1, close - i - 1), *this, false, value) && value <= (1ull << 40);
-      array.dimensions.push_back(known ? static_cast<std::int64_t>(value) : -1);
-      if (!known || product < 0) {
-        product = -1;
-      } else {
-        product *= static_cast<std::int64_t>(value);
-        if (product > (1ll << 40)) product = -1;
-      }
-      i = close;
+      const std::optional<std::uint64_t> value = Bracket(tokens, i);
+      const bool known = value && *value <= (1ull << 40);
+      array.dimensions.push_back(known ? static_cast<std::int64_t>(*value) : -1);
+      product = known && product >= 0 ? product * static_cast<std::int64_t>(*value) : -1;
+      if (product > (1ll << 40)) product = -1;
     }
     array.declaredCount = array.dimensions.empty() ? -1 : product;
   }
@@ -441,12 +427,9 @@ class CTextParser final : public CNames {
       array.bytes.insert(array.bytes.end(), literal.begin(), literal.end());
     }
     literal.clear();
-    stored_ = StoredBytes(array);
+    stored_ = storedBefore_ + array.bytes.size() + stringsBytes_;
     array.elementCount = array.bytes.size();
   }
-
-  // What the facts hold: the arrays before the current one were counted when they ended.
-  std::uint64_t StoredBytes(const CArray& current) const { return storedBefore_ + current.bytes.size() + stringsBytes_; }
 
   // `= "..." "...";`, adjacent literals joined.
   bool StringInitialiser() {
@@ -474,10 +457,7 @@ class CTextParser final : public CNames {
     }
     storedBefore_ += array.bytes.size();
     stored_ = storedBefore_ + stringsBytes_;
-    if (!array.blocks.empty() && array.blocks.back().size == 0 && openBlock_) {
-      array.blocks.back().size = array.bytes.size() - array.blocks.back().offset;
-    }
-    openBlock_ = false;
+    CloseBlock(array);
     blockDepth_ = 0;
     currentArray_ = -1;
   }
@@ -491,6 +471,7 @@ class CTextParser final : public CNames {
     place_ = Place::Array;
     elements_.clear();
     for (std::size_t depth = 1;;) {
+      if (elements_.empty()) NumberRun();
       const Token& token = Next();
       if (token.kind == TokenKind::End) return false;
       if (token.kind == TokenKind::Punct) {
@@ -509,12 +490,6 @@ class CTextParser final : public CNames {
           return ToSemicolon();
         }
       }
-      if (token.kind == TokenKind::Number && elements_.empty() && lexer_.Take(',')) {
-        stringOpen_ = false;
-        StoreElement(token.integer, token.value, token.line);
-        NumberRun();
-        continue;
-      }
       if (token.kind == TokenKind::String && elements_.empty()) {
         ArrayString();
         continue;
@@ -523,39 +498,30 @@ class CTextParser final : public CNames {
     }
   }
 
-  // The common run of an array: numbers, each up to its comma. Their bytes gather in a batch
-  // of the run's own (so that no store of them makes the compiler read the reader's state
-  // again) and go to the array a batch at a time.
+  // The common run of an array: numbers, each up to its comma, read straight from the text.
+  // Their bytes gather in a batch of the run's own and go to the array a batch at a time.
   void NumberRun() {
     CArray& array = CurrentArray();
-    const std::uint32_t width = array.elementBytes;
     if (array.ofStrings) return;  // its elements are no strings: nothing to store
+    const std::uint32_t width = array.elementBytes;
     std::array<std::uint8_t, 512 + 8> batch;
-    std::size_t batched = 0;
+    std::uint8_t* out = batch.data();
+    const std::uint8_t* const full = batch.data() + 512;
+    const auto flush = [&] {
+      array.bytes.insert(array.bytes.end(), batch.data(), out);
+      out = batch.data();
+    };
     std::uint64_t stored = stored_;
-    IntegerRead read;
-    std::int32_t line = 0;
-    while (lexer_.TakeNumberAndComma(read, line)) {
-      if (!read.integer) {
-        ++array.unreadElements;
-        NoteNotANumber(line, 1);
-        read.value = 0;
-      }
-      if (stored + width > kMaxElementBytes) {
-        tooLarge_ = true;
-        lexer_.Stop();
-        break;
-      }
-      if (batched + 8 > batch.size()) {
-        array.bytes.insert(array.bytes.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(batched));
-        batched = 0;
-      }
+    lexer_.NumberRun([&](const IntegerRead& read, std::int32_t line) {
+      if (!Admits(array, read.integer, line, stored + width)) return false;
+      if (out > full) flush();
       // The element as a little-endian device holds it: eight bytes written, `width` kept.
-      StoreLittleEndian(batch.data() + batched, read.value);
-      batched += width;
+      StoreLittleEndian(out, read.integer ? read.value : 0);
+      out += width;
       stored += width;
-    }
-    array.bytes.insert(array.bytes.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(batched));
+      return true;
+    });
+    flush();
     stored_ = stored;
   }
 
@@ -597,25 +563,28 @@ class CTextParser final : public CNames {
     StoreElement(known, value, line);
   }
 
-  [[gnu::always_inline]] void StoreElement(bool known, std::uint64_t value, std::int32_t line) {
+  void StoreElement(bool known, std::uint64_t value, std::int32_t line) {
     CArray& array = CurrentArray();
     if (array.ofStrings) return;  // a pointer among the strings (NULL): nothing to store
+    const std::uint32_t width = array.elementBytes;
+    if (!Admits(array, known, line, stored_ + width)) return lexer_.Stop();
+    std::array<std::uint8_t, 8> bytes;
+    StoreLittleEndian(bytes.data(), known ? value : 0);
+    array.bytes.insert(array.bytes.end(), bytes.begin(), bytes.begin() + width);
+    stored_ += width;
+  }
+
+  // Whether an element may join the array, the facts then holding `stored` bytes: one that
+  // is no number the reader knows counts (it is stored as 0); one beyond the limit stops
+  // the reading.
+  bool Admits(CArray& array, bool known, std::int32_t line, std::uint64_t stored) {
     if (!known) {
       ++array.unreadElements;
       NoteNotANumber(line, 1);
-      value = 0;
     }
-    const std::uint32_t width = array.elementBytes;
-    if (stored_ + width > kMaxElementBytes) {
-      tooLarge_ = true;
-      lexer_.Stop();
-      return;
-    }
-    // The element as a little-endian device holds it.
-    std::vector<std::uint8_t>& bytes = array.bytes;
-    bytes.push_back(static_cast<std::uint8_t>(value));
-    for (std::uint32_t i = 1; i < width; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    stored_ += width;
+    if (stored <= kMaxElementBytes) return true;
+    tooLarge_ = true;
+    return false;
   }
 
   // ---- Struct initialisers ----
@@ -788,14 +757,7 @@ class CTextParser final : public CNames {
   CValue MakeValue(std::span<const Token> tokens) {
     CValue value;
     value.line = tokens.empty() ? lexer_.Line() : tokens.front().line;
-    for (const Token& t : tokens) {
-      if (!value.text.empty()) value.text += ' ';
-      if (t.kind == TokenKind::Char) {
-        value.text += '\'' + std::to_string(t.value) + '\'';
-      } else {
-        value.text += t.text;
-      }
-    }
+    value.text = Joined(tokens);
     std::uint64_t number = 0;
     value.known = !elementOverlong_ && Evaluate(tokens, *this, false, number);
     value.number = static_cast<std::int64_t>(number);
@@ -814,13 +776,11 @@ class CTextParser final : public CNames {
     CComment& comment = facts_->comments.emplace_back();
     comment.text = text;
     comment.line = token.line;
-    if (currentArray_ >= 0 && place_ == Place::Array) {
+    if (InArray()) {
       comment.array = currentArray_;
       comment.offset = CurrentArray().bytes.size();
     }
   }
-
-  bool InArray() const { return place_ == Place::Array && currentArray_ >= 0; }
 
   void OnDirective(const Token& token) {
     const std::string_view text = Trim(token.text);
@@ -1034,13 +994,10 @@ class CTextParser final : public CNames {
   }
 
   static bool BeginsWithCaseless(std::string_view text, std::string_view prefix) {
-    if (prefix.empty() || text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
-    }
-    return true;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return !prefix.empty() && text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [&](char a, char b) { return lower(a) == lower(b); });
   }
-  static char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
   void OnUndef(std::string_view rest) {
     const auto found = defineNames_.find(rest.substr(0, NameLength(rest)));
@@ -1115,11 +1072,15 @@ class CTextParser final : public CNames {
       return;
     }
     at = static_cast<std::int32_t>(facts_->findings.size());
+    AddFinding(kWholeText, ForeignProblem::TooMany, lexer_.Line()).detail = CapDetail(cap);
+  }
+
+  Finding& AddFinding(std::int32_t array, ForeignProblem problem, std::int32_t line) {
     TextFinding& f = facts_->findings.emplace_back();
-    f.array = kWholeText;
-    f.finding.problem = ForeignProblem::TooMany;
-    f.finding.line = lexer_.Line();
-    f.finding.detail = CapDetail(cap);
+    f.array = array;
+    f.finding.problem = problem;
+    f.finding.line = line;
+    return f.finding;
   }
 
   // Elements of the current array that are no number the reader knows (stored as 0): one
@@ -1131,11 +1092,7 @@ class CTextParser final : public CNames {
     }
     if (facts_->findings.size() >= kMaxFacts) return;
     notANumber_ = static_cast<std::int32_t>(facts_->findings.size());
-    TextFinding& f = facts_->findings.emplace_back();
-    f.array = currentArray_;
-    f.finding.problem = ForeignProblem::NotANumber;
-    f.finding.line = line;
-    f.finding.count = count;
+    AddFinding(currentArray_, ForeignProblem::NotANumber, line).count = count;
   }
 
   void NoteBadString(const Token& token) {
@@ -1145,13 +1102,10 @@ class CTextParser final : public CNames {
       ++facts_->findings.back().finding.count;
       return;
     }
-    TextFinding& f = facts_->findings.emplace_back();
     // A literal that opens an array is read before the array exists: it gets the next index.
     const bool opening = place_ == Place::InitStart || (place_ == Place::Struct && currentArray_ < 0);
-    f.array = opening ? static_cast<std::int32_t>(facts_->arrays.size()) : currentArray_;
-    f.finding.problem = ForeignProblem::BadString;
-    f.finding.line = token.line;
-    f.finding.detail = "Zeichenkette";
+    const auto array = opening ? static_cast<std::int32_t>(facts_->arrays.size()) : currentArray_;
+    AddFinding(array, ForeignProblem::BadString, token.line).detail = "Zeichenkette";
   }
 
   Lexer lexer_;
@@ -1209,10 +1163,8 @@ class CTextParser final : public CNames {
 // ---- Facts ------------------------------------------------------------------------------
 
 const CValue* CStruct::Field(std::string_view path) const {
-  for (const CField& f : fields) {
-    if (f.path == path) return &f.value;
-  }
-  return nullptr;
+  const auto found = std::find_if(fields.begin(), fields.end(), [&](const CField& f) { return f.path == path; });
+  return found == fields.end() ? nullptr : &found->value;
 }
 
 void CFacts::Clear() {
@@ -1239,37 +1191,23 @@ CArray& CFacts::AddArray() {
   return array;
 }
 
-const CArray* CFacts::Array(std::string_view name) const {
-  const std::int32_t i = ArrayIndex(name);
-  return i < 0 ? nullptr : &arrays[static_cast<std::size_t>(i)];
+namespace {
+// The first of the facts with that name; nullptr when there is none.
+template <typename Fact>
+const Fact* Named(const std::vector<Fact>& facts, std::string_view name) {
+  const auto found = std::find_if(facts.begin(), facts.end(), [&](const Fact& f) { return f.name == name; });
+  return found == facts.end() ? nullptr : &*found;
 }
+}  // namespace
+
+const CArray* CFacts::Array(std::string_view name) const { return Named(arrays, name); }
+const CDefine* CFacts::Define(std::string_view name) const { return Named(defines, name); }
+const CScalar* CFacts::Scalar(std::string_view name) const { return Named(scalars, name); }
+const CStruct* CFacts::Struct(std::string_view name) const { return Named(structs, name); }
 
 std::int32_t CFacts::ArrayIndex(std::string_view name) const {
-  for (std::size_t i = 0; i < arrays.size(); ++i) {
-    if (arrays[i].name == name) return static_cast<std::int32_t>(i);
-  }
-  return -1;
-}
-
-const CDefine* CFacts::Define(std::string_view name) const {
-  for (const CDefine& d : defines) {
-    if (d.name == name) return &d;
-  }
-  return nullptr;
-}
-
-const CScalar* CFacts::Scalar(std::string_view name) const {
-  for (const CScalar& s : scalars) {
-    if (s.name == name) return &s;
-  }
-  return nullptr;
-}
-
-const CStruct* CFacts::Struct(std::string_view name) const {
-  for (const CStruct& s : structs) {
-    if (s.name == name) return &s;
-  }
-  return nullptr;
+  const CArray* array = Array(name);
+  return array == nullptr ? -1 : static_cast<std::int32_t>(array - arrays.data());
 }
 
 // ---- Entries ----------------------------------------------------------------------------
@@ -1280,9 +1218,12 @@ CTextReader::~CTextReader() = default;
 bool CTextReader::Read(std::span<const std::byte> bytes, CFacts& facts, std::string& error) {
   error.clear();
   // A byte 26 ends the text, as it ends a file for the native reader.
+  // (memchr looks through many bytes a step; an empty span may hold a null pointer, which it
+  // must not be given.)
   const char* const text = reinterpret_cast<const char*>(bytes.data());
-  const char* const stop = std::find(text, text + bytes.size(), static_cast<char>(kCtrlZ));
-  return parser_->Read(std::string_view(text, static_cast<std::size_t>(stop - text)), facts, error);
+  const void* const stop = bytes.empty() ? nullptr : std::memchr(text, kCtrlZ, bytes.size());
+  const std::size_t size = stop == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(stop) - text);
+  return parser_->Read(std::string_view(text, size), facts, error);
 }
 
 bool CTextReader::Read(ByteSource& bytes, CFacts& facts, std::string& error) {
@@ -1307,21 +1248,13 @@ bool ReadCTextFile(CTextReader& reader, const std::string& path, CFacts& facts, 
   facts.Clear();
   const std::string cannotOpen = "Datei kann nicht geöffnet werden: " + path + " (";
   const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (file.get() < 0) {
-    error = cannotOpen + ErrorReason(errno) + ")";
-    return false;
-  }
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0) {
+  if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
     error = cannotOpen + ErrorReason(errno) + ")";
-    return false;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    error = cannotOpen + ErrorReason(EISDIR) + ")";
     return false;
   }
   if (!S_ISREG(info.st_mode)) {
-    error = cannotOpen + "keine gewöhnliche Datei)";
+    error = cannotOpen + (S_ISDIR(info.st_mode) ? ErrorReason(EISDIR) : std::string("keine gewöhnliche Datei")) + ")";
     return false;
   }
   DescriptorBytes bytes(file.get());
