@@ -31,6 +31,7 @@ constexpr std::size_t kMaxCommentsBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMaxValueTokens = 256;
 constexpr std::size_t kMaxStrings = 1 << 20;  // the strings of one array (XPM: one per row)
 constexpr int kMaxNesting = 64;              // parentheses before a value, braces in a struct initialiser
+constexpr std::uint64_t kMaxCount = 1ull << 40;  // the elements an array's [] may declare
 
 std::string TooLargeMessage() {
   return "Die Felder der Datei sind zu groß: mehr als " + std::to_string(kMaxElementBytes / (1024 * 1024)) +
@@ -407,10 +408,11 @@ class CTextParser final : public CNames {
     for (std::size_t i = bracketAt_; i < tokens.size(); ++i) {
       if (!tokens[i].Is('[')) continue;
       const std::optional<std::uint64_t> value = Bracket(tokens, i);
-      const bool known = value && *value <= (1ull << 40);
+      const bool known = value && *value <= kMaxCount;
       array.dimensions.push_back(known ? static_cast<std::int64_t>(*value) : -1);
-      product = known && product >= 0 ? product * static_cast<std::int64_t>(*value) : -1;
-      if (product > (1ll << 40)) product = -1;
+      // A product beyond the bound is no count (and is never worked out, so it cannot overflow).
+      const bool fits = known && product >= 0 && (*value == 0 || static_cast<std::uint64_t>(product) <= kMaxCount / *value);
+      product = fits ? product * static_cast<std::int64_t>(*value) : -1;
     }
     array.declaredCount = array.dimensions.empty() ? -1 : product;
   }

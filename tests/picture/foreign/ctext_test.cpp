@@ -178,6 +178,16 @@ TEST_F(CText, DeclarationsGiveNameTypeWidthAndCount) {
   EXPECT_EQ(facts.arrays[3].bytes, (Bytes{0xe0, 0x07, 0x00, 0xf8, 0xff, 0xff, 0x1f, 0x00}));
 }
 
+TEST_F(CText, DimensionsBeyondAnyCountMakeNoCount) {
+  // Each [] within the reader's bound, their product far beyond it and beyond 64 bits.
+  Read("const uint8_t a[1099511627776][16777216] = { 1 };\nconst uint8_t b[65536][65536][65536][65536] = { 1 };\n");
+  ASSERT_EQ(facts.arrays.size(), 2u);
+  for (const CArray& a : facts.arrays) {
+    EXPECT_EQ(a.declaredCount, -1) << a.name;
+    EXPECT_EQ(a.dimensions.size(), a.name == "a" ? 2u : 4u) << a.name;
+  }
+}
+
 TEST_F(CText, DefinesAndScalarsWithTheirValues) {
   Read("#define GIMP_IMAGE_WIDTH (5)\n#define GIMP_IMAGE_BYTES_PER_PIXEL (3) /* 2:RGB16, 3:RGB */\n"
        "#define N_HEIGHT 0x14 // rows\n#define AREA (GIMP_IMAGE_WIDTH * N_HEIGHT)\n#define FN(x) ((x) + 1)\n"
