@@ -64,6 +64,18 @@ std::size_t NameLength(std::string_view text) {
   return end;
 }
 
+// Arduino's names of the bytes in binary (binary.h: B0 to B11111111, B and 1 to 8 binary
+// digits), for a file that uses them without defining them.
+std::optional<std::uint64_t> BinaryName(std::string_view name) {
+  if (name.size() < 2 || name.size() > 9 || name[0] != 'B') return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : name.substr(1)) {
+    if (c != '0' && c != '1') return std::nullopt;
+    value = value << 1 | static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
 // Names looked up by their view, without a string made for each.
 struct NameHash {
   using is_transparent = void;
@@ -1036,9 +1048,9 @@ class CTextParser final : public CNames {
   std::optional<std::uint64_t> Value(std::string_view name, bool inCondition) override {
     const auto found = defineNames_.find(name);
     if (inCondition && found == defineNames_.end()) return 0;
-    if (found == defineNames_.end() || !facts_->defines[found->second].value.known || name == defining_) {
-      return std::nullopt;
-    }
+    if (name == defining_) return std::nullopt;
+    if (found == defineNames_.end()) return BinaryName(name);
+    if (!facts_->defines[found->second].value.known) return std::nullopt;
     // Used by an array, scalar or struct: a fact of the file's, kept. A define's value was
     // worked out already and needs the others no more.
     if (defining_.empty() && !inCondition) KeepDefine(found->second);

@@ -142,6 +142,31 @@ TEST_F(CText, AStringOnAPointerIsAnArrayOfItsBytes) {
   EXPECT_EQ(facts.Scalar("width")->type, "unsigned int");
 }
 
+// Arduino's binary.h names each byte in binary: B followed by 1 to 8 binary digits.
+TEST_F(CText, ArduinoBinaryNamesReadAsTheirValuesUnlessTheFileDefinesThem) {
+  struct Case {
+    const char* text;
+    Bytes bytes;
+    std::uint64_t unread;
+  };
+  const Case cases[] = {
+      {"const byte a[] = { B0, B1, B00011000, B11111111, B101, B01000010 };", {0, 1, 0x18, 0xFF, 5, 0x42}, 0},
+      {"#define ROW B00111100\nconst byte a[] PROGMEM = { ROW, B1 | B10, (byte)B11 };", {0x3C, 3, 3}, 0},
+      {"#define B101 7\nconst byte a[] = { B101, B100 };", {7, 4}, 0},
+      {"const byte a[] = { B111111111, B2, B, b101, B0x1 };", {0, 0, 0, 0, 0}, 5},
+  };
+  for (const Case& c : cases) {
+    Read(c.text);
+    ASSERT_TRUE(ok) << error;
+    const CArray* a = facts.Array("a");
+    ASSERT_NE(a, nullptr) << c.text;
+    EXPECT_EQ(a->bytes, c.bytes) << c.text;
+    EXPECT_EQ(a->unreadElements, c.unread) << c.text;
+  }
+  Read("#if B1\nconst byte a[] = { 1 };\n#endif\n");  // a condition knows no names of binary.h
+  EXPECT_TRUE(facts.arrays.empty());
+}
+
 // ---- Declarations -----------------------------------------------------------------------
 
 TEST_F(CText, DeclarationsGiveNameTypeWidthAndCount) {
