@@ -107,6 +107,7 @@ class CTextParser final : public CNames {
     std::string name;
     std::string type;
     std::int64_t count = -1;
+    std::vector<std::string> dimensionTexts;
   };
   // One level of braces in a struct initialiser.
   struct Level {
@@ -280,6 +281,7 @@ class CTextParser final : public CNames {
     bool any = false;
     for (std::size_t i = nameAt + 1; i < tokens.size(); ++i) {
       if (!tokens[i].Is('[')) continue;
+      member.dimensionTexts.push_back(BracketText(tokens, i));
       const std::optional<std::uint64_t> value = Bracket(tokens, i);
       count = value && count >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(count) * *value) : -1;
       any = true;
@@ -290,11 +292,17 @@ class CTextParser final : public CNames {
 
   // The value in the [] that opens at `i`, if the reader can work it out; `i` goes to its ].
   std::optional<std::uint64_t> Bracket(std::span<const Token> tokens, std::size_t& i) {
-    const std::size_t open = i;
-    while (i < tokens.size() && !tokens[i].Is(']')) ++i;
+    const std::span<const Token> inside = Inside(tokens, i);
+    i += inside.size() + 1;
     std::uint64_t value = 0;
-    if (!Evaluate(tokens.subspan(open + 1, i - open - 1), *this, false, value)) return std::nullopt;
+    if (!Evaluate(inside, *this, false, value)) return std::nullopt;
     return value;
+  }
+  static std::string BracketText(std::span<const Token> tokens, std::size_t open) { return Joined(Inside(tokens, open)); }
+  static std::span<const Token> Inside(std::span<const Token> tokens, std::size_t open) {
+    std::size_t close = open + 1;
+    while (close < tokens.size() && !tokens[close].Is(']')) ++close;
+    return tokens.subspan(open + 1, close - open - 1);
   }
 
   // The element type of a declaration's leading tokens: the run of C type words or known
@@ -419,6 +427,7 @@ class CTextParser final : public CNames {
     std::int64_t product = 1;
     for (std::size_t i = bracketAt_; i < tokens.size(); ++i) {
       if (!tokens[i].Is('[')) continue;
+      array.dimensionTexts.push_back(BracketText(tokens, i));
       const std::optional<std::uint64_t> value = Bracket(tokens, i);
       const bool known = value && *value <= kMaxCount;
       array.dimensions.push_back(known ? static_cast<std::int64_t>(*value) : -1);
@@ -720,6 +729,7 @@ class CTextParser final : public CNames {
         if (!member.type.empty()) array.type = member.type;
         array.declaredCount = member.count;
         if (member.count >= 0) array.dimensions.push_back(member.count);
+        array.dimensionTexts = member.dimensionTexts;
       }
       currentArray_ = static_cast<std::int32_t>(facts_->arrays.size() - 1);
       arrayNames_.emplace(array.name, facts_->arrays.size() - 1);

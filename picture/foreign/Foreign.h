@@ -41,6 +41,9 @@ struct CArray {
   // Each [] as written, -1 where not a number ([256][3]: 256, 3); declaredCount is their
   // product, the count of elements.
   std::vector<std::int64_t> dimensions;
+  // Each [] as written, its tokens joined by one blank as in CValue::text ("W * H"); ""
+  // for an empty [].
+  std::vector<std::string> dimensionTexts;
   std::uint64_t unreadElements = 0;      // elements that were no number the reader knows (stored as 0)
 };
 

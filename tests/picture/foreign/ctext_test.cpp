@@ -213,6 +213,27 @@ TEST_F(CText, DimensionsBeyondAnyCountMakeNoCount) {
   }
 }
 
+TEST_F(CText, EachDimensionIsKeptAsWritten) {
+  Read("#define W 4\nconst uint8_t a[W * 2][3] = { 1 };\nconst uint8_t b[] = { 1 };\nconst char c['A'] = \"x\";\n"
+       "const uint8_t d[(W+1)/2][] = { 1 };\nconst uint8_t e = 5;\n"
+       "static const struct { guint w; guint8 pixel_data[W*3 + 1]; } img = { 5, \"ab\" };\n");
+  struct Expected {
+    const char* name;
+    std::vector<std::string> texts;
+  };
+  const Expected table[] = {{"a", {"W * 2", "3"}},
+                            {"b", {""}},
+                            {"c", {"'65'"}},
+                            {"d", {"( W + 1 ) / 2", ""}},
+                            {"img.pixel_data", {"W * 3 + 1"}}};
+  ASSERT_EQ(facts.arrays.size(), std::size(table));
+  for (std::size_t i = 0; i < std::size(table); ++i) {
+    EXPECT_EQ(facts.arrays[i].name, table[i].name);
+    EXPECT_EQ(facts.arrays[i].dimensionTexts, table[i].texts) << table[i].name;
+  }
+  EXPECT_EQ(facts.arrays[0].dimensions, (std::vector<std::int64_t>{8, 3}));
+}
+
 TEST_F(CText, DefinesAndScalarsWithTheirValues) {
   Read("#define GIMP_IMAGE_WIDTH (5)\n#define GIMP_IMAGE_BYTES_PER_PIXEL (3) /* 2:RGB16, 3:RGB */\n"
        "#define N_HEIGHT 0x14 // rows\n#define AREA (GIMP_IMAGE_WIDTH * N_HEIGHT)\n#define FN(x) ((x) + 1)\n"
