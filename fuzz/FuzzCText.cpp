@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "foreign/CText.h"
@@ -78,7 +79,8 @@ bool SameArray(const CArray& a, const CArray& b) {
   return true;
 }
 
-std::string CompareFacts(const CFacts& a, const CFacts& b) {
+// Everything but the comments' text where `commentTexts` is false.
+std::string CompareFacts(const CFacts& a, const CFacts& b, bool commentTexts = true) {
   if (a.lines != b.lines) return "the line counts differ";
   if (a.arrays.size() != b.arrays.size()) return "the array counts differ";
   for (std::size_t i = 0; i < a.arrays.size(); ++i) {
@@ -106,7 +108,9 @@ std::string CompareFacts(const CFacts& a, const CFacts& b) {
   if (a.comments.size() != b.comments.size()) return "the comment counts differ";
   for (std::size_t i = 0; i < a.comments.size(); ++i) {
     const auto &x = a.comments[i], &y = b.comments[i];
-    if (x.text != y.text || x.line != y.line || x.array != y.array || x.offset != y.offset) return "a comment differs";
+    if ((commentTexts && x.text != y.text) || x.line != y.line || x.array != y.array || x.offset != y.offset) {
+      return "a comment differs";
+    }
   }
   if (a.findings.size() != b.findings.size()) return "the finding counts differ";
   for (std::size_t i = 0; i < a.findings.size(); ++i) {
@@ -196,11 +200,10 @@ std::string CompareReads(const CFacts& first, const std::vector<Description>& fi
   return {};
 }
 
-// The text read once from memory with the fast path into facts and pictures, each held
+// The text read once from memory into facts and pictures, each held
 // against what any text promises.
 std::string ReadAndCheck(foreign::CTextReader& reader, std::span<const std::uint8_t> bytes, CFacts& facts,
                          std::vector<Description>& pictures, bool& ok, std::string& error) {
-  reader.SetFastPath(true);
   ok = foreign::ReadCTextBytes(reader, std::as_bytes(bytes), facts, error);
   if (!ok && error.empty()) return "a failed read without a message";
   if (std::string broken = CheckFacts(facts); !broken.empty()) return broken;
@@ -240,14 +243,27 @@ std::string RunCTextInput(const std::uint8_t* data, std::size_t size, bool throu
     return "a text taken as plainly native is foreign when read whole";
   }
 
-  // Every character through the lexer, without the bulk runs.
+  // The line ends written as CR LF or as a CR alone read as the LF they stand for: the
+  // same facts, but for the comments' text, which keeps its line ends as written. (A text
+  // with a CR of its own could make a CR LF of two line ends.)
   std::string otherError;
-  reader.SetFastPath(false);
-  const bool slowOk = foreign::ReadCTextBytes(reader, std::as_bytes(bytes), other, otherError);
-  reader.SetFastPath(true);
-  if (slowOk != memoryOk || otherError != error) return "the read without bulk runs ends otherwise";
-  if (std::string differs = CompareReads(fromMemory, memoryPictures, other, otherPictures); !differs.empty()) {
-    return "the read without bulk runs: " + differs;
+  if (std::find(bytes.begin(), bytes.end(), '\r') == bytes.end()) {
+    for (const std::string_view lineEnd : {"\r\n", "\r"}) {
+      static std::vector<std::uint8_t> written;
+      written.clear();
+      for (const std::uint8_t c : bytes) {
+        if (c == '\n') {
+          written.insert(written.end(), lineEnd.begin(), lineEnd.end());
+        } else {
+          written.push_back(c);
+        }
+      }
+      const bool writtenOk = foreign::ReadCTextBytes(reader, std::as_bytes(std::span(written)), other, otherError);
+      if (writtenOk != memoryOk || otherError != error) return "the text with other line ends ends otherwise";
+      if (std::string differs = CompareFacts(fromMemory, other, false); !differs.empty()) {
+        return "the text with other line ends: " + differs;
+      }
+    }
   }
 
   const std::size_t window = size == 0 ? 1 : data[0] % 7u + 1;

@@ -1,5 +1,5 @@
-// libFuzzer target: arbitrary bytes as another tool's C text, read from memory with and
-// without the fast path and in windows of a few bytes, which must read alike.
+// libFuzzer target: arbitrary bytes as another tool's C text, read from memory, with its line
+// ends written otherwise and in windows of a few bytes, which must read alike.
 #include <cstdio>
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
-// The C-text reader: a lexer fed one byte at a time (so that windows of the byte source may
-// end anywhere, inside a number, an escape or a comment) hands tokens to a parser, a small
-// state machine over declarations and their initialisers. Both keep their buffers across
-// files. Every loop moves forward through the text, and every collection has a cap, so
-// no text can make the reader hang or grow without bound.
+// The C-text reader: the lexer pulls tokens from the text in memory, and a parser by
+// recursive descent reads them, a declaration at a time, down to its initialiser. Both
+// keep their buffers across files. Every loop moves forward through the text, and every
+// collection has a cap, so no text can make the reader hang or grow without bound; nested
+// braces are counted, not descended into, so no text can take the stack deep.
 #include "CText.h"
 
 #include <fcntl.h>
@@ -16,99 +16,31 @@
 #include <optional>
 #include <unordered_map>
 
+#include "CExpression.h"
+#include "CLexer.h"
 #include "FileHandle.h"
 #include "SourceReader.h"
-#include "SourceText.h"
 
 namespace bq::foreign {
 
 namespace {
 
-// Caps on what one token, one declaration or one value may hold: the generators write far
-// less, and a text beyond them is skipped, not stored.
-constexpr std::size_t kMaxTokenText = 4096;
-constexpr std::size_t kMaxDirectiveText = 64 * 1024;
-constexpr std::size_t kMaxCommentText = 4096;
+// Caps on what one declaration or one value may hold: the generators write far less, and
+// a text beyond them is skipped, not stored.
 constexpr std::size_t kMaxCommentsBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMaxValueTokens = 256;
 constexpr std::size_t kMaxStrings = 1 << 20;  // the strings of one array (XPM: one per row)
-constexpr int kMaxNesting = 64;              // parentheses in a value, braces in an initialiser
+constexpr int kMaxNesting = 64;              // parentheses before a value, braces in a struct initialiser
+constexpr std::uint64_t kMaxCount = 1ull << 40;  // the elements an array's [] may declare
 
 std::string TooLargeMessage() {
   return "Die Felder der Datei sind zu groß: mehr als " + std::to_string(kMaxElementBytes / (1024 * 1024)) +
          " MiB Daten";
 }
 
-constexpr bool IsIdentStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
-constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsIdentChar(unsigned char c) { return IsIdentStart(c) || IsDigit(c); }
-constexpr bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The character classes the bulk runs test, one lookup per character.
-enum CharClass : std::uint8_t { kSpaceChar = 1, kNumberPart = 2, kStringStop = 4, kOctalDigit = 8 };
-constexpr std::array<std::uint8_t, 256> kCharClass = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (unsigned c = 0; c < 256; ++c) {
-    const auto ch = static_cast<unsigned char>(c);
-    std::uint8_t bits = 0;
-    // A carriage return may end a line (a text with CR-only line ends): the lexer decides.
-    if (IsSpace(ch) && ch != '\r') bits |= kSpaceChar;
-    if (IsIdentChar(ch) || ch == '.') bits |= kNumberPart;
-    if (ch == '"' || ch == '\\' || ch == '\n' || ch == '\r') bits |= kStringStop;
-    if (ch >= '0' && ch <= '7') bits |= kOctalDigit;
-    table[c] = bits;
-  }
-  return table;
-}();
-bool Is(unsigned char c, CharClass cls) { return (kCharClass[c] & cls) != 0; }
-
-// The bytes a simple escape stands for (\n, \", ...), 0 for every other character.
-constexpr std::array<std::uint8_t, 256> kSimpleEscape = [] {
-  std::array<std::uint8_t, 256> table{};
-  table['n'] = '\n';
-  table['t'] = '\t';
-  table['r'] = '\r';
-  table['a'] = 7;
-  table['b'] = 8;
-  table['f'] = 12;
-  table['v'] = 11;
-  table['e'] = 27;
-  table['\\'] = '\\';
-  table['\''] = '\'';
-  table['"'] = '"';
-  table['?'] = '?';
-  return table;
-}();
-
-// The common integer forms in one pass: 0x with up to 16 hex digits, a decimal number of up
-// to 19 digits without a leading zero, or 0. False for anything else, which ParseInteger
-// then reads; where both read a number, they give the same one.
-bool QuickInteger(const unsigned char* text, std::size_t size, std::uint64_t& value) {
-  if (size > 2 && size <= 18 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    std::uint64_t v = 0;
-    for (std::size_t i = 2; i < size; ++i) {
-      const std::uint32_t d = kNumberChar[text[i]];
-      if (d >= 16) return false;
-      v = v << 4 | d;
-    }
-    value = v;
-    return true;
-  }
-  if (size == 0 || size > 19 || (text[0] == '0' && size > 1)) return false;
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::uint32_t d = kNumberChar[text[i]];
-    if (d >= 10) return false;
-    v = v * 10 + d;
-  }
-  value = v;
-  return true;
+constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
+constexpr bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
 // The eight bytes of a value, lowest first, at p.
@@ -121,672 +53,61 @@ void StoreLittleEndian(std::uint8_t* p, std::uint64_t value) {
 }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsSpace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
-// ---- Tokens ---------------------------------------------------------------------------
-
-enum class TokenKind : std::uint8_t { Identifier, Number, Char, String, Punct, Comment, Directive };
-
-struct Token {
-  TokenKind kind = TokenKind::Punct;
-  std::string text;             // the token as written; for a string: empty (the bytes are apart)
-  std::int32_t line = 0;
-  std::uint64_t charValue = 0;  // a character literal's value
-  bool overlong = false;        // longer than kMaxTokenText: the text is cut
-  bool bad = false;             // a string or character literal a compiler would refuse
-};
-
-// The number of a C integer literal: 0x/0X hex, 0b binary, a leading 0 octal, else decimal,
-// with any u/l suffix. Wraps modulo 2^64. False for anything else (floats, stray letters).
-bool ParseInteger(std::string_view text, std::uint64_t& value) {
-  std::size_t end = text.size();
-  while (end > 0 && (text[end - 1] == 'u' || text[end - 1] == 'U' || text[end - 1] == 'l' || text[end - 1] == 'L')) --end;
-  std::string_view digits = text.substr(0, end);
-  if (digits.empty() || end + 3 < text.size()) return false;
-  unsigned base = 10;
-  if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    base = 16;
-    digits.remove_prefix(2);
-  } else if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'b' || digits[1] == 'B')) {
-    base = 2;
-    digits.remove_prefix(2);
-  } else if (digits.size() > 1 && digits[0] == '0') {
-    base = 8;
-    digits.remove_prefix(1);
-  }
-  if (digits.empty()) return false;
-  value = 0;
-  for (char c : digits) {
-    // The native reader's digit table: X and every other character are beyond any base.
-    const std::uint32_t d = kNumberChar[static_cast<unsigned char>(c)];
-    if (d >= base) return false;
-    value = value * base + d;
-  }
-  return true;
+std::size_t NameLength(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && IsNameChar(text[end])) ++end;
+  return end;
 }
 
-// ---- The lexer --------------------------------------------------------------------------
+// Arduino's names of the bytes in binary (binary.h: B0 to B11111111, B and 1 to 8 binary
+// digits), for a file that uses them without defining them.
+std::optional<std::uint64_t> BinaryName(std::string_view name) {
+  if (name.size() < 2 || name.size() > 9 || name[0] != 'B') return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : name.substr(1)) {
+    if (c != '0' && c != '1') return std::nullopt;
+    value = value << 1 | static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
 
-class TokenSink {
- public:
-  virtual void OnToken(const Token& token, std::vector<std::uint8_t>& stringBytes) = 0;
-
- protected:
-  ~TokenSink() = default;
+// Names looked up by their view, without a string made for each.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-
-class Lexer {
- public:
-  explicit Lexer(TokenSink& sink) : sink_(sink) {}
-
-  // `stored` is what the facts already hold: a string may only grow to the limit with it.
-  void Reset(std::uint64_t* stored) {
-    state_ = State::LineStart;
-    line_ = 1;
-    afterCr_ = false;
-    stored_ = stored;
-    tooLarge_ = false;
-    token_.text.clear();
-    bytes_.clear();
-  }
-  void Feed(unsigned char c) {
-    if (c == '\r' || afterCr_) [[unlikely]] {
-      FeedNearCr(c);
-      return;
-    }
-    // A character is handled by at most two states: one that ends a token on it and the
-    // one that takes it then.
-    if (!Step(c)) Step(c);
-    if (c == '\n') ++line_;
-  }
-  void Finish() {
-    // A line end ends whatever token or directive is open; like any character, it may first
-    // end an escape and then the literal around it.
-    if (!Step('\n')) Step('\n');
-    if (state_ == State::String || state_ == State::StringEscape || state_ == State::BlockComment ||
-        state_ == State::BlockStar) {
-      state_ = State::LineStart;
-    }
-  }
-  std::int32_t Line() const { return line_; }
-  bool TooLarge() const { return tooLarge_; }
-  // Between tokens: the parser may take plain elements past the lexer (see FastElements).
-  // Never right after a CR: the LF that may follow it is the lexer's.
-  bool Idle() const { return !afterCr_ && (state_ == State::Normal || state_ == State::LineStart); }
-  // Text taken past the lexer: `lines` line ends, and whether it ended at a line's start.
-  void Skipped(std::int32_t lines, bool atLineStart) {
-    line_ += lines;
-    state_ = atLineStart ? State::LineStart : State::Normal;
-  }
-  bool AtLineStart() const { return state_ == State::LineStart; }
-  // A bulk run may follow: between tokens, or inside a string literal's plain characters.
-  bool MayRun() const {
-    return !afterCr_ && (state_ == State::Normal || state_ == State::LineStart || state_ == State::String);
-  }
-  // Plain characters of a string literal and its escapes that the window holds whole,
-  // taken in bulk: up to the closing quote, a line end, an escape the lexer must see (hex,
-  // a spliced line, an unknown one, an octal value beyond a char) or one the window cuts.
-  // Returns how many characters it took.
-  std::size_t StringRun(std::span<const unsigned char> text) {
-    if (state_ != State::String || quote_ != '"' || tooLarge_) return 0;
-    const std::uint64_t room = kMaxElementBytes - std::min<std::uint64_t>(kMaxElementBytes, *stored_ + bytes_.size());
-    // The decoded bytes gather here and go to the literal's bytes a batch at a time.
-    std::array<std::uint8_t, 512> batch;
-    std::size_t batched = 0;
-    std::uint64_t produced = 0;
-    const std::size_t end = text.size();
-    std::size_t n = 0;
-    while (n < end && produced < room) {
-      const unsigned char c = text[n];
-      if (!Is(c, kStringStop)) {
-        batch[batched++] = c;
-        ++n;
-      } else {
-        const std::size_t escaped = c == '\\' ? EscapeRun(text.subspan(n), batch[batched]) : 0;
-        if (escaped == 0) break;
-        ++batched;
-        n += escaped;
-      }
-      ++produced;
-      if (batched == batch.size()) {
-        bytes_.insert(bytes_.end(), batch.begin(), batch.end());
-        batched = 0;
-      }
-    }
-    bytes_.insert(bytes_.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(batched));
-    return n;
-  }
-
- private:
-  // One escape at the start of `text` (its backslash first) that the window holds whole and
-  // that is sound: its byte in `out`, returns its length; 0 leaves it to the lexer.
-  static std::size_t EscapeRun(std::span<const unsigned char> text, std::uint8_t& out) {
-    if (text.size() < 2) return 0;
-    const unsigned char c = text[1];
-    // The common form first: three octal digits of a value a char holds.
-    if (text.size() >= 4 && c >= '0' && c <= '3' && Is(text[2], kOctalDigit) && Is(text[3], kOctalDigit)) {
-      out = static_cast<std::uint8_t>((c - '0') << 6 | (text[2] - '0') << 3 | (text[3] - '0'));
-      return 4;
-    }
-    if (kSimpleEscape[c] != 0) {
-      out = kSimpleEscape[c];
-      return 2;
-    }
-    if (!Is(c, kOctalDigit)) return 0;
-    std::size_t digits = 1;
-    std::uint32_t value = c - '0';
-    while (digits < 3 && 1 + digits < text.size() && Is(text[1 + digits], kOctalDigit)) {
-      value = value * 8 + (text[1 + digits] - '0');
-      ++digits;
-    }
-    // Fewer than three digits end only where the window shows what follows them.
-    if (digits < 3 && 1 + digits == text.size()) return 0;
-    if (value > 0xFF) return 0;
-    out = static_cast<std::uint8_t>(value);
-    return 1 + digits;
-  }
-
-  // A line ends at CR LF, LF or a CR alone (older Mac tools): the CR ends it, the LF that
-  // follows it is no second line end. A comment keeps its characters as written.
-  [[gnu::noinline, gnu::cold]] void FeedNearCr(unsigned char c) {
-    const bool lfAfterCr = c == '\n' && afterCr_;
-    afterCr_ = c == '\r';
-    if (c == '\r' || lfAfterCr) {
-      if (!InComment()) {
-        if (lfAfterCr) return;
-        c = '\n';
-      }
-      if (!Step(c)) Step(c);
-      if (!lfAfterCr) ++line_;
-      return;
-    }
-    if (!Step(c)) Step(c);
-    if (c == '\n') ++line_;
-  }
-
-  bool InComment() const {
-    return state_ == State::BlockComment || state_ == State::BlockStar || state_ == State::DirectiveComment ||
-           state_ == State::DirectiveStar;
-  }
-
-  enum class State : std::uint8_t {
-    LineStart, Normal, Identifier, Number, Slash, LineComment, BlockComment, BlockStar, Punct,
-    String, StringEscape, Directive, DirectiveSlash, DirectiveComment, DirectiveStar, DirectiveEscape,
-  };
-  enum class Escape : std::uint8_t { None, Octal, Hex };
-
-  void Begin(TokenKind kind) {
-    token_.kind = kind;
-    token_.text.clear();
-    token_.line = line_;
-    token_.overlong = false;
-    token_.bad = false;
-    token_.charValue = 0;
-  }
-  void Append(unsigned char c, std::size_t cap = kMaxTokenText) {
-    if (token_.text.size() < cap) {
-      token_.text.push_back(static_cast<char>(c));
-    } else {
-      token_.overlong = true;
-    }
-  }
-  void Emit() { sink_.OnToken(token_, bytes_); }
-
-  // False: the character was not taken and is handed to the state now set.
-  bool Step(unsigned char c) {
-    switch (state_) {
-      case State::LineStart:
-        if (c == '#') {
-          Begin(TokenKind::Directive);
-          state_ = State::Directive;
-          return true;
-        }
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') return true;
-        state_ = State::Normal;
-        return false;
-      case State::Normal: return StepNormal(c);
-      case State::Identifier:
-        if (IsIdentChar(c)) {
-          Append(c);
-          return true;
-        }
-        Emit();
-        state_ = State::Normal;
-        return false;
-      case State::Number:
-        if (IsIdentChar(c) || c == '.') {
-          Append(c);
-          return true;
-        }
-        Emit();
-        state_ = State::Normal;
-        return false;
-      case State::Slash:
-        if (c == '/') {
-          Begin(TokenKind::Comment);
-          state_ = State::LineComment;
-          return true;
-        }
-        if (c == '*') {
-          Begin(TokenKind::Comment);
-          state_ = State::BlockComment;
-          return true;
-        }
-        Begin(TokenKind::Punct);
-        token_.line = line_;
-        Append('/');
-        Emit();
-        state_ = State::Normal;
-        return false;
-      case State::LineComment:
-        if (c == '\n') {
-          Emit();
-          state_ = State::LineStart;
-          return true;
-        }
-        Append(c, kMaxCommentText);
-        return true;
-      case State::BlockComment:
-        if (c == '*') {
-          state_ = State::BlockStar;
-        } else {
-          Append(c, kMaxCommentText);
-        }
-        return true;
-      case State::BlockStar:
-        if (c == '/') {
-          Emit();
-          state_ = State::Normal;
-          return true;
-        }
-        Append('*', kMaxCommentText);
-        if (c != '*') {
-          Append(c, kMaxCommentText);
-          state_ = State::BlockComment;
-        }
-        return true;
-      case State::Punct:
-        // Only the shifts need two characters: everything else the parser takes singly.
-        if ((token_.text == "<" && c == '<') || (token_.text == ">" && c == '>')) {
-          Append(c);
-          Emit();
-          state_ = State::Normal;
-          return true;
-        }
-        Emit();
-        state_ = State::Normal;
-        return false;
-      case State::String: return StepString(c);
-      case State::StringEscape: return StepEscape(c);
-      case State::Directive:
-        if (c == '\n') {
-          Emit();
-          state_ = State::LineStart;
-          return true;
-        }
-        if (c == '\\') {
-          state_ = State::DirectiveEscape;
-          return true;
-        }
-        if (c == '/') {
-          state_ = State::DirectiveSlash;
-          return true;
-        }
-        Append(c, kMaxDirectiveText);
-        return true;
-      case State::DirectiveEscape:
-        // A backslash before the line end continues the directive on the next line.
-        if (c == '\n') {
-          Append(' ', kMaxDirectiveText);
-          state_ = State::Directive;
-          return true;
-        }
-        if (c == '\r') return true;
-        Append('\\', kMaxDirectiveText);
-        state_ = State::Directive;
-        return false;
-      case State::DirectiveSlash:
-        if (c == '*') {
-          state_ = State::DirectiveComment;
-          return true;
-        }
-        if (c == '/') {
-          state_ = State::LineComment;  // the rest of the line is a comment: the directive ends here
-          Emit();
-          Begin(TokenKind::Comment);
-          return true;
-        }
-        Append('/', kMaxDirectiveText);
-        state_ = State::Directive;
-        return false;
-      case State::DirectiveComment:
-        if (c == '*') state_ = State::DirectiveStar;
-        return true;
-      case State::DirectiveStar:
-        if (c == '/') {
-          Append(' ', kMaxDirectiveText);
-          state_ = State::Directive;
-        } else if (c != '*') {
-          state_ = State::DirectiveComment;
-        }
-        return true;
-    }
-    return true;
-  }
-
-  bool StepNormal(unsigned char c) {
-    if (c == '\n') {
-      state_ = State::LineStart;
-      return true;
-    }
-    if (IsSpace(c)) return true;
-    if (IsIdentStart(c)) {
-      Begin(TokenKind::Identifier);
-      Append(c);
-      state_ = State::Identifier;
-      return true;
-    }
-    if (IsDigit(c)) {
-      Begin(TokenKind::Number);
-      Append(c);
-      state_ = State::Number;
-      return true;
-    }
-    if (c == '/') {
-      state_ = State::Slash;
-      return true;
-    }
-    if (c == '"' || c == '\'') {
-      Begin(c == '"' ? TokenKind::String : TokenKind::Char);
-      quote_ = c;
-      if (c == '"') bytes_.clear();
-      charCount_ = 0;
-      state_ = State::String;
-      return true;
-    }
-    Begin(TokenKind::Punct);
-    Append(c);
-    if (c == '<' || c == '>') {
-      state_ = State::Punct;
-    } else {
-      Emit();
-    }
-    return true;
-  }
-
-  void Put(std::uint64_t value) {
-    if (quote_ == '\'') {
-      token_.charValue = (token_.charValue << 8) | (value & 0xFFu);
-      ++charCount_;
-      return;
-    }
-    if (tooLarge_) return;
-    if (*stored_ + bytes_.size() >= kMaxElementBytes) {
-      tooLarge_ = true;
-      return;
-    }
-    bytes_.push_back(static_cast<std::uint8_t>(value));
-  }
-
-  bool StepString(unsigned char c) {
-    if (c == quote_) {
-      if (quote_ == '\'' && charCount_ == 0) token_.bad = true;  // '' is no character
-      Emit();
-      state_ = State::Normal;
-      return true;
-    }
-    if (c == '\n') {
-      // A literal may not run over the line end: a compiler refuses it.
-      token_.bad = true;
-      Emit();
-      state_ = State::LineStart;
-      return true;
-    }
-    if (c == '\\') {
-      escape_ = Escape::None;
-      escapeDigits_ = 0;
-      escapeValue_ = 0;
-      state_ = State::StringEscape;
-      return true;
-    }
-    Put(c);
-    return true;
-  }
-
-  void EndEscape() {
-    if (escapeValue_ > 0xFF) token_.bad = true;  // beyond what a char holds
-    Put(escapeValue_);
-    state_ = State::String;
-  }
-
-  bool StepEscape(unsigned char c) {
-    if (escape_ == Escape::Octal) {
-      if (c >= '0' && c <= '7' && escapeDigits_ < 3) {
-        escapeValue_ = escapeValue_ * 8 + (c - '0');
-        ++escapeDigits_;
-        return true;
-      }
-      EndEscape();
-      return false;
-    }
-    if (escape_ == Escape::Hex) {
-      const int d = HexValue(c);
-      if (d >= 0) {
-        if (escapeValue_ <= 0xFFFF) escapeValue_ = escapeValue_ * 16 + static_cast<unsigned>(d);
-        ++escapeDigits_;
-        return true;
-      }
-      if (escapeDigits_ == 0) token_.bad = true;  // \x without a digit
-      EndEscape();
-      return false;
-    }
-    switch (c) {
-      case '\n': state_ = State::String; return true;  // a backslash before the line end splices the lines
-      case '\r': return true;
-      case 'x':
-        escape_ = Escape::Hex;
-        return true;
-      case 'n': Put('\n'); break;
-      case 't': Put('\t'); break;
-      case 'r': Put('\r'); break;
-      case 'a': Put(7); break;
-      case 'b': Put(8); break;
-      case 'f': Put(12); break;
-      case 'v': Put(11); break;
-      case 'e': Put(27); break;  // the common extension for escape
-      case '\\': case '\'': case '"': case '?': Put(c); break;
-      default:
-        if (c >= '0' && c <= '7') {
-          escape_ = Escape::Octal;
-          escapeValue_ = c - '0';
-          escapeDigits_ = 1;
-          return true;
-        }
-        // An unknown escape: compilers take the character itself at best.
-        token_.bad = true;
-        Put(c);
-        break;
-    }
-    state_ = State::String;
-    return true;
-  }
-
-  TokenSink& sink_;
-  State state_ = State::LineStart;
-  Token token_;
-  std::vector<std::uint8_t> bytes_;  // the decoded bytes of the string literal being read
-  std::uint64_t* stored_ = nullptr;
-  std::int32_t line_ = 1;
-  unsigned char quote_ = '"';
-  Escape escape_ = Escape::None;
-  unsigned escapeDigits_ = 0;
-  std::uint64_t escapeValue_ = 0;
-  unsigned charCount_ = 0;
-  bool tooLarge_ = false;
-  bool afterCr_ = false;  // the last character was a CR
-};
-
-// Collects tokens into a list; used for the values of #define lines.
-class TokenList final : public TokenSink {
- public:
-  void OnToken(const Token& token, std::vector<std::uint8_t>&) override {
-    if (token.kind == TokenKind::Comment) return;
-    if (count_ >= kMaxValueTokens) {
-      overlong_ = true;
-      return;
-    }
-    if (count_ == tokens_.size()) tokens_.emplace_back();
-    tokens_[count_++] = token;
-  }
-  std::span<const Token> Tokens() const { return {tokens_.data(), count_}; }
-  bool Overlong() const { return overlong_; }  // tokens beyond kMaxValueTokens were left out
-  void Clear() {
-    count_ = 0;
-    overlong_ = false;
-  }
-
- private:
-  std::vector<Token> tokens_;  // grows to the longest list and stays: no allocation per list
-  std::size_t count_ = 0;
-  bool overlong_ = false;
-};
-
-bool IsPunct(const Token& t, std::string_view p) { return t.kind == TokenKind::Punct && t.text == p; }
+using NameMap = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
 
 }  // namespace
 
-// ---- Type widths ------------------------------------------------------------------------
-
-std::uint32_t ElementBytesOf(std::string_view type) {
-  struct Named {
-    std::string_view name;
-    std::uint32_t bytes;
-  };
-  static constexpr std::array<Named, 34> kTypedefs{{
-      {"uint8_t", 1}, {"int8_t", 1}, {"guint8", 1}, {"gint8", 1}, {"guchar", 1}, {"gchar", 1},
-      {"uchar", 1}, {"byte", 1}, {"BYTE", 1}, {"u8", 1}, {"uint8", 1}, {"lv_uint8_t", 1},
-      {"uint16_t", 2}, {"int16_t", 2}, {"guint16", 2}, {"gint16", 2}, {"word", 2}, {"WORD", 2},
-      {"u16", 2}, {"uint16", 2}, {"ushort", 2},
-      {"uint32_t", 4}, {"int32_t", 4}, {"guint32", 4}, {"gint32", 4}, {"guint", 4}, {"gint", 4},
-      {"DWORD", 4}, {"u32", 4}, {"uint32", 4}, {"uint", 4},
-      {"uint64_t", 8}, {"int64_t", 8}, {"u64", 8},
-  }};
-  for (const Named& n : kTypedefs) {
-    if (type == n.name) return n.bytes;
-  }
-  // Combinations of the keywords: "unsigned char", "short int", "unsigned long long".
-  unsigned longs = 0;
-  bool isChar = false, isShort = false, isInt = false, isSigned = false, other = false;
-  std::size_t pos = 0;
-  while (pos < type.size()) {
-    const std::size_t next = std::min(type.find(' ', pos), type.size());
-    const std::string_view word = type.substr(pos, next - pos);
-    pos = next + 1;
-    if (word.empty()) continue;
-    if (word == "char") isChar = true;
-    else if (word == "short") isShort = true;
-    else if (word == "int") isInt = true;
-    else if (word == "long") ++longs;
-    else if (word == "unsigned" || word == "signed") isSigned = true;
-    else other = true;
-  }
-  if (other) return 0;
-  if (isChar) return 1;
-  if (isShort) return 2;
-  if (longs >= 2) return 8;
-  if (longs == 1 || isInt || isSigned) return 4;
-  return 0;
-}
-
-namespace {
-
-// Type words and qualifiers that are not the element type.
-bool IsQualifier(std::string_view w) {
-  return w == "const" || w == "static" || w == "volatile" || w == "extern" || w == "register" ||
-         w == "PROGMEM" || w == "inline" || w == "constexpr" || w == "__attribute__" || w == "typedef";
-}
-bool IsTypeKeyword(std::string_view w) {
-  return w == "unsigned" || w == "signed" || w == "char" || w == "short" || w == "int" || w == "long";
-}
-
-}  // namespace
-
-// ---- The parser ---------------------------------------------------------------------------
-
-class CTextParser final : public TokenSink {
+class CTextParser final : public CNames {
  public:
-  CTextParser() : lexer_(*this), defineLexer_(defineTokens_) {}
-
-  bool Read(ByteSource& source, CFacts& facts, std::string& error) {
-    Start(facts);
-    for (;;) {
-      const std::span<const unsigned char> window = source.NextWindow();
-      if (window.empty()) break;
-      for (std::size_t i = 0; i < window.size();) {
-        if (fastPath_ && lexer_.MayRun()) {
-          i += FastElements(window.subspan(i));
-          i += lexer_.StringRun(window.subspan(i));
-          if (i == window.size()) break;
-        }
-        const unsigned char c = window[i++];
-        lexer_.Feed(c);
-        if (lexer_.TooLarge() || tooLarge_) break;
-      }
-      if (lexer_.TooLarge() || tooLarge_) {
-        error = TooLargeMessage();
-        facts.lines = lexer_.Line();
-        DropUndefined();
-        return false;
-      }
+  bool Read(std::string_view text, CFacts& facts, std::string& error) {
+    Start(text, facts);
+    while (Declaration()) {
     }
-    lexer_.Finish();
-    FinishOpenArray();
+    // A text that ends inside an initialiser keeps what it gave.
+    if (!TooLarge()) FinishOpenArray();
     DropUndefined();
     facts.lines = lexer_.Line();
-    if (lexer_.TooLarge() || tooLarge_) {
-      error = TooLargeMessage();
-      return false;
-    }
-    if (source.Error() != 0) {
-      error = "Datei kann nicht gelesen werden (" + ErrorReason(source.Error()) + ")";
-      return false;
-    }
-    return true;
-  }
-
-  // Off: every character through the lexer (the fuzz target holds both ways against each other).
-  void SetFastPath(bool on) { fastPath_ = on; }
-
-  void OnToken(const Token& token, std::vector<std::uint8_t>& stringBytes) override {
-    if (token.kind == TokenKind::Directive) return OnDirective(token);
-    if (skipping_ > 0) return;  // a branch of #if that a compiler leaves out
-    if (token.kind == TokenKind::Comment) return OnComment(token);
-    if (token.kind == TokenKind::String && token.bad) NoteBadString(token);
-    switch (state_) {
-      case State::Declaration: return OnDeclarationToken(token);
-      case State::Members: return OnMemberToken(token);
-      case State::Skip: return OnSkipToken(token);
-      case State::InitStart: return OnInitStart(token, stringBytes);
-      case State::ArrayInit: return OnArrayToken(token, stringBytes);
-      case State::StringInit: return OnStringInitToken(token, stringBytes);
-      case State::StructInit: return OnStructToken(token, stringBytes);
-      case State::ScalarInit: return OnScalarToken(token);
-      case State::ToSemicolon:
-        if (IsPunct(token, ";")) ResetDeclaration();
-        return;
-    }
+    if (TooLarge()) error = TooLargeMessage();
+    return !TooLarge();
   }
 
  private:
-  enum class State : std::uint8_t { Declaration, Members, Skip, InitStart, ArrayInit, StringInit, StructInit, ScalarInit, ToSemicolon };
+  // Where the descent is, as far as the comments, directives and bad literals met there ask.
+  enum class Place : std::uint8_t { Other, InitStart, Array, Struct };
 
   struct Member {
     std::string name;
     std::string type;
     std::int64_t count = -1;
+    std::vector<std::string> dimensionTexts;
   };
   // One level of braces in a struct initialiser.
   struct Level {
@@ -794,14 +115,14 @@ class CTextParser final : public TokenSink {
     std::uint32_t position = 0;
   };
 
-  void Start(CFacts& facts) {
+  void Start(std::string_view text, CFacts& facts) {
     facts_ = &facts;
     facts.Clear();
     stored_ = 0;
     storedBefore_ = 0;
     stringsBytes_ = 0;
     tooLarge_ = false;
-    lexer_.Reset(&stored_);
+    lexer_.Start(text, &stored_);
     defineNames_.clear();
     freeDefines_.clear();
     defineKept_.clear();
@@ -814,112 +135,142 @@ class CTextParser final : public TokenSink {
     arrayNames_.clear();
     commentBytes_ = 0;
     ResetDeclaration();
-    members_.clear();
   }
 
-  // A text that ends inside an initialiser keeps what it gave.
+  bool TooLarge() const { return tooLarge_ || lexer_.TooLarge(); }
+
+  // The next token the declarations are made of: directives and comments are taken as
+  // they come, and nothing of a branch of #if that a compiler leaves out goes further.
+  // The token is valid until the next call.
+  [[gnu::always_inline]] const Token& Next() {
+    for (;;) {
+      const Token& token = lexer_.Next();
+      if (token.kind < TokenKind::End && skipping_ == 0) return token;  // the common case
+      if (token.kind == TokenKind::End) return token;
+      if (token.kind == TokenKind::Directive) {
+        OnDirective(token);
+        continue;
+      }
+      if (skipping_ > 0) continue;
+      if (token.kind == TokenKind::Comment) {
+        OnComment(token);
+        continue;
+      }
+      if (token.kind == TokenKind::String && token.bad) NoteBadString(token);
+      return token;
+    }
+  }
+
   void FinishOpenArray() {
-    if (state_ == State::ArrayInit && currentArray_ >= 0) EndElement();
+    if (InArray()) EndElement();
     FinishArray();
   }
 
+  bool InArray() const { return place_ == Place::Array && currentArray_ >= 0; }
+
   // ---- Declarations ----
+  //
+  // Each function reads on to the end of what it stands for and returns false where the
+  // text ends first.
 
   void ResetDeclaration() {
-    state_ = State::Declaration;
-    declCount_ = 0;
+    place_ = Place::Other;
+    decl_.clear();
     declOverlong_ = false;
     currentArray_ = -1;
     pendingMembers_ = false;
     members_.clear();
   }
 
+  // One declaration at file level, to its `;`: the words before the `=`, a struct's members,
+  // the initialiser. A function body or an enum is skipped; `extern "C" {` and
+  // `namespace x {` let the declarations inside it be read.
+  bool Declaration() {
+    ResetDeclaration();
+    for (;;) {
+      const Token& token = Next();
+      if (token.kind == TokenKind::End || token.Is(';')) return token.kind != TokenKind::End;
+      if (token.Is('}')) continue;  // the end of an extern "C" block
+      if (token.Is('{')) {
+        if (OpensStructBody()) {
+          PushDecl(token);
+          if (!Members()) return false;
+          continue;
+        }
+        if (!decl_.empty() && (DeclWordIs(0, "extern") || DeclWordIs(0, "namespace")) && decl_.size() <= 3) return true;
+        return SkipBlock();
+      }
+      if (token.Is('=')) return Initialiser();
+      PushDecl(token);
+    }
+  }
+
   void PushDecl(const Token& token) {
-    if (declCount_ >= kMaxValueTokens) {
+    if (decl_.size() >= kMaxValueTokens) {
       declOverlong_ = true;
       return;
     }
-    if (declCount_ == decl_.size()) decl_.emplace_back();
-    decl_[declCount_++] = token;
+    decl_.push_back(token);
   }
 
-  void OnDeclarationToken(const Token& token) {
-    if (IsPunct(token, ";")) {
-      ResetDeclaration();
-      return;
-    }
-    if (IsPunct(token, "}")) return;  // the end of an extern "C" block
-    if (IsPunct(token, "{")) {
-      const bool structBody = declCount_ > 0 && (TokenIs(declCount_ - 1, "struct") || TokenIs(declCount_ - 1, "union") ||
-                                                 (declCount_ > 1 && (TokenIs(declCount_ - 2, "struct") || TokenIs(declCount_ - 2, "union"))));
-      const bool block = declCount_ > 0 && (TokenIs(0, "extern") || TokenIs(0, "namespace"));
-      if (structBody) {
-        members_.clear();
-        memberCount_ = 0;
-        memberDepth_ = 1;
-        state_ = State::Members;
-        PushDecl(token);
-        return;
-      }
-      if (block && declCount_ <= 3) {  // extern "C" { or namespace x {: the declarations go on inside
-        ResetDeclaration();
-        return;
-      }
-      skipDepth_ = 1;
-      state_ = State::Skip;  // a function body, an enum
-      return;
-    }
-    if (IsPunct(token, "=")) {
-      BeginInitialiser();
-      return;
-    }
-    PushDecl(token);
+  bool DeclWordIs(std::size_t i, std::string_view word) const { return i < decl_.size() && decl_[i].IsWord(word); }
+
+  bool OpensStructBody() const {
+    const std::size_t n = decl_.size();
+    const auto structWord = [&](std::size_t back) {
+      return n >= back && (DeclWordIs(n - back, "struct") || DeclWordIs(n - back, "union"));
+    };
+    return structWord(1) || structWord(2);
   }
 
-  bool TokenIs(std::size_t i, std::string_view text) const {
-    return i < declCount_ && decl_[i].kind == TokenKind::Identifier && decl_[i].text == text;
+  bool SkipBlock() {
+    for (std::size_t depth = 1;;) {
+      const Token& token = Next();
+      if (token.kind == TokenKind::End) return false;
+      if (token.Is('{')) ++depth;
+      if (token.Is('}') && --depth == 0) return true;
+    }
   }
 
-  void OnSkipToken(const Token& token) {
-    if (IsPunct(token, "{")) {
-      ++skipDepth_;
-    } else if (IsPunct(token, "}")) {
-      if (--skipDepth_ == 0) ResetDeclaration();
+  bool ToSemicolon() {
+    place_ = Place::Other;
+    for (;;) {
+      const Token& token = Next();
+      if (token.kind == TokenKind::End) return false;
+      if (token.Is(';')) return true;
     }
   }
 
   // `struct { guint width; guint8 pixel_data[5 * 3 * 3 + 1]; }`: the members by name, for
   // the values given by position.
-  void OnMemberToken(const Token& token) {
-    if (IsPunct(token, "{")) {
-      ++memberDepth_;
-      return;
-    }
-    if (IsPunct(token, "}")) {
-      if (--memberDepth_ == 0) {
-        state_ = State::Declaration;
-        pendingMembers_ = true;
+  bool Members() {
+    members_.clear();
+    memberTokens_.clear();
+    for (int depth = 1;;) {
+      const Token& token = Next();
+      if (token.kind == TokenKind::End) return false;
+      if (token.Is('{')) {
+        ++depth;
+      } else if (token.Is('}')) {
+        if (--depth == 0) {
+          pendingMembers_ = true;
+          return true;
+        }
+      } else if (depth == 1 && token.Is(';')) {
+        AddMember();
+        memberTokens_.clear();
+      } else if (depth == 1 && memberTokens_.size() < kMaxValueTokens) {
+        memberTokens_.push_back(token);
       }
-      return;
-    }
-    if (memberDepth_ != 1) return;
-    if (IsPunct(token, ";")) {
-      AddMember();
-      memberCount_ = 0;
-      return;
-    }
-    if (memberCount_ < kMaxValueTokens) {
-      if (memberCount_ == memberTokens_.size()) memberTokens_.emplace_back();
-      memberTokens_[memberCount_++] = token;
     }
   }
 
   void AddMember() {
     if (members_.size() >= 256) return;
-    const std::span<const Token> tokens(memberTokens_.data(), memberCount_);
+    const std::span<const Token> tokens(memberTokens_);
     std::size_t nameAt = tokens.size();
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-      if (IsPunct(tokens[i], "[")) break;
+      if (tokens[i].Is('[')) break;
       if (tokens[i].kind == TokenKind::Identifier) nameAt = i;
     }
     if (nameAt == tokens.size()) return;
@@ -929,132 +280,130 @@ class CTextParser final : public TokenSink {
     std::int64_t count = 1;
     bool any = false;
     for (std::size_t i = nameAt + 1; i < tokens.size(); ++i) {
-      if (!IsPunct(tokens[i], "[")) continue;
-      std::size_t close = i + 1;
-      while (close < tokens.size() && !IsPunct(tokens[close], "]")) ++close;
-      std::uint64_t value = 0;
-      if (Evaluate(tokens.subspan(i + 1, close - i - 1), value)) {
-        count = count >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(count) * value) : -1;
-      } else {
-        count = -1;
-      }
+      if (!tokens[i].Is('[')) continue;
+      member.dimensionTexts.push_back(BracketText(tokens, i));
+      const std::optional<std::uint64_t> value = Bracket(tokens, i);
+      count = value && count >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(count) * *value) : -1;
       any = true;
-      i = close;
     }
     member.count = any ? count : -1;
     members_.push_back(std::move(member));
   }
 
+  // The value in the [] that opens at `i`, if the reader can work it out; `i` goes to its ].
+  std::optional<std::uint64_t> Bracket(std::span<const Token> tokens, std::size_t& i) {
+    const std::span<const Token> inside = Inside(tokens, i);
+    i += inside.size() + 1;
+    std::uint64_t value = 0;
+    if (!Evaluate(inside, *this, false, value)) return std::nullopt;
+    return value;
+  }
+  static std::string BracketText(std::span<const Token> tokens, std::size_t open) { return Joined(Inside(tokens, open)); }
+  static std::span<const Token> Inside(std::span<const Token> tokens, std::size_t open) {
+    std::size_t close = open + 1;
+    while (close < tokens.size() && !tokens[close].Is(']')) ++close;
+    return tokens.subspan(open + 1, close - open - 1);
+  }
+
   // The element type of a declaration's leading tokens: the run of C type words or known
   // type names nearest the name; else the last word that is no qualifier (a typedef).
   static std::string TypeOf(std::span<const Token> tokens) {
+    std::size_t begin = tokens.size();
     std::size_t end = tokens.size();
-    std::size_t begin = end;
-    for (std::size_t i = end; i-- > 0;) {
+    for (std::size_t i = tokens.size(); i-- > 0;) {
       const Token& t = tokens[i];
-      if (t.kind != TokenKind::Identifier) {
-        if (begin != end) break;
-        continue;  // a * between type and name
-      }
-      if (IsTypeKeyword(t.text) || (begin == end && ElementBytesOf(t.text) != 0)) {
-        if (begin == end) end = i + 1;
+      const bool first = begin == end;
+      if (t.kind == TokenKind::Identifier && (IsTypeKeyword(t.text) || (first && ElementBytesOf(t.text) != 0))) {
+        end = first ? i + 1 : end;
         begin = i;
-        continue;
+      } else if (!first) {
+        break;
       }
-      if (begin != end) break;
     }
-    std::string type;
-    if (begin == end) {
-      for (std::size_t i = tokens.size(); i-- > 0;) {
-        if (tokens[i].kind == TokenKind::Identifier && !IsQualifier(tokens[i].text)) return tokens[i].text;
+    if (begin != end) return Joined(tokens.subspan(begin, end - begin));
+    for (std::size_t i = tokens.size(); i-- > 0;) {
+      if (tokens[i].kind == TokenKind::Identifier && !IsQualifier(tokens[i].text)) return std::string(tokens[i].text);
+    }
+    return {};
+  }
+
+  // The tokens as written, one blank between them; a character literal by its value.
+  static std::string Joined(std::span<const Token> tokens) {
+    std::string text;
+    for (const Token& t : tokens) {
+      if (!text.empty()) text += ' ';
+      if (t.kind == TokenKind::Char) {
+        text += '\'' + std::to_string(t.value) + '\'';
+      } else {
+        text += t.text;
       }
-      return type;
     }
-    for (std::size_t i = begin; i < end; ++i) {
-      if (tokens[i].kind != TokenKind::Identifier) continue;
-      if (!type.empty()) type += ' ';
-      type += tokens[i].text;
-    }
-    return type;
+    return text;
   }
 
   // ---- After the `=` ----
 
-  void BeginInitialiser() {
-    const std::span<const Token> tokens(decl_.data(), declCount_);
-    nameAt_ = tokens.size();
-    bracketAt_ = tokens.size();
+  bool Initialiser() {
+    nameAt_ = decl_.size();
+    bracketAt_ = decl_.size();
     pointer_ = false;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-      if (IsPunct(tokens[i], "[")) {
+    for (std::size_t i = 0; i < decl_.size(); ++i) {
+      if (decl_[i].Is('[')) {
         bracketAt_ = i;
         break;
       }
-      if (IsPunct(tokens[i], "(")) break;  // a function pointer or a macro call: not ours
-      if (tokens[i].kind == TokenKind::Identifier) nameAt_ = i;
-      if (IsPunct(tokens[i], "*")) pointer_ = true;
+      if (decl_[i].Is('(')) break;  // a function pointer or a macro call: not ours
+      if (decl_[i].kind == TokenKind::Identifier) nameAt_ = i;
+      if (decl_[i].Is('*')) pointer_ = true;
     }
-    if (declOverlong_ || nameAt_ == tokens.size() || IsQualifier(tokens[nameAt_].text)) {
-      state_ = State::ToSemicolon;
-      return;
-    }
-    state_ = State::InitStart;
-    parenDepth_ = 0;
-    elementCount_ = 0;
-    elementOverlong_ = false;
+    if (declOverlong_ || nameAt_ == decl_.size() || IsQualifier(decl_[nameAt_].text)) return ToSemicolon();
+    return InitialiserStart();
   }
 
-  std::string DeclaredName() const { return decl_[nameAt_].text; }
+  std::string DeclaredName() const { return std::string(decl_[nameAt_].text); }
   std::string DeclaredType() const {
     if (pendingMembers_) return "struct";
-    return TypeOf(std::span<const Token>(decl_.data(), nameAt_));
+    return TypeOf(std::span<const Token>(decl_).first(nameAt_));
   }
+  bool DeclaresArray() const { return bracketAt_ < decl_.size(); }
 
-  bool DeclaresArray() const { return bracketAt_ < declCount_; }
-
-  void OnInitStart(const Token& token, std::vector<std::uint8_t>& stringBytes) {
-    if (IsPunct(token, "(") && parenDepth_ < kMaxNesting) {
-      ++parenDepth_;  // GIMP's macros form: = ("...");
-      return;
-    }
-    if (token.kind == TokenKind::String) {
-      if (!NewArray(false)) return;
-      CurrentArray().fromString = true;
-      state_ = State::StringInit;
-      AppendString(stringBytes);
-      return;
-    }
-    if (IsPunct(token, "{") && parenDepth_ == 0) {
-      if (DeclaresArray()) {
-        if (!NewArray(pointer_)) return;
-        depth_ = 1;
-        elementCount_ = 0;
-        state_ = State::ArrayInit;
-      } else {
-        BeginStruct();
+  // What the first token says the initialiser is: a string, braces of an array or a
+  // struct, else a scalar. GIMP's macros form wraps it in parentheses: = ("...");
+  bool InitialiserStart() {
+    place_ = Place::InitStart;
+    int parens = 0;
+    elements_.clear();
+    elementOverlong_ = false;
+    for (;;) {
+      const Token& token = Next();
+      if (token.kind == TokenKind::End) return false;
+      if (token.Is('(') && parens < kMaxNesting) {
+        ++parens;
+        continue;
       }
-      return;
+      if (token.kind == TokenKind::String) {
+        if (!NewArray(false)) return ToSemicolon();
+        CurrentArray().fromString = true;
+        AppendString();
+        return StringInitialiser();
+      }
+      if (token.Is('{') && parens == 0) {
+        if (!DeclaresArray()) return StructInitialiser();
+        if (!NewArray(pointer_)) return ToSemicolon();
+        return ArrayInitialiser();
+      }
+      // A scalar: `= 5;`, `= (5);`
+      static constexpr Token kOpen{TokenKind::Punct, false, false, 0, "(", 0};
+      place_ = Place::Other;
+      elements_.assign(static_cast<std::size_t>(parens), kOpen);
+      return ScalarInitialiser(token);
     }
-    // A scalar: `= 5;`, `= (5);`
-    elementCount_ = 0;
-    state_ = State::ScalarInit;
-    for (int i = 0; i < parenDepth_; ++i) PushElement(Paren("("));
-    parenDepth_ = 0;
-    OnScalarToken(token);
-  }
-
-  static Token Paren(std::string_view p) {
-    Token t;
-    t.kind = TokenKind::Punct;
-    t.text = p;
-    return t;
   }
 
   bool NewArray(bool ofStrings) {
     if (facts_->arrays.size() >= kMaxFacts) {
       NoteTooMany(Cap::Arrays);
       ++facts_->arraysNotRead;
-      state_ = State::ToSemicolon;
       return false;
     }
     CArray& array = facts_->AddArray();
@@ -1074,55 +423,50 @@ class CTextParser final : public TokenSink {
   }
 
   void ReadDimensions(CArray& array) {
-    const std::span<const Token> tokens(decl_.data(), declCount_);
+    const std::span<const Token> tokens(decl_);
     std::int64_t product = 1;
     for (std::size_t i = bracketAt_; i < tokens.size(); ++i) {
-      if (!IsPunct(tokens[i], "[")) continue;
-      std::size_t close = i + 1;
-      while (close < tokens.size() && !IsPunct(tokens[close], "]")) ++close;
-      std::uint64_t value = 0;
-      const bool known = close > i + 1 && Evaluate(tokens.subspan(i + 1, close - i - 1), value) && value <= (1ull << 40);
-      array.dimensions.push_back(known ? static_cast<std::int64_t>(value) : -1);
-      array.dimensionTexts.push_back(MakeValue(tokens.subspan(i + 1, close - i - 1)).text);
-      if (!known || product < 0) {
-        product = -1;
-      } else {
-        product *= static_cast<std::int64_t>(value);
-        if (product > (1ll << 40)) product = -1;
-      }
-      i = close;
+      if (!tokens[i].Is('[')) continue;
+      array.dimensionTexts.push_back(BracketText(tokens, i));
+      const std::optional<std::uint64_t> value = Bracket(tokens, i);
+      const bool known = value && *value <= kMaxCount;
+      array.dimensions.push_back(known ? static_cast<std::int64_t>(*value) : -1);
+      // A product beyond the bound is no count (and is never worked out, so it cannot overflow).
+      const bool fits = known && product >= 0 && (*value == 0 || static_cast<std::uint64_t>(product) <= kMaxCount / *value);
+      product = fits ? product * static_cast<std::int64_t>(*value) : -1;
     }
     array.declaredCount = array.dimensions.empty() ? -1 : product;
   }
 
   CArray& CurrentArray() { return facts_->arrays[static_cast<std::size_t>(currentArray_)]; }
 
-  void AppendString(std::vector<std::uint8_t>& stringBytes) {
+  // The literal just read joins the current array's bytes.
+  void AppendString() {
+    std::vector<std::uint8_t>& literal = lexer_.StringBytes();
     CArray& array = CurrentArray();
     if (array.bytes.empty()) {
-      array.bytes.swap(stringBytes);  // the first literal moves, no copy
+      array.bytes.swap(literal);  // the first literal moves, no copy
     } else {
-      array.bytes.insert(array.bytes.end(), stringBytes.begin(), stringBytes.end());
+      array.bytes.insert(array.bytes.end(), literal.begin(), literal.end());
     }
-    stringBytes.clear();
-    stored_ = StoredBytes(array);
+    literal.clear();
+    stored_ = storedBefore_ + array.bytes.size() + stringsBytes_;
     array.elementCount = array.bytes.size();
   }
 
-  // What the facts hold: the arrays before the current one were counted when they ended.
-  std::uint64_t StoredBytes(const CArray& current) const { return storedBefore_ + current.bytes.size() + stringsBytes_; }
-
-  void OnStringInitToken(const Token& token, std::vector<std::uint8_t>& stringBytes) {
-    if (token.kind == TokenKind::String) {
-      AppendString(stringBytes);
-      return;
-    }
-    if (IsPunct(token, ")")) return;
-    FinishArray();
-    if (IsPunct(token, ";")) {
-      ResetDeclaration();
-    } else {
-      state_ = State::ToSemicolon;
+  // `= "..." "...";`, adjacent literals joined.
+  bool StringInitialiser() {
+    place_ = Place::Other;
+    for (;;) {
+      const Token& token = Next();
+      if (token.kind == TokenKind::End) return false;
+      if (token.kind == TokenKind::String) {
+        AppendString();
+        continue;
+      }
+      if (token.Is(')')) continue;
+      FinishArray();
+      return token.Is(';') || ToSemicolon();
     }
   }
 
@@ -1136,195 +480,145 @@ class CTextParser final : public TokenSink {
     }
     storedBefore_ += array.bytes.size();
     stored_ = storedBefore_ + stringsBytes_;
-    if (!array.blocks.empty() && array.blocks.back().size == 0 && openBlock_) {
-      array.blocks.back().size = array.bytes.size() - array.blocks.back().offset;
-    }
-    openBlock_ = false;
+    CloseBlock(array);
     blockDepth_ = 0;
     currentArray_ = -1;
   }
 
   // ---- Array initialisers ----
+  //
+  // `{ 0x12, 0x34, ... }`: each element an expression up to its comma. Inner braces are
+  // flattened and only counted; an array of strings gathers adjacent literals as one.
 
-  void OnArrayToken(const Token& token, std::vector<std::uint8_t>& stringBytes) {
-    if (IsPunct(token, "{")) {
-      ++depth_;
-      return;
-    }
-    if (IsPunct(token, "}") || IsPunct(token, ",")) {
-      EndElement();
-      if (IsPunct(token, "}") && --depth_ == 0) {
-        FinishArray();
-        state_ = State::ToSemicolon;
-      }
-      return;
-    }
-    if (token.kind == TokenKind::String && elementCount_ == 0) {
-      CArray& array = CurrentArray();
-      if (array.ofStrings) {
-        if (!stringOpen_) {
-          if (array.strings.size() >= kMaxStrings) return NoteTooMany(Cap::Strings);
-          array.strings.emplace_back();
-          stringOpen_ = true;
+  bool ArrayInitialiser() {
+    place_ = Place::Array;
+    elements_.clear();
+    for (std::size_t depth = 1;;) {
+      if (elements_.empty()) NumberRun();
+      const Token& token = Next();
+      if (token.kind == TokenKind::End) return false;
+      if (token.kind == TokenKind::Punct) {
+        if (token.Is(',')) {
+          EndElement();
+          continue;
         }
-        stringsBytes_ += stringBytes.size();
-        stored_ = storedBefore_ + array.bytes.size() + stringsBytes_;
-        array.strings.back().append(stringBytes.begin(), stringBytes.end());
-        stringBytes.clear();
-      } else {
-        array.fromString = true;  // char x[] = { "..." }
-        AppendString(stringBytes);
+        if (token.Is('{')) {
+          ++depth;
+          continue;
+        }
+        if (token.Is('}')) {
+          EndElement();
+          if (--depth > 0) continue;
+          FinishArray();
+          return ToSemicolon();
+        }
       }
+      if (token.kind == TokenKind::String && elements_.empty()) {
+        ArrayString();
+        continue;
+      }
+      PushElement(token);
+    }
+  }
+
+  // The common run of an array: numbers, each up to its comma, read straight from the text.
+  // Their bytes gather in a batch of the run's own and go to the array a batch at a time.
+  void NumberRun() {
+    CArray& array = CurrentArray();
+    if (array.ofStrings) return;  // its elements are no strings: nothing to store
+    const std::uint32_t width = array.elementBytes;
+    std::array<std::uint8_t, 512 + 8> batch;
+    std::uint8_t* out = batch.data();
+    const std::uint8_t* const full = batch.data() + 512;
+    const auto flush = [&] {
+      array.bytes.insert(array.bytes.end(), batch.data(), out);
+      out = batch.data();
+    };
+    std::uint64_t stored = stored_;
+    lexer_.NumberRun([&](const IntegerRead& read, std::int32_t line) {
+      if (!Admits(array, read.integer, line, stored + width)) return false;
+      if (out > full) flush();
+      // The element as a little-endian device holds it: eight bytes written, `width` kept.
+      StoreLittleEndian(out, read.integer ? read.value : 0);
+      out += width;
+      stored += width;
+      return true;
+    });
+    flush();
+    stored_ = stored;
+  }
+
+  void ArrayString() {
+    CArray& array = CurrentArray();
+    if (!array.ofStrings) {
+      array.fromString = true;  // char x[] = { "..." }
+      AppendString();
       return;
     }
-    PushElement(token);
+    if (!stringOpen_) {
+      if (array.strings.size() >= kMaxStrings) return NoteTooMany(Cap::Strings);
+      array.strings.emplace_back();
+      stringOpen_ = true;
+    }
+    std::vector<std::uint8_t>& literal = lexer_.StringBytes();
+    stringsBytes_ += literal.size();
+    stored_ = storedBefore_ + array.bytes.size() + stringsBytes_;
+    array.strings.back().append(literal.begin(), literal.end());
+    literal.clear();
   }
 
   void PushElement(const Token& token) {
-    if (elementCount_ >= kMaxValueTokens) {
+    if (elements_.size() >= kMaxValueTokens) {
       elementOverlong_ = true;
       return;
     }
-    if (elementCount_ == element_.size()) element_.emplace_back();
-    element_[elementCount_++] = token;
+    elements_.push_back(token);
   }
 
   void EndElement() {
     stringOpen_ = false;
-    if (elementCount_ == 0 && !elementOverlong_) return;
-    CArray& array = CurrentArray();
+    if (elements_.empty() && !elementOverlong_) return;
     std::uint64_t value = 0;
-    const bool known = !elementOverlong_ && Evaluate({element_.data(), elementCount_}, value);
-    const std::int32_t line = element_[0].line;
-    elementCount_ = 0;
+    const bool known = !elementOverlong_ && Evaluate(elements_, *this, false, value);
+    const std::int32_t line = elements_[0].line;
+    elements_.clear();
     elementOverlong_ = false;
+    StoreElement(known, value, line);
+  }
+
+  void StoreElement(bool known, std::uint64_t value, std::int32_t line) {
+    CArray& array = CurrentArray();
     if (array.ofStrings) return;  // a pointer among the strings (NULL): nothing to store
+    const std::uint32_t width = array.elementBytes;
+    if (!Admits(array, known, line, stored_ + width)) return lexer_.Stop();
+    std::array<std::uint8_t, 8> bytes;
+    StoreLittleEndian(bytes.data(), known ? value : 0);
+    array.bytes.insert(array.bytes.end(), bytes.begin(), bytes.begin() + width);
+    stored_ += width;
+  }
+
+  // Whether an element may join the array, the facts then holding `stored` bytes: one that
+  // is no number the reader knows counts (it is stored as 0); one beyond the limit stops
+  // the reading.
+  bool Admits(CArray& array, bool known, std::int32_t line, std::uint64_t stored) {
     if (!known) {
       ++array.unreadElements;
       NoteNotANumber(line, 1);
-      value = 0;
     }
-    if (stored_ + array.elementBytes > kMaxElementBytes) {
-      tooLarge_ = true;
-      return;
-    }
-    for (std::uint32_t i = 0; i < array.elementBytes; ++i) {
-      array.bytes.push_back(static_cast<std::uint8_t>(i < 8 ? value >> (8 * i) : 0));
-    }
-    stored_ += array.elementBytes;
-  }
-
-  // The common run of an array's initialiser, `0x12, 0x34,\n  0x56, `, taken straight from
-  // the window: each element a number followed by its comma, with blanks and line ends
-  // between. It stores exactly what the tokens would store, and leaves everything else
-  // (a comment, a directive, an expression, the closing brace, a number the window cuts)
-  // to the lexer, untouched. Returns the bytes it took.
-  std::size_t FastElements(std::span<const unsigned char> text) {
-    if (state_ != State::ArrayInit || elementCount_ != 0 || elementOverlong_ || stringOpen_ || skipping_ > 0 ||
-        !lexer_.Idle()) {
-      return 0;
-    }
-    return ElementRun(text);
-  }
-
-  // FastElements' work, apart: the test above is made for every token, the run once a run.
-  [[gnu::noinline]] std::size_t ElementRun(std::span<const unsigned char> text) {
-    CArray& array = CurrentArray();
-    if (array.ofStrings || array.elementBytes == 0 || array.elementBytes > 8) return 0;
-    const unsigned char* const t = text.data();
-    const std::size_t end = text.size();
-    const std::uint32_t width = array.elementBytes;
-    // Everything the loop changes is local until it ends, so that no store of an element's
-    // bytes makes the compiler read it again.
-    std::size_t taken = 0;
-    std::int32_t lines = 0;
-    bool atLineStart = lexer_.AtLineStart();
-    std::uint64_t unread = 0;
-    std::int32_t firstUnreadLine = 0;
-    std::uint64_t elements = 0;
-    // Elements that fit below the limit of all arrays' bytes.
-    const std::uint64_t room = stored_ < kMaxElementBytes ? (kMaxElementBytes - stored_) / width : 0;
-    // The elements' bytes gather here, eight bytes written for each and `width` kept, and
-    // go to the array a batch at a time.
-    std::array<std::uint8_t, 512 + 8> batch;
-    std::size_t batched = 0;
-    for (;;) {
-      std::size_t i = taken;
-      std::int32_t blankLines = 0;
-      for (unsigned char c = 0; i < end && Is(c = t[i], kSpaceChar); ++i) blankLines += c == '\n' ? 1 : 0;
-      const bool lineStart = atLineStart || blankLines > 0;
-      if (i == end || !IsDigit(t[i])) {
-        // The blanks are taken; what follows is the lexer's.
-        taken = i;
-        lines += blankLines;
-        atLineStart = lineStart;
-        break;
-      }
-      // The common 0x12 read while it is scanned; anything else is read once its end is known.
-      std::size_t j = i;
-      std::uint64_t value = 0;
-      bool read = false;
-      if (end - i > 2 && t[i] == '0' && (t[i + 1] | 0x20) == 'x') {
-        j = i + 2;
-        while (j < end && j - i < 18) {
-          const std::uint32_t d = kNumberChar[t[j]];
-          if (d >= 16) break;
-          value = value << 4 | d;
-          ++j;
-        }
-        read = j > i + 2 && (j == end || !Is(t[j], kNumberPart));
-      }
-      if (!read) {
-        while (j < end && Is(t[j], kNumberPart)) ++j;
-      }
-      std::size_t k = j;
-      std::int32_t afterLines = 0;
-      if (k == end || t[k] != ',') {
-        while (k < end && Is(t[k], kSpaceChar)) afterLines += t[k++] == '\n' ? 1 : 0;
-        if (k == end || t[k] != ',') {
-          taken = i;
-          lines += blankLines;
-          atLineStart = lineStart;
-          break;
-        }
-      }
-      if (!read && !QuickInteger(t + i, j - i, value) &&
-          !ParseInteger(std::string_view(reinterpret_cast<const char*>(t + i), j - i), value)) [[unlikely]] {
-        if (unread++ == 0) firstUnreadLine = lexer_.Line() + lines + blankLines;
-        value = 0;
-      }
-      if (elements == room) {
-        tooLarge_ = true;
-        taken = i;
-        lines += blankLines;
-        break;
-      }
-      if (batched + 8 > batch.size()) {
-        array.bytes.insert(array.bytes.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(batched));
-        batched = 0;
-      }
-      StoreLittleEndian(batch.data() + batched, value);
-      batched += width;
-      ++elements;
-      lines += blankLines + afterLines;
-      atLineStart = false;
-      taken = k + 1;
-    }
-    array.bytes.insert(array.bytes.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(batched));
-    array.unreadElements += unread;
-    if (unread > 0) NoteNotANumber(firstUnreadLine, unread);
-    stored_ += elements * width;
-    if (taken > 0) lexer_.Skipped(lines, atLineStart);
-    return taken;
+    if (stored <= kMaxElementBytes) return true;
+    tooLarge_ = true;
+    return false;
   }
 
   // ---- Struct initialisers ----
+  //
+  // `{ .header.cf = 5, .data = x }` or `{ 5, { 1, 2 }, "..." }`: each item a value up to its
+  // comma, named by its designators, else by its member or position; braces open a level.
 
-  void BeginStruct() {
+  bool StructInitialiser() {
     if (facts_->structs.size() >= kMaxFacts) {
       NoteTooMany(Cap::Structs);
-      state_ = State::ToSemicolon;
-      return;
+      return ToSemicolon();
     }
     CStruct& s = facts_->structs.emplace_back();
     s.type = DeclaredType();
@@ -1333,14 +627,19 @@ class CTextParser final : public TokenSink {
     levels_.clear();
     levels_.push_back(Level{});
     ResetItem();
-    state_ = State::StructInit;
+    place_ = Place::Struct;
+    for (;;) {
+      const Token& token = Next();
+      if (token.kind == TokenKind::End) return false;
+      if (!StructToken(token)) return ToSemicolon();
+    }
   }
 
   void ResetItem() {
     designator_.clear();
     designated_ = false;
     expectName_ = false;
-    elementCount_ = 0;
+    elements_.clear();
     elementOverlong_ = false;
     itemDone_ = false;
     parenDepth_ = 0;
@@ -1355,64 +654,62 @@ class CTextParser final : public TokenSink {
     return level.prefix + "#" + std::to_string(level.position);
   }
 
-  void OnStructToken(const Token& token, std::vector<std::uint8_t>& stringBytes) {
+  // False once the initialiser's closing brace is read.
+  bool StructToken(const Token& token) {
     if (expectName_) {
       expectName_ = false;
       if (token.kind == TokenKind::Identifier) {
         if (!designator_.empty()) designator_ += '.';
         designator_ += token.text;
-        return;
+        return true;
       }
     }
-    const bool atItemStart = elementCount_ == 0 && currentArray_ < 0 && !itemDone_;
-    if (atItemStart && IsPunct(token, ".")) {
+    const bool atItemStart = elements_.empty() && currentArray_ < 0 && !itemDone_;
+    if (atItemStart && token.Is('.')) {
       expectName_ = true;
-      return;
+      return true;
     }
-    if (atItemStart && !designator_.empty() && IsPunct(token, "=")) {
+    if (atItemStart && !designator_.empty() && token.Is('=')) {
       designated_ = true;
-      return;
+      return true;
     }
-    if (IsPunct(token, "(")) ++parenDepth_;
-    if (IsPunct(token, ")") && parenDepth_ > 0) --parenDepth_;
+    if (token.Is('(')) ++parenDepth_;
+    if (token.Is(')') && parenDepth_ > 0) --parenDepth_;
     if (parenDepth_ > 0) {
       PushElement(token);
-      return;
+      return true;
     }
-    if (atItemStart && IsPunct(token, "{")) {
-      if (levels_.size() >= static_cast<std::size_t>(kMaxNesting)) return;
+    if (atItemStart && token.Is('{')) {
+      if (levels_.size() >= static_cast<std::size_t>(kMaxNesting)) return true;
       Level next;
       next.prefix = ItemPath() + ".";
       levels_.push_back(std::move(next));
       ResetItem();
-      return;
+      return true;
     }
-    if (IsPunct(token, ",") || IsPunct(token, "}")) {
+    if (token.Is(',') || token.Is('}')) {
       EndItem();
-      if (IsPunct(token, ",")) {
+      if (token.Is(',')) {
         ++levels_.back().position;
         ResetItem();
-        return;
+        return true;
       }
       levels_.pop_back();
       ResetItem();
-      if (levels_.empty()) {
-        state_ = State::ToSemicolon;
-        return;
-      }
       itemDone_ = true;  // the braces were the value of the enclosing item
-      return;
+      return !levels_.empty();
     }
-    if (token.kind == TokenKind::String && elementCount_ == 0) {
-      StructString(stringBytes);
-      return;
+    if (token.kind == TokenKind::String && elements_.empty()) {
+      StructString();
+      return true;
     }
     PushElement(token);
+    return true;
   }
 
   // A string among the values (GIMP's pixel data): an array of its own, named after the
   // struct and the member.
-  void StructString(std::vector<std::uint8_t>& stringBytes) {
+  void StructString() {
     if (currentArray_ < 0) {
       if (facts_->arrays.size() >= kMaxFacts) {
         NoteTooMany(Cap::Arrays);  // each literal of the item counts: adjacent ones are rare here
@@ -1432,6 +729,7 @@ class CTextParser final : public TokenSink {
         if (!member.type.empty()) array.type = member.type;
         array.declaredCount = member.count;
         if (member.count >= 0) array.dimensions.push_back(member.count);
+        array.dimensionTexts = member.dimensionTexts;
       }
       currentArray_ = static_cast<std::int32_t>(facts_->arrays.size() - 1);
       arrayNames_.emplace(array.name, facts_->arrays.size() - 1);
@@ -1440,7 +738,7 @@ class CTextParser final : public TokenSink {
       value.line = array.line;
       AddField(path, std::move(value));
     }
-    AppendString(stringBytes);
+    AppendString();
   }
 
   void AddField(const std::string& path, CValue value) {
@@ -1454,44 +752,38 @@ class CTextParser final : public TokenSink {
       FinishArray();
       return;
     }
-    if (elementCount_ == 0) return;
-    AddField(ItemPath(), MakeValue({element_.data(), elementCount_}));
+    if (elements_.empty()) return;
+    AddField(ItemPath(), MakeValue(elements_));
   }
 
   // ---- Scalars ----
 
-  void OnScalarToken(const Token& token) {
-    if (IsPunct(token, "(")) ++parenDepth_;
-    if (IsPunct(token, ")") && parenDepth_ > 0) --parenDepth_;
-    if (parenDepth_ == 0 && (IsPunct(token, ";") || IsPunct(token, ","))) {
-      if (facts_->scalars.size() >= kMaxFacts && elementCount_ > 0) NoteTooMany(Cap::Scalars);
-      if (facts_->scalars.size() < kMaxFacts && elementCount_ > 0) {
-        facts_->scalars.push_back(CScalar{DeclaredType(), DeclaredName(), MakeValue({element_.data(), elementCount_})});
+  // `= 5;`, `= (W * 2);`, from its first token to the `;` or `,` outside parentheses.
+  bool ScalarInitialiser(Token token) {
+    int parens = 0;
+    for (;;) {
+      if (token.Is('(')) ++parens;
+      if (token.Is(')') && parens > 0) --parens;
+      if (parens == 0 && (token.Is(';') || token.Is(','))) {
+        if (facts_->scalars.size() >= kMaxFacts && !elements_.empty()) NoteTooMany(Cap::Scalars);
+        if (facts_->scalars.size() < kMaxFacts && !elements_.empty()) {
+          facts_->scalars.push_back(CScalar{DeclaredType(), DeclaredName(), MakeValue(elements_)});
+        }
+        elements_.clear();
+        return token.Is(';') || ToSemicolon();
       }
-      elementCount_ = 0;
-      if (IsPunct(token, ";")) {
-        ResetDeclaration();
-      } else {
-        state_ = State::ToSemicolon;
-      }
-      return;
+      PushElement(token);
+      token = Next();
+      if (token.kind == TokenKind::End) return false;
     }
-    PushElement(token);
   }
 
   CValue MakeValue(std::span<const Token> tokens) {
     CValue value;
     value.line = tokens.empty() ? lexer_.Line() : tokens.front().line;
-    for (const Token& t : tokens) {
-      if (!value.text.empty()) value.text += ' ';
-      if (t.kind == TokenKind::Char) {
-        value.text += '\'' + std::to_string(t.charValue) + '\'';
-      } else {
-        value.text += t.text;
-      }
-    }
+    value.text = Joined(tokens);
     std::uint64_t number = 0;
-    value.known = !elementOverlong_ && Evaluate(tokens, number);
+    value.known = !elementOverlong_ && Evaluate(tokens, *this, false, number);
     value.number = static_cast<std::int64_t>(number);
     return value;
   }
@@ -1508,21 +800,20 @@ class CTextParser final : public TokenSink {
     CComment& comment = facts_->comments.emplace_back();
     comment.text = text;
     comment.line = token.line;
-    if (currentArray_ >= 0 && state_ == State::ArrayInit) {
+    if (InArray()) {
       comment.array = currentArray_;
       comment.offset = CurrentArray().bytes.size();
     }
   }
 
   void OnDirective(const Token& token) {
-    std::string_view text = Trim(token.text);
-    std::size_t wordEnd = 0;
-    while (wordEnd < text.size() && IsIdentChar(static_cast<unsigned char>(text[wordEnd]))) ++wordEnd;
+    const std::string_view text = Trim(token.text);
+    const std::size_t wordEnd = NameLength(text);
     const std::string_view word = text.substr(0, wordEnd);
     const std::string_view rest = Trim(text.substr(wordEnd));
     if (IsConditional(word)) return OnConditional(word, rest, token.line);
     if (skipping_ > 0) return;
-    if (state_ == State::ArrayInit && currentArray_ >= 0) return OnArrayDirective(word, rest, token.line, false);
+    if (InArray()) return OnArrayDirective(word, rest, token.line, false);
     if (word == "define") OnDefine(rest, token.line);
     if (word == "undef") OnUndef(rest);
   }
@@ -1578,34 +869,24 @@ class CTextParser final : public TokenSink {
         readAll = branch == Branch::ReadAll;
       }
     }
-    if (state_ == State::ArrayInit && currentArray_ >= 0) OnArrayDirective(word, rest, line, readAll);
+    if (InArray()) OnArrayDirective(word, rest, line, readAll);
   }
 
   Branch ConditionOf(std::string_view word, std::string_view rest) {
     if (word == "ifdef" || word == "ifndef") {
-      const std::string_view name = rest.substr(0, IdentifierLength(rest));
+      const std::string_view name = rest.substr(0, NameLength(rest));
       if (name.empty() || IsLvglSetting(name)) return Branch::ReadAll;
-      const bool defined = defineNames_.contains(std::string(name));
+      const bool defined = defineNames_.contains(name);
       return defined == (word == "ifdef") ? Branch::Taken : Branch::Skipped;
     }
     LexValue(rest);
-    const std::span<const Token> tokens = defineTokens_.Tokens();
-    if (defineTokens_.Overlong()) return Branch::ReadAll;
-    for (const Token& t : tokens) {
+    if (valueOverlong_) return Branch::ReadAll;
+    for (const Token& t : valueTokens_) {
       if (t.kind == TokenKind::Identifier && IsLvglSetting(t.text)) return Branch::ReadAll;
     }
     std::uint64_t value = 0;
-    inCondition_ = true;
-    const bool known = Evaluate(tokens, value);
-    inCondition_ = false;
-    if (!known) return Branch::ReadAll;
+    if (!Evaluate(valueTokens_, *this, true, value)) return Branch::ReadAll;
     return value != 0 ? Branch::Taken : Branch::Skipped;
-  }
-
-  static std::size_t IdentifierLength(std::string_view text) {
-    std::size_t end = 0;
-    while (end < text.size() && IsIdentChar(static_cast<unsigned char>(text[end]))) ++end;
-    return end;
   }
 
   // #if blocks inside an array whose every branch is read: each block at the array's own
@@ -1638,13 +919,20 @@ class CTextParser final : public TokenSink {
     openBlock_ = false;
   }
 
-  // The tokens of a directive's text, into defineTokens_.
+  // The tokens of a directive's text, by the same lexer, into valueTokens_.
   void LexValue(std::string_view text) {
-    defineTokens_.Clear();
-    std::uint64_t none = 0;
-    defineLexer_.Reset(&none);
-    for (char c : text) defineLexer_.Feed(static_cast<unsigned char>(c));
-    defineLexer_.Finish();
+    static constexpr std::uint64_t kNothingStored = 0;
+    valueTokens_.clear();
+    valueOverlong_ = false;
+    valueLexer_.Start(text, &kNothingStored);
+    for (const Token* t = &valueLexer_.Next(); t->kind != TokenKind::End; t = &valueLexer_.Next()) {
+      if (t->kind == TokenKind::Comment) continue;
+      if (valueTokens_.size() >= kMaxValueTokens) {
+        valueOverlong_ = true;
+        continue;
+      }
+      valueTokens_.push_back(*t);
+    }
   }
 
   // ---- The defines in force ----
@@ -1660,17 +948,17 @@ class CTextParser final : public TokenSink {
   // a new define is not kept. Either way the text has a finding.
 
   void OnDefine(std::string_view rest, std::int32_t line) {
-    const std::size_t nameEnd = IdentifierLength(rest);
+    const std::size_t nameEnd = NameLength(rest);
     if (nameEnd == 0 || (nameEnd < rest.size() && rest[nameEnd] == '(')) return;  // a macro with parameters
     const std::string_view name = rest.substr(0, nameEnd);
     LexValue(Trim(rest.substr(nameEnd)));
     defining_ = name;
     elementOverlong_ = false;
-    CValue value = MakeValue(defineTokens_.Tokens());
+    CValue value = MakeValue(valueTokens_);
     defining_ = {};
     value.line = line;
     std::size_t slot = 0;
-    const auto found = defineNames_.find(std::string(name));
+    const auto found = defineNames_.find(name);
     if (found != defineNames_.end()) {
       slot = found->second;
     } else {
@@ -1719,8 +1007,8 @@ class CTextParser final : public TokenSink {
   // its last underscore (x for x_bits, logo for logo), case aside: the picture's own size.
   void KeepDefinesOf(std::string_view arrayName) {
     const std::size_t underscore = arrayName.rfind('_');
-    const std::string_view stem = underscore == 0 || underscore == std::string_view::npos ? arrayName
-                                                                                          : arrayName.substr(0, underscore);
+    const std::string_view stem =
+        underscore == 0 || underscore == std::string_view::npos ? arrayName : arrayName.substr(0, underscore);
     const std::size_t recent = std::min(recentCount_, recentDefines_.size());
     for (std::size_t i = 0; i < recent; ++i) {
       const std::size_t slot = recentDefines_[i];
@@ -1730,15 +1018,56 @@ class CTextParser final : public TokenSink {
   }
 
   static bool BeginsWithCaseless(std::string_view text, std::string_view prefix) {
-    if (prefix.empty() || text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
-    }
-    return true;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return !prefix.empty() && text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [&](char a, char b) { return lower(a) == lower(b); });
   }
-  static char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-  // ---- Caps ----
+  void OnUndef(std::string_view rest) {
+    const auto found = defineNames_.find(rest.substr(0, NameLength(rest)));
+    if (found == defineNames_.end()) return;
+    const std::size_t slot = found->second;
+    defineNames_.erase(found);
+    facts_->defines[slot] = CDefine{};
+    freeDefines_.push_back(slot);
+    if (defineKept_[slot] != 0) --keptDefines_;
+    defineKept_[slot] = 0;
+  }
+
+  // The slots emptied by #undef and not taken again leave the facts.
+  void DropUndefined() {
+    if (freeDefines_.empty()) return;
+    std::erase_if(facts_->defines, [](const CDefine& d) { return d.name.empty(); });
+    defineKept_.clear();  // the slots are gone with the read
+    freeDefines_.clear();
+  }
+
+  // ---- The names of expressions ----
+
+  std::optional<std::uint64_t> SizeOf(std::string_view name) override {
+    const auto found = arrayNames_.find(name);
+    if (found == arrayNames_.end()) return std::nullopt;
+    const CArray& array = facts_->arrays[found->second];
+    if (array.ofStrings) return std::nullopt;
+    // sizeof a string array counts its closing NUL.
+    return array.bytes.size() + (array.fromString ? 1 : 0);
+  }
+
+  bool Defined(std::string_view name) override { return defineNames_.contains(name); }
+
+  std::optional<std::uint64_t> Value(std::string_view name, bool inCondition) override {
+    const auto found = defineNames_.find(name);
+    if (inCondition && found == defineNames_.end()) return 0;
+    if (name == defining_) return std::nullopt;
+    if (found == defineNames_.end()) return BinaryName(name);
+    if (!facts_->defines[found->second].value.known) return std::nullopt;
+    // Used by an array, scalar or struct: a fact of the file's, kept. A define's value was
+    // worked out already and needs the others no more.
+    if (defining_.empty() && !inCondition) KeepDefine(found->second);
+    return static_cast<std::uint64_t>(facts_->defines[found->second].value.number);
+  }
+
+  // ---- Caps and findings ----
 
   enum class Cap : std::uint8_t { Arrays, Defines, Scalars, Structs, Fields, Comments, Blocks, Strings };
   static constexpr std::size_t kCaps = 8;
@@ -1767,30 +1096,15 @@ class CTextParser final : public TokenSink {
       return;
     }
     at = static_cast<std::int32_t>(facts_->findings.size());
+    AddFinding(kWholeText, ForeignProblem::TooMany, lexer_.Line()).detail = CapDetail(cap);
+  }
+
+  Finding& AddFinding(std::int32_t array, ForeignProblem problem, std::int32_t line) {
     TextFinding& f = facts_->findings.emplace_back();
-    f.array = kWholeText;
-    f.finding.problem = ForeignProblem::TooMany;
-    f.finding.line = lexer_.Line();
-    f.finding.detail = CapDetail(cap);
-  }
-
-  void OnUndef(std::string_view rest) {
-    const auto found = defineNames_.find(std::string(rest.substr(0, IdentifierLength(rest))));
-    if (found == defineNames_.end()) return;
-    const std::size_t slot = found->second;
-    defineNames_.erase(found);
-    facts_->defines[slot] = CDefine{};
-    freeDefines_.push_back(slot);
-    if (defineKept_[slot] != 0) --keptDefines_;
-    defineKept_[slot] = 0;
-  }
-
-  // The slots emptied by #undef and not taken again leave the facts.
-  void DropUndefined() {
-    if (freeDefines_.empty()) return;
-    std::erase_if(facts_->defines, [](const CDefine& d) { return d.name.empty(); });
-    defineKept_.clear();  // the slots are gone with the read
-    freeDefines_.clear();
+    f.array = array;
+    f.finding.problem = problem;
+    f.finding.line = line;
+    return f.finding;
   }
 
   // Elements of the current array that are no number the reader knows (stored as 0): one
@@ -1802,11 +1116,7 @@ class CTextParser final : public TokenSink {
     }
     if (facts_->findings.size() >= kMaxFacts) return;
     notANumber_ = static_cast<std::int32_t>(facts_->findings.size());
-    TextFinding& f = facts_->findings.emplace_back();
-    f.array = currentArray_;
-    f.finding.problem = ForeignProblem::NotANumber;
-    f.finding.line = line;
-    f.finding.count = count;
+    AddFinding(currentArray_, ForeignProblem::NotANumber, line).count = count;
   }
 
   void NoteBadString(const Token& token) {
@@ -1816,271 +1126,34 @@ class CTextParser final : public TokenSink {
       ++facts_->findings.back().finding.count;
       return;
     }
-    TextFinding& f = facts_->findings.emplace_back();
     // A literal that opens an array is read before the array exists: it gets the next index.
-    const bool opening = state_ == State::InitStart || (state_ == State::StructInit && currentArray_ < 0);
-    f.array = opening ? static_cast<std::int32_t>(facts_->arrays.size()) : currentArray_;
-    f.finding.problem = ForeignProblem::BadString;
-    f.finding.line = token.line;
-    f.finding.detail = "Zeichenkette";
-  }
-
-  // ---- Values ----
-  //
-  // The value of a few tokens: numbers and characters, names #defined before, sizeof an
-  // array read before, casts (skipped), unary - + ~ !, and * / % + - << >> & ^ | with C's
-  // precedence. Arithmetic wraps modulo 2^64; a division by 0 makes the value unknown. The
-  // condition of an #if also has == != < > <= >= && || ?: and defined, and there a name no
-  // #define gives is 0.
-
-  bool Evaluate(std::span<const Token> tokens, std::uint64_t& value) {
-    if (tokens.empty()) return false;
-    // The common case first: one number.
-    if (tokens.size() == 1 && tokens[0].kind == TokenKind::Number) return ParseInteger(tokens[0].text, value);
-    evalTokens_ = tokens;
-    evalAt_ = 0;
-    evalDepth_ = 0;
-    evalOk_ = true;
-    value = inCondition_ ? Conditional() : Binary(0);
-    return evalOk_ && evalAt_ == tokens.size();
-  }
-
-  // a ? b : c, in a condition.
-  std::uint64_t Conditional() {
-    const std::uint64_t test = Binary(0);
-    if (!Accept("?")) return test;
-    const std::uint64_t yes = Conditional();
-    if (!Accept(":")) {
-      evalOk_ = false;
-      return 0;
-    }
-    const std::uint64_t no = Conditional();
-    return test != 0 ? yes : no;
-  }
-
-  const Token* Peek() const { return evalAt_ < evalTokens_.size() ? &evalTokens_[evalAt_] : nullptr; }
-  bool Accept(std::string_view p) {
-    const Token* t = Peek();
-    if (t == nullptr || !IsPunct(*t, p)) return false;
-    ++evalAt_;
-    return true;
-  }
-
-  enum class Op : std::uint8_t { Or, And, BitOr, BitXor, BitAnd, Eq, Ne, Lt, Gt, Le, Ge, Shl, Shr, Add, Sub, Mul, Div, Mod };
-  struct Operator {
-    Op op;
-    int precedence;     // C's, higher binds closer
-    std::size_t tokens; // the lexer hands == && || <= >= != over as two tokens
-  };
-
-  // The binary operator at the evaluator's place, if there is one.
-  std::optional<Operator> OperatorHere() const {
-    const Token* t = Peek();
-    if (t == nullptr || t->kind != TokenKind::Punct) return std::nullopt;
-    const std::string& p = t->text;
-    const bool pairs = inCondition_ && evalAt_ + 1 < evalTokens_.size();
-    const auto then = [&](std::string_view second) { return pairs && IsPunct(evalTokens_[evalAt_ + 1], second); };
-    if (p == "|") return then("|") ? Operator{Op::Or, 1, 2} : Operator{Op::BitOr, 3, 1};
-    if (p == "&") return then("&") ? Operator{Op::And, 2, 2} : Operator{Op::BitAnd, 5, 1};
-    if (p == "^") return Operator{Op::BitXor, 4, 1};
-    if (p == "=" && then("=")) return Operator{Op::Eq, 6, 2};
-    if (p == "!" && then("=")) return Operator{Op::Ne, 6, 2};
-    if (inCondition_ && p == "<") return then("=") ? Operator{Op::Le, 7, 2} : Operator{Op::Lt, 7, 1};
-    if (inCondition_ && p == ">") return then("=") ? Operator{Op::Ge, 7, 2} : Operator{Op::Gt, 7, 1};
-    if (p == "<<") return Operator{Op::Shl, 8, 1};
-    if (p == ">>") return Operator{Op::Shr, 8, 1};
-    if (p == "+") return Operator{Op::Add, 9, 1};
-    if (p == "-") return Operator{Op::Sub, 9, 1};
-    if (p == "*") return Operator{Op::Mul, 10, 1};
-    if (p == "/") return Operator{Op::Div, 10, 1};
-    if (p == "%") return Operator{Op::Mod, 10, 1};
-    return std::nullopt;
-  }
-
-  std::uint64_t Binary(int minPrecedence) {
-    std::uint64_t left = Unary();
-    for (;;) {
-      if (!evalOk_) return left;
-      const std::optional<Operator> op = OperatorHere();
-      if (!op || op->precedence < minPrecedence) return left;
-      evalAt_ += op->tokens;
-      const std::uint64_t right = Binary(op->precedence + 1);
-      left = Apply(op->op, left, right);
-    }
-  }
-
-  std::uint64_t Apply(Op op, std::uint64_t left, std::uint64_t right) {
-    const auto l = static_cast<std::int64_t>(left);
-    const auto r = static_cast<std::int64_t>(right);
-    switch (op) {
-      case Op::Or: return left != 0 || right != 0 ? 1 : 0;
-      case Op::And: return left != 0 && right != 0 ? 1 : 0;
-      case Op::BitOr: return left | right;
-      case Op::BitXor: return left ^ right;
-      case Op::BitAnd: return left & right;
-      case Op::Eq: return left == right ? 1 : 0;
-      case Op::Ne: return left != right ? 1 : 0;
-      case Op::Lt: return l < r ? 1 : 0;
-      case Op::Gt: return l > r ? 1 : 0;
-      case Op::Le: return l <= r ? 1 : 0;
-      case Op::Ge: return l >= r ? 1 : 0;
-      case Op::Shl: return right < 64 ? left << right : 0;
-      case Op::Shr: return right < 64 ? left >> right : 0;
-      case Op::Add: return left + right;
-      case Op::Sub: return left - right;
-      case Op::Mul: return left * right;
-      case Op::Div:
-      case Op::Mod:
-        if (right == 0) {
-          evalOk_ = false;
-          return left;
-        }
-        return static_cast<std::uint64_t>(op == Op::Div ? l / SignedDivisor(right) : l % SignedDivisor(right));
-    }
-    return left;
-  }
-
-  // -1 would overflow INT64_MIN / -1: such a division is taken as unsigned.
-  std::int64_t SignedDivisor(std::uint64_t right) {
-    const auto d = static_cast<std::int64_t>(right);
-    if (d == -1) evalOk_ = false;
-    return d == -1 ? 1 : d;
-  }
-
-  std::uint64_t Unary() {
-    if (++evalDepth_ > kMaxNesting) {
-      evalOk_ = false;
-      return 0;
-    }
-    const std::uint64_t value = UnaryInner();
-    --evalDepth_;
-    return value;
-  }
-
-  std::uint64_t UnaryInner() {
-    if (Accept("-")) return 0 - Unary();
-    if (Accept("+")) return Unary();
-    if (Accept("~")) return ~Unary();
-    if (Accept("!")) return Unary() == 0 ? 1 : 0;
-    const Token* t = Peek();
-    if (t == nullptr) {
-      evalOk_ = false;
-      return 0;
-    }
-    if (IsPunct(*t, "(")) {
-      if (IsCast()) return Unary();
-      ++evalAt_;
-      const std::uint64_t inner = inCondition_ ? Conditional() : Binary(0);
-      if (!Accept(")")) evalOk_ = false;
-      return inner;
-    }
-    ++evalAt_;
-    std::uint64_t value = 0;
-    switch (t->kind) {
-      case TokenKind::Number:
-        if (!ParseInteger(t->text, value)) evalOk_ = false;
-        return value;
-      case TokenKind::Char: return t->charValue;
-      case TokenKind::Identifier: return Name(*t);
-      default: evalOk_ = false; return 0;
-    }
-  }
-
-  // `(uint8_t)`, `(const unsigned char)`: a parenthesis of type words, which is skipped.
-  bool IsCast() {
-    std::size_t i = evalAt_ + 1;
-    bool any = false;
-    while (i < evalTokens_.size() && (evalTokens_[i].kind == TokenKind::Identifier || IsPunct(evalTokens_[i], "*"))) {
-      const std::string& w = evalTokens_[i].text;
-      if (evalTokens_[i].kind == TokenKind::Identifier &&
-          !(IsTypeKeyword(w) || IsQualifier(w) || ElementBytesOf(w) != 0 || w.ends_with("_t"))) {
-        return false;
-      }
-      any = true;
-      ++i;
-    }
-    if (!any || i >= evalTokens_.size() || !IsPunct(evalTokens_[i], ")") || i + 1 >= evalTokens_.size()) return false;
-    evalAt_ = i + 1;
-    return true;
-  }
-
-  std::uint64_t Name(const Token& t) {
-    if (t.text == "sizeof") {
-      const Token* name = OperandName();
-      if (name == nullptr) return 0;
-      const auto found = arrayNames_.find(name->text);
-      const CArray* array = found == arrayNames_.end() ? nullptr : &facts_->arrays[found->second];
-      if (array == nullptr || array->ofStrings) {
-        evalOk_ = false;
-        return 0;
-      }
-      // sizeof a string array counts its closing NUL.
-      return array->bytes.size() + (array->fromString ? 1 : 0);
-    }
-    if (inCondition_ && t.text == "defined") return Defined();
-    const auto found = defineNames_.find(t.text);
-    if (inCondition_ && found == defineNames_.end()) return 0;
-    if (found == defineNames_.end() || !facts_->defines[found->second].value.known || t.text == defining_) {
-      evalOk_ = false;
-      return 0;
-    }
-    // Used by an array, scalar or struct: a fact of the file's, kept. A define's value was
-    // worked out already and needs the others no more.
-    if (defining_.empty() && !inCondition_) KeepDefine(found->second);
-    return static_cast<std::uint64_t>(facts_->defines[found->second].value.number);
-  }
-
-  // `defined X`, `defined(X)`: 1 when a #define of X is in force.
-  std::uint64_t Defined() {
-    const Token* name = OperandName();
-    return name != nullptr && defineNames_.contains(name->text) ? 1 : 0;
-  }
-
-  // The name that `sizeof` and `defined` take, bare or in parentheses; null (and the
-  // expression unreadable) where no name follows.
-  const Token* OperandName() {
-    const bool paren = Accept("(");
-    const Token* name = Peek();
-    if (name == nullptr || name->kind != TokenKind::Identifier) {
-      evalOk_ = false;
-      return nullptr;
-    }
-    ++evalAt_;
-    if (paren && !Accept(")")) evalOk_ = false;
-    return name;
+    const bool opening = place_ == Place::InitStart || (place_ == Place::Struct && currentArray_ < 0);
+    const auto array = opening ? static_cast<std::int32_t>(facts_->arrays.size()) : currentArray_;
+    AddFinding(array, ForeignProblem::BadString, token.line).detail = "Zeichenkette";
   }
 
   Lexer lexer_;
-  bool fastPath_ = true;
-  TokenList defineTokens_;
-  Lexer defineLexer_;
+  Lexer valueLexer_;  // for the values of #define and the conditions of #if
   CFacts* facts_ = nullptr;
-  State state_ = State::Declaration;
+  Place place_ = Place::Other;
   std::uint64_t stored_ = 0;         // bytes the facts hold, with the string being read
   std::uint64_t storedBefore_ = 0;   // bytes of the arrays already ended
   std::uint64_t stringsBytes_ = 0;   // bytes of all arrays of strings
   bool tooLarge_ = false;
 
-  std::vector<Token> decl_;
-  std::size_t declCount_ = 0;
+  std::vector<Token> decl_;  // the declaration's tokens before its `=`
   bool declOverlong_ = false;
   std::size_t nameAt_ = 0;
   std::size_t bracketAt_ = 0;
   bool pointer_ = false;
-  int skipDepth_ = 0;
 
   std::vector<Member> members_;
   std::vector<Token> memberTokens_;
-  std::size_t memberCount_ = 0;
-  int memberDepth_ = 0;
   bool pendingMembers_ = false;
 
   std::int32_t currentArray_ = -1;
   std::int32_t notANumber_ = -1;  // the finding of the current array's elements that are no number
-  int depth_ = 0;
-  int parenDepth_ = 0;
-  std::vector<Token> element_;
-  std::size_t elementCount_ = 0;
+  std::vector<Token> elements_;   // the value being read
   bool elementOverlong_ = false;
   bool stringOpen_ = false;
   int blockDepth_ = 0;
@@ -2091,35 +1164,31 @@ class CTextParser final : public TokenSink {
   bool designated_ = false;
   bool expectName_ = false;
   bool itemDone_ = false;
+  int parenDepth_ = 0;
 
-  std::unordered_map<std::string, std::size_t> defineNames_;  // the slot of each define in force
-  std::vector<std::size_t> freeDefines_;                      // slots an #undef emptied
-  std::vector<std::uint8_t> defineKept_;                      // per slot: a picture's own, never given way
+  std::vector<Token> valueTokens_;  // a directive's value
+  bool valueOverlong_ = false;      // tokens beyond kMaxValueTokens were left out
+
+  NameMap defineNames_;                  // the slot of each define in force
+  std::vector<std::size_t> freeDefines_; // slots an #undef emptied
+  std::vector<std::uint8_t> defineKept_; // per slot: a picture's own, never given way
   std::size_t keptDefines_ = 0;
-  std::size_t defineHand_ = 0;                                // the next slot that may give way
+  std::size_t defineHand_ = 0;           // the next slot that may give way
   std::vector<std::size_t> recentDefines_ = std::vector<std::size_t>(kMaxFacts);  // the newest slots defined,
   std::size_t recentCount_ = 0;                                                   // a ring, since the last array
-  std::array<std::int32_t, kCaps> capFindings_{};             // the finding of each cap, -1 none
-  std::string_view defining_;                                 // the name whose value is worked out
+  std::array<std::int32_t, kCaps> capFindings_{};  // the finding of each cap, -1 none
+  std::string_view defining_;                      // the name whose value is worked out
   std::vector<std::uint8_t> conditions_;  // the #if levels met while reading, innermost last
   std::size_t skipping_ = 0;              // 0: reading; else 1 + the levels opened in the branch left out
-  bool inCondition_ = false;              // the evaluator works out an #if
-  std::unordered_map<std::string, std::size_t> arrayNames_;  // the first array of each name, for sizeof
+  NameMap arrayNames_;                    // the first array of each name, for sizeof
   std::size_t commentBytes_ = 0;
-
-  std::span<const Token> evalTokens_;
-  std::size_t evalAt_ = 0;
-  int evalDepth_ = 0;
-  bool evalOk_ = true;
 };
 
 // ---- Facts ------------------------------------------------------------------------------
 
 const CValue* CStruct::Field(std::string_view path) const {
-  for (const CField& f : fields) {
-    if (f.path == path) return &f.value;
-  }
-  return nullptr;
+  const auto found = std::find_if(fields.begin(), fields.end(), [&](const CField& f) { return f.path == path; });
+  return found == fields.end() ? nullptr : &found->value;
 }
 
 void CFacts::Clear() {
@@ -2146,37 +1215,23 @@ CArray& CFacts::AddArray() {
   return array;
 }
 
-const CArray* CFacts::Array(std::string_view name) const {
-  const std::int32_t i = ArrayIndex(name);
-  return i < 0 ? nullptr : &arrays[static_cast<std::size_t>(i)];
+namespace {
+// The first of the facts with that name; nullptr when there is none.
+template <typename Fact>
+const Fact* Named(const std::vector<Fact>& facts, std::string_view name) {
+  const auto found = std::find_if(facts.begin(), facts.end(), [&](const Fact& f) { return f.name == name; });
+  return found == facts.end() ? nullptr : &*found;
 }
+}  // namespace
+
+const CArray* CFacts::Array(std::string_view name) const { return Named(arrays, name); }
+const CDefine* CFacts::Define(std::string_view name) const { return Named(defines, name); }
+const CScalar* CFacts::Scalar(std::string_view name) const { return Named(scalars, name); }
+const CStruct* CFacts::Struct(std::string_view name) const { return Named(structs, name); }
 
 std::int32_t CFacts::ArrayIndex(std::string_view name) const {
-  for (std::size_t i = 0; i < arrays.size(); ++i) {
-    if (arrays[i].name == name) return static_cast<std::int32_t>(i);
-  }
-  return -1;
-}
-
-const CDefine* CFacts::Define(std::string_view name) const {
-  for (const CDefine& d : defines) {
-    if (d.name == name) return &d;
-  }
-  return nullptr;
-}
-
-const CScalar* CFacts::Scalar(std::string_view name) const {
-  for (const CScalar& s : scalars) {
-    if (s.name == name) return &s;
-  }
-  return nullptr;
-}
-
-const CStruct* CFacts::Struct(std::string_view name) const {
-  for (const CStruct& s : structs) {
-    if (s.name == name) return &s;
-  }
-  return nullptr;
+  const CArray* array = Array(name);
+  return array == nullptr ? -1 : static_cast<std::int32_t>(array - arrays.data());
 }
 
 // ---- Entries ----------------------------------------------------------------------------
@@ -2184,12 +1239,29 @@ const CStruct* CFacts::Struct(std::string_view name) const {
 CTextReader::CTextReader() : parser_(std::make_unique<CTextParser>()) {}
 CTextReader::~CTextReader() = default;
 
-bool CTextReader::Read(ByteSource& bytes, CFacts& facts, std::string& error) {
+bool CTextReader::Read(std::span<const std::byte> bytes, CFacts& facts, std::string& error) {
   error.clear();
-  return parser_->Read(bytes, facts, error);
+  // A byte 26 ends the text, as it ends a file for the native reader.
+  // (memchr looks through many bytes a step; an empty span may hold a null pointer, which it
+  // must not be given.)
+  const char* const text = reinterpret_cast<const char*>(bytes.data());
+  const void* const stop = bytes.empty() ? nullptr : std::memchr(text, kCtrlZ, bytes.size());
+  const std::size_t size = stop == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(stop) - text);
+  return parser_->Read(std::string_view(text, size), facts, error);
 }
 
-void CTextReader::SetFastPath(bool on) { parser_->SetFastPath(on); }
+bool CTextReader::Read(ByteSource& bytes, CFacts& facts, std::string& error) {
+  text_.clear();
+  for (std::span<const unsigned char> window = bytes.NextWindow(); !window.empty(); window = bytes.NextWindow()) {
+    text_.insert(text_.end(), window.begin(), window.end());
+  }
+  if (!Read(std::as_bytes(std::span<const unsigned char>(text_)), facts, error)) return false;
+  if (bytes.Error() != 0) {
+    error = "Datei kann nicht gelesen werden (" + ErrorReason(bytes.Error()) + ")";
+    return false;
+  }
+  return true;
+}
 
 bool ReadCText(ByteSource& bytes, CFacts& facts, std::string& error) {
   CTextReader reader;
@@ -2200,21 +1272,13 @@ bool ReadCTextFile(CTextReader& reader, const std::string& path, CFacts& facts, 
   facts.Clear();
   const std::string cannotOpen = "Datei kann nicht geöffnet werden: " + path + " (";
   const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (file.get() < 0) {
-    error = cannotOpen + ErrorReason(errno) + ")";
-    return false;
-  }
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0) {
+  if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
     error = cannotOpen + ErrorReason(errno) + ")";
-    return false;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    error = cannotOpen + ErrorReason(EISDIR) + ")";
     return false;
   }
   if (!S_ISREG(info.st_mode)) {
-    error = cannotOpen + "keine gewöhnliche Datei)";
+    error = cannotOpen + (S_ISDIR(info.st_mode) ? ErrorReason(EISDIR) : std::string("keine gewöhnliche Datei")) + ")";
     return false;
   }
   DescriptorBytes bytes(file.get());
@@ -2224,8 +1288,7 @@ bool ReadCTextFile(CTextReader& reader, const std::string& path, CFacts& facts, 
 }
 
 bool ReadCTextBytes(CTextReader& reader, std::span<const std::byte> bytes, CFacts& facts, std::string& error) {
-  MemoryBytes memory(bytes);
-  return reader.Read(memory, facts, error);
+  return reader.Read(bytes, facts, error);
 }
 
 }  // namespace bq::foreign

@@ -1,7 +1,7 @@
 #pragma once
 // Other tools' C text as facts: the arrays of the file with their bytes, the #defines, the
-// scalar constants, the struct initialisers and the comments. One forward pass over a byte
-// source, like the native reader; the native reader keeps its own line rules.
+// scalar constants, the struct initialisers and the comments. One forward pass over the
+// text in memory; the native reader keeps its own line rules.
 //
 // The reader understands what the generators write, not all of C: declarations at file
 // level, initialisers of numbers (every C integer form, character literals, casts,
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ByteSource.h"
+#include "CTypes.h"
 #include "Foreign.h"
 
 namespace bq::foreign {
@@ -133,17 +134,16 @@ class CTextReader {
   CTextReader(const CTextReader&) = delete;
   CTextReader& operator=(const CTextReader&) = delete;
 
-  // False with a German message in `error` on a read error or when the arrays hold more
-  // than kMaxElementBytes; the facts then hold what was read before.
+  // The whole text, up to a byte 26 as in a file. False with a German message in `error`
+  // when the arrays hold more than kMaxElementBytes; the facts then hold what was read
+  // before.
+  bool Read(std::span<const std::byte> text, CFacts& facts, std::string& error);
+  // The bytes of the source gathered first; also false on a read error.
   bool Read(ByteSource& bytes, CFacts& facts, std::string& error);
-
-  // The common runs (plain numbers of an array, plain characters of a string) are taken in
-  // bulk past the lexer; off, every character goes through it. Both read alike: the fuzz
-  // target holds them against each other.
-  void SetFastPath(bool on);
 
  private:
   std::unique_ptr<CTextParser> parser_;
+  std::vector<unsigned char> text_;  // the gathered bytes of a source
 };
 
 // One read with a reader of its own.
@@ -153,10 +153,5 @@ bool ReadCText(ByteSource& bytes, CFacts& facts, std::string& error);
 // the messages name the file as the native reader's do.
 bool ReadCTextFile(CTextReader& reader, const std::string& path, CFacts& facts, std::string& error);
 bool ReadCTextBytes(CTextReader& reader, std::span<const std::byte> bytes, CFacts& facts, std::string& error);
-
-// The element width in bytes of a C type as written ("unsigned short": 2, "uint32_t": 4,
-// "unsigned long": 4 as on the small devices these arrays are written for); 0 when the
-// type is not one the reader knows.
-std::uint32_t ElementBytesOf(std::string_view type);
 
 }  // namespace bq::foreign

@@ -142,6 +142,31 @@ TEST_F(CText, AStringOnAPointerIsAnArrayOfItsBytes) {
   EXPECT_EQ(facts.Scalar("width")->type, "unsigned int");
 }
 
+// Arduino's binary.h names each byte in binary: B followed by 1 to 8 binary digits.
+TEST_F(CText, ArduinoBinaryNamesReadAsTheirValuesUnlessTheFileDefinesThem) {
+  struct Case {
+    const char* text;
+    Bytes bytes;
+    std::uint64_t unread;
+  };
+  const Case cases[] = {
+      {"const byte a[] = { B0, B1, B00011000, B11111111, B101, B01000010 };", {0, 1, 0x18, 0xFF, 5, 0x42}, 0},
+      {"#define ROW B00111100\nconst byte a[] PROGMEM = { ROW, B1 | B10, (byte)B11 };", {0x3C, 3, 3}, 0},
+      {"#define B101 7\nconst byte a[] = { B101, B100 };", {7, 4}, 0},
+      {"const byte a[] = { B111111111, B2, B, b101, B0x1 };", {0, 0, 0, 0, 0}, 5},
+  };
+  for (const Case& c : cases) {
+    Read(c.text);
+    ASSERT_TRUE(ok) << error;
+    const CArray* a = facts.Array("a");
+    ASSERT_NE(a, nullptr) << c.text;
+    EXPECT_EQ(a->bytes, c.bytes) << c.text;
+    EXPECT_EQ(a->unreadElements, c.unread) << c.text;
+  }
+  Read("#if B1\nconst byte a[] = { 1 };\n#endif\n");  // a condition knows no names of binary.h
+  EXPECT_TRUE(facts.arrays.empty());
+}
+
 // ---- Declarations -----------------------------------------------------------------------
 
 TEST_F(CText, DeclarationsGiveNameTypeWidthAndCount) {
@@ -176,6 +201,37 @@ TEST_F(CText, DeclarationsGiveNameTypeWidthAndCount) {
   }
   EXPECT_EQ(facts.arrays[2].dimensions, (std::vector<std::int64_t>{3, 2}));
   EXPECT_EQ(facts.arrays[3].bytes, (Bytes{0xe0, 0x07, 0x00, 0xf8, 0xff, 0xff, 0x1f, 0x00}));
+}
+
+TEST_F(CText, DimensionsBeyondAnyCountMakeNoCount) {
+  // Each [] within the reader's bound, their product far beyond it and beyond 64 bits.
+  Read("const uint8_t a[1099511627776][16777216] = { 1 };\nconst uint8_t b[65536][65536][65536][65536] = { 1 };\n");
+  ASSERT_EQ(facts.arrays.size(), 2u);
+  for (const CArray& a : facts.arrays) {
+    EXPECT_EQ(a.declaredCount, -1) << a.name;
+    EXPECT_EQ(a.dimensions.size(), a.name == "a" ? 2u : 4u) << a.name;
+  }
+}
+
+TEST_F(CText, EachDimensionIsKeptAsWritten) {
+  Read("#define W 4\nconst uint8_t a[W * 2][3] = { 1 };\nconst uint8_t b[] = { 1 };\nconst char c['A'] = \"x\";\n"
+       "const uint8_t d[(W+1)/2][] = { 1 };\nconst uint8_t e = 5;\n"
+       "static const struct { guint w; guint8 pixel_data[W*3 + 1]; } img = { 5, \"ab\" };\n");
+  struct Expected {
+    const char* name;
+    std::vector<std::string> texts;
+  };
+  const Expected table[] = {{"a", {"W * 2", "3"}},
+                            {"b", {""}},
+                            {"c", {"'65'"}},
+                            {"d", {"( W + 1 ) / 2", ""}},
+                            {"img.pixel_data", {"W * 3 + 1"}}};
+  ASSERT_EQ(facts.arrays.size(), std::size(table));
+  for (std::size_t i = 0; i < std::size(table); ++i) {
+    EXPECT_EQ(facts.arrays[i].name, table[i].name);
+    EXPECT_EQ(facts.arrays[i].dimensionTexts, table[i].texts) << table[i].name;
+  }
+  EXPECT_EQ(facts.arrays[0].dimensions, (std::vector<std::int64_t>{8, 3}));
 }
 
 TEST_F(CText, DefinesAndScalarsWithTheirValues) {
@@ -445,9 +501,9 @@ class SmallWindows final : public ByteSource {
   std::size_t at_ = 0;
 };
 
-// The bulk runs (numbers, string characters and escapes taken straight from the window) must
-// store exactly what the character-by-character lexer stores, wherever a window ends.
-TEST_F(CText, BulkRunsReadAsTheLexerWhereverAWindowEnds) {
+// A byte source handing the text out a few bytes at a time reads as the text in memory,
+// wherever a window ends: inside a number, an escape, a line end or a comment.
+TEST_F(CText, WindowsOfASourceReadAsTheTextInMemory) {
   const std::vector<std::string> texts = {
       "const uint8_t a[] = {0x12, 0x3, 0XfF,\n 255 , 0, 7,\n\n 18446744073709551615, 0x1FFFFFFFFFFFFFFFF, 12345678901234567890};\n",
       "const uint16_t b[] = {0x12u, 010, 0b101, 1.5, 0x, 09, 0xG1, 12L, 0x0000000000000001};\n",
@@ -461,11 +517,9 @@ TEST_F(CText, BulkRunsReadAsTheLexerWhereverAWindowEnds) {
       "const uint8_t g[] = {1,\r2\r,3,\r\n4, /* a\r\nb */ 5,\n\r6};\r#define X \\\r1\rconst char h[] = \"a\\\r\nb\rc\";\r\n",
   };
   for (const std::string& text : texts) {
-    reader.SetFastPath(false);
     Read(text);
     const bool slowOk = ok;
     const CFacts slow = facts;
-    reader.SetFastPath(true);
     for (std::size_t window = 1; window <= 9; ++window) {
       SmallWindows bytes(text, window == 9 ? text.size() : window);
       CFacts fast;
