@@ -95,8 +95,13 @@ void AppendTextLines(Output& out, const std::string& path, const std::vector<Fou
 Examination Examine() {
   Examination e;
   g_report = DamageReport{};
-  e.readable = Load(e.outcome, &g_report);
-  if (!e.readable) return e;
+  std::string failure;
+  e.readable = Load(e.outcome, &g_report, &failure);
+  // A file that cannot be read is a problem of its own, named as the reading names it.
+  if (!e.readable) {
+    e.problems.push_back({"unreadable", 0, 1, std::move(failure)});
+    return e;
+  }
   CheckPixelData(State(), g_report);
   for (std::size_t i = 0; i < kProblemCount; ++i) {
     const auto problem = static_cast<Problem>(i);

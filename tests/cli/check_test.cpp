@@ -212,9 +212,17 @@ TEST(CliCheck, ANameThatIsNoUtf8KeepsItsBytesInFileHex) {
 
 TEST(CliCheck, AnUnreadableFileIsAProblemAndWrongCallsExitTwo) {
   const std::string missing = (fs::temp_directory_path() / "bq_no_such_file.c").string();
+  // Its exit 1 comes with the finding that says why, in both forms.
+  const std::string why = "Datei kann nicht ge\xC3\xB6" "ffnet werden: " + missing + " (Datei nicht gefunden)";
   const Result json = RunCli({"check", "--json", missing});
   EXPECT_EQ(json.exitCode, 1);
-  EXPECT_NE(json.out.find("\"status\":\"unreadable\",\"problems\":[]}"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"status\":\"unreadable\",\"problems\":[{\"code\":\"unreadable\",\"line\":0,"
+                          "\"count\":1,\"message\":\"" + why + "\"}]}"),
+            std::string::npos)
+      << json.out;
+  const Result text = RunCli({"check", missing});
+  EXPECT_EQ(text.exitCode, 1);
+  EXPECT_EQ(text.out, missing + ":0: " + why + "\n");
   const Result info = RunCli({"info", missing});
   EXPECT_NE(info.out.find("\"status\":\"unreadable\"}"), std::string::npos) << info.out;
   EXPECT_EQ(RunCli({"check"}).exitCode, 2);
