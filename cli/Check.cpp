@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "Commands.h"
 #include "ForeignLoad.h"
@@ -67,11 +68,6 @@ void AppendProblems(Output& out, const std::vector<FoundProblem>& problems) {
   out.Append("]}\n");
 }
 
-void AppendJsonLine(Output& out, const std::string& path, const Examination& e) {
-  AppendFileFields(out, path, e);
-  AppendProblems(out, e.problems);
-}
-
 // "file:line: message", one line per problem, as compilers print theirs; "file:line:
 // picture: message" where the file holds several pictures, so that each line says which.
 void AppendTextLines(Output& out, const std::string& path, const std::vector<FoundProblem>& problems,
@@ -95,8 +91,13 @@ void AppendTextLines(Output& out, const std::string& path, const std::vector<Fou
 Examination Examine() {
   Examination e;
   g_report = DamageReport{};
-  e.readable = Load(e.outcome, &g_report);
-  if (!e.readable) return e;
+  std::string failure;
+  e.readable = Load(e.outcome, &g_report, &failure);
+  // A file that cannot be read is a problem of its own, named as the reading names it.
+  if (!e.readable) {
+    e.problems.push_back({"unreadable", 0, 1, std::move(failure)});
+    return e;
+  }
   CheckPixelData(State(), g_report);
   for (std::size_t i = 0; i < kProblemCount; ++i) {
     const auto problem = static_cast<Problem>(i);
@@ -127,28 +128,28 @@ std::vector<FoundProblem> ForeignProblems(const foreign::ForeignResult& r) {
   return problems;
 }
 
-// One foreign picture's problems, as one JSON object or as lines naming the picture where
-// the file holds several; true when it has any.
-bool CheckForeignPicture(Output& out, const std::string& path, const foreign::ForeignResult& r, bool several,
-                         bool json) {
-  const std::vector<FoundProblem> problems = ForeignProblems(r);
-  if (json) {
-    AppendForeignFields(out, path, r);
-    AppendProblems(out, problems);
-  } else {
-    AppendTextLines(out, path, problems, several ? r.pictures[r.chosen].description.arrayName : std::string_view{});
-  }
-  return !problems.empty();
-}
+// One picture as check sees it: the one list of its problems, which the text and the JSON
+// both print and which alone decides the exit code; its name where the file holds
+// several; and its JSON fields up to "problems" (info's).
+struct CheckedPicture {
+  std::string_view name;
+  const std::vector<FoundProblem>& problems;
+  std::function<void(Output&)> appendFields;
+};
 
-// Every picture of the foreign file (the one --array names); true when any has a problem.
-bool CheckForeign(Output& out, const std::string& path, const foreign::ForeignResult& first,
-                  const foreign::ReadOptions& options, bool json) {
-  bool anyProblem = false;
-  ForEachPicture(first, options, [&](const foreign::ForeignResult& r, bool several) {
-    anyProblem = CheckForeignPicture(out, path, r, several, json) || anyProblem;
-  });
-  return anyProblem;
+// Every picture the file holds (the one --array names), each handed to `visit` in turn.
+void ForEachCheckedPicture(const std::string& path, const foreign::ReadOptions& options,
+                           const std::function<void(const CheckedPicture&)>& visit) {
+  if (const foreign::ForeignResult* first = OpenPicture(path, options)) {
+    ForEachPicture(*first, options, [&](const foreign::ForeignResult& r, bool several) {
+      const std::vector<FoundProblem> problems = ForeignProblems(r);
+      const std::string_view name = several ? std::string_view(r.pictures[r.chosen].description.arrayName) : "";
+      visit({name, problems, [&](Output& out) { AppendForeignFields(out, path, r); }});
+    });
+    return;
+  }
+  const Examination e = Examine();
+  visit({{}, e.problems, [&](Output& out) { AppendFileFields(out, path, e); }});
 }
 
 }  // namespace
@@ -159,18 +160,15 @@ int Check(const Arguments& args) {
   Output out;
   bool anyProblem = false;
   for (const std::string& path : args.operands) {
-    if (const foreign::ForeignResult* r = OpenPicture(path, options.read)) {
-      anyProblem = CheckForeign(out, path, *r, options.read, json) || anyProblem;
-      out.Flush();
-      continue;
-    }
-    const Examination e = Examine();
-    if (json) {
-      AppendJsonLine(out, path, e);
-    } else {
-      AppendTextLines(out, path, e.problems);
-    }
-    anyProblem = anyProblem || !e.readable || !e.problems.empty();
+    ForEachCheckedPicture(path, options.read, [&](const CheckedPicture& p) {
+      if (json) {
+        p.appendFields(out);
+        AppendProblems(out, p.problems);
+      } else {
+        AppendTextLines(out, path, p.problems, p.name);
+      }
+      anyProblem = anyProblem || !p.problems.empty();
+    });
     out.Flush();  // each file's findings as soon as they are known
   }
   const int written = FinishOutput(out);

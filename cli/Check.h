@@ -20,7 +20,9 @@ struct FoundProblem {
 struct Examination {
   bool readable = false;  // false: outcome.Text says why, the message is printed already
   ReadOutcome outcome;
-  std::vector<FoundProblem> problems;  // in the fixed order of the codes
+  // In the fixed order of the codes; a file that cannot be read has the one problem
+  // "unreadable".
+  std::vector<FoundProblem> problems;
 };
 
 // Reads the file ("-": standard input) as the viewer does, recording what the reader and

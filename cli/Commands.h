@@ -24,8 +24,9 @@ FrontDoor& Door();
 const foreign::ForeignResult* OpenPicture(const std::string& path, const foreign::ReadOptions& options);
 
 // Reads the file last opened into the state, from the bytes the door took, recording its
-// damage when given a report; on a file error the message is printed and false returned.
-bool Load(ReadOutcome& outcome, DamageReport* damage = nullptr);
+// damage when given a report; on a file error the message is printed (and given in
+// `failure` when asked for) and false returned.
+bool Load(ReadOutcome& outcome, DamageReport* damage = nullptr, std::string* failure = nullptr);
 
 int Info(const Arguments& args);    // DATEI...
 int Render(const Arguments& args);  // [--lossy] DATEI AUSGABE

@@ -43,12 +43,16 @@ std::string_view ForeignStatus(const foreign::ForeignResult& r) {
 }
 
 void AppendForeignFields(Output& out, const std::string& path, const foreign::ForeignResult& r) {
-  const foreign::Description& d = r.error.empty() ? r.description : r.pictures[r.chosen].description;
+  // Where --array named no picture, only the name asked for: no layout of another array.
+  const foreign::Description& d = r.error.empty() || r.noneNamed ? r.description : r.pictures[r.chosen].description;
   out.Append("{\"file\":");
   AppendJsonString(out, path);
-  out.Append(",\"layout\":\"");
-  out.Append(foreign::LayoutName(d.layout));
-  out.Append("\",\"array\":");
+  if (!r.noneNamed) {
+    out.Append(",\"layout\":\"");
+    out.Append(foreign::LayoutName(d.layout));
+    out.Append("\"");
+  }
+  out.Append(",\"array\":");
   AppendJsonString(out, d.arrayName);
   if (r.error.empty()) {
     out.Append(",\"pixels\":");

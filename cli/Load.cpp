@@ -29,10 +29,11 @@ const foreign::ForeignResult* OpenPicture(const std::string& path, const foreign
   return nullptr;
 }
 
-bool Load(ReadOutcome& outcome, DamageReport* damage) {
+bool Load(ReadOutcome& outcome, DamageReport* damage, std::string* failure) {
   ReadOutcome read = g_door.ReadNative(g_state, damage);
   if (read.Status == ReadStatus::FileError) {
     Fail(read.Text);
+    if (failure != nullptr) *failure = read.Text;
     // A stream too long is refused before any reading: no outcome to report.
     if (g_door.Last() != Entry::TooLong) outcome = std::move(read);
     return false;

@@ -372,13 +372,15 @@ void TForm1::SetZoomFor(QPoint size, Zoom zoom) {
 // The controls as the picture was read: the stated, given or guessed format and width.
 void TForm1::PresentForeignChoice() {
   const foreign::ForeignResult& r = foreign_.Result();
-  const foreign::Description& d = r.error.empty() ? r.description : r.pictures[r.chosen].description;
+  // Where --array named no picture, nothing of another array is offered as the file's own.
+  const foreign::Description& chosen = r.noneNamed ? r.description : r.pictures[r.chosen].description;
+  const foreign::Description& d = r.error.empty() ? r.description : chosen;
   ForeignChoice shown;
   shown.pixels = QString::fromStdString(d.pixels.empty() ? shownOptions_.pixels : d.pixels);
   shown.pixelsChosen = !shownOptions_.pixels.empty();
   shown.width = static_cast<int>(std::min<std::uint64_t>(d.width, kMaxDrawPixels));
   shown.widthChosen = shownOptions_.width != 0;
-  Foreign->Present(OfferFor(r.pictures[r.chosen].description), shown);
+  Foreign->Present(OfferFor(chosen), shown);
 }
 
 void TForm1::ShowForeignWidth() {

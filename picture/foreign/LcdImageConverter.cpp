@@ -27,6 +27,7 @@ struct Header {
   bool splitToRows = true;
   std::string scanMain = "top_to_bottom";
   std::string scanLine = "forward";
+  std::string channels;  // a colour preset's, as its bits per pixel have them ("r5g6b5")
 };
 
 // The value after "key:" on the comment's line holding it, blanks and a leading '*' cut.
@@ -71,25 +72,74 @@ std::optional<Header> ReadHeader(const CFacts& facts) {
 }
 
 // The channels a colour preset's name gives ("Color R4G5B4", "Color A8R8G8B8") as the
-// format's name part "r4g5b4", "a8r8g8b8"; empty when the name gives none or they do not
-// add up to the bits per pixel.
-std::string ColourChannels(std::string_view preset, std::uint32_t bitsPerPixel) {
+// format's name part "r4g5b4", "a8r8g8b8", and the bits they add up to; empty when the
+// name gives none.
+struct Channels {
+  std::string name;
+  std::uint32_t bits = 0;
+};
+Channels NamedChannels(std::string_view preset) {
   for (std::size_t at = 0; at < preset.size(); ++at) {
-    std::string name;
-    std::uint32_t bits = 0;
+    Channels c;
     std::size_t k = at;
     for (const char letter : {'A', 'R', 'G', 'B'}) {
       const bool given = k + 1 < preset.size() && preset[k] == letter && preset[k + 1] >= '1' && preset[k + 1] <= '8';
       if (!given && letter == 'A') continue;
       if (!given) break;
-      name += static_cast<char>(letter - 'A' + 'a');
-      name += preset[k + 1];
-      bits += static_cast<std::uint32_t>(preset[k + 1] - '0');
+      c.name += static_cast<char>(letter - 'A' + 'a');
+      c.name += preset[k + 1];
+      c.bits += static_cast<std::uint32_t>(preset[k + 1] - '0');
       k += 2;
     }
-    if (name.size() >= 6 && name[name.size() - 2] == 'b' && bits == bitsPerPixel) return name;
+    if (c.name.size() >= 6 && c.name[c.name.size() - 2] == 'b') return c;
   }
   return {};
+}
+
+// The channels of the colour preset that usually has so many bits per pixel; empty for a
+// count no usual preset has.
+std::string UsualChannels(std::uint32_t bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 8: return "r3g3b2";
+    case 12: return "r4g4b4";
+    case 16: return "r5g6b5";
+    case 24: return "r8g8b8";
+    case 32: return "a8r8g8b8";
+    default: return {};
+  }
+}
+
+// The blocks a picture of so many bits per pixel fills: whole blocks per row, or the rows
+// run together.
+std::uint64_t BlocksNeeded(const Header& h, std::uint32_t bitsPerPixel, std::uint32_t width, std::uint32_t height,
+                           std::uint32_t blockBits) {
+  const std::uint64_t bits = std::uint64_t{width} * bitsPerPixel;
+  if (!h.splitToRows) return (bits * height + blockBits - 1) / blockBits;
+  return (bits + blockBits - 1) / blockBits * height;
+}
+
+// A colour preset's channels. A preset renamed or changed after it was named disagrees
+// with its own bits per pixel line; the data was written by the bits, so the channels are
+// the usual ones of that count, or the name's where only they fill the array's blocks.
+void SettleChannels(Header& h, const CArray& array, std::uint32_t width, std::uint32_t height, std::uint32_t blockBits) {
+  const Channels named = NamedChannels(h.preset);
+  if (named.bits == h.bitsPerPixel || blockBits == 0) {
+    h.channels = named.name;
+    return;
+  }
+  const std::uint64_t blocks = array.bytes.size() / array.elementBytes;
+  // Run-length data has no length of its own to compare; a count beyond 32 bits or a
+  // picture beyond 2^32 pixels is no preset's.
+  const bool comparable = !h.runLength && std::uint64_t{width} * height <= UINT32_MAX;
+  const auto fills = [&](std::uint32_t bits) {
+    return comparable && bits <= 32 && BlocksNeeded(h, bits, width, height, blockBits) == blocks;
+  };
+  if (!named.name.empty() && fills(named.bits) && !fills(h.bitsPerPixel)) {
+    h.channels = named.name;
+    h.bitsPerPixel = named.bits;
+    return;
+  }
+  h.channels = UsualChannels(h.bitsPerPixel);
 }
 
 // The format of the bit stream; empty when the preset is not one this reader knows. The
@@ -105,7 +155,7 @@ std::string StreamPixels(const Header& h) {
     return "lcd-gray" + std::to_string(h.bitsPerPixel) + inverted;
   }
   if (!h.conversion.starts_with("Color")) return {};
-  const std::string channels = ColourChannels(h.preset, h.bitsPerPixel);
+  const std::string& channels = h.channels;
   if (channels.empty()) return {};
   if (!h.inverse && channels == "r5g6b5") return "rgb565be";
   if (!h.inverse && channels == "r8g8b8") return "rgb24";
@@ -158,31 +208,33 @@ void RecogniseLcdImageConverter(const CFacts& facts, std::vector<Description>& p
     if (index < 0) continue;
     const CArray& array = facts.arrays[static_cast<std::size_t>(index)];
     if (array.ofStrings || array.fromString || array.elementBytes * 8 != *blockBits) continue;
+    Header h = *header;
+    if (h.conversion.starts_with("Color")) SettleChannels(h, array, *width, *height, *blockBits);
     Description d = Describe(Layout::LcdImageConverter, facts, index, *width, *height);
-    d.statedFormat = header->preset;
+    d.statedFormat = h.preset;
     d.rowAlignBytes = array.elementBytes;
-    const std::string stream = StreamPixels(*header);
+    const std::string stream = StreamPixels(h);
     // The blocks as the tool was set: a disagreeing array is a finding of its own (below).
-    const std::string unread = Unread(*header, *width, header->blockBits != 0 ? header->blockBits : *blockBits);
+    const std::string unread = Unread(h, *width, h.blockBits != 0 ? h.blockBits : *blockBits);
     if (stream.empty()) {
       AddFinding(d, ForeignProblem::UnknownFormat, s.line,
-                 header->preset + ", " + std::to_string(header->bitsPerPixel) + " Bit je Pixel");
+                 h.preset + ", " + std::to_string(h.bitsPerPixel) + " Bit je Pixel");
     } else if (!unread.empty()) {
-      AddFinding(d, ForeignProblem::UnknownFormat, s.line, header->preset + ", " + unread);
+      AddFinding(d, ForeignProblem::UnknownFormat, s.line, h.preset + ", " + unread);
     } else if (*blockBits == 8) {
       d.pixels = stream;
-    } else if (header->bitsPerPixel == *blockBits && !WholeBlockPixels(stream).empty()) {
+    } else if (h.bitsPerPixel == *blockBits && !WholeBlockPixels(stream).empty()) {
       d.pixels = WholeBlockPixels(stream);
     } else {
       d.pixels = stream;
       d.blockBytes = array.elementBytes;
     }
-    if (header->runLength) d.compression = Compression::LcdRle;
+    if (h.runLength) d.compression = Compression::LcdRle;
     // "Big-endian" swaps the bytes of each block, and the text does not say it.
     if (*blockBits > 8 && !d.pixels.empty()) d.openOrder = OpenOrder::Bytes;
-    if (header->blockBits != 0 && header->blockBits != *blockBits) {
+    if (h.blockBits != 0 && h.blockBits != *blockBits) {
       AddFinding(d, ForeignProblem::SizeMismatch, s.line,
-                 "Blöcke von " + std::to_string(*blockBits) + " statt " + std::to_string(header->blockBits) + " Bit");
+                 "Blöcke von " + std::to_string(*blockBits) + " statt " + std::to_string(h.blockBits) + " Bit");
     }
     if (array.declaredCount >= 0) d.statedDataSize = array.declaredCount * array.elementBytes;
     pictures.push_back(std::move(d));

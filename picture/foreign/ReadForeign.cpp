@@ -428,11 +428,15 @@ bool ForeignReader::Choose(const ReadOptions& options, ChosenPicture& c) {
   State& s = *state_;
   ForeignResult& r = s.result;
   r.chosen = 0;
+  r.noneNamed = false;
   if (!options.array.empty()) {
     const auto named = std::find_if(r.pictures.begin(), r.pictures.end(),
                                     [&](const PictureInfo& p) { return p.description.arrayName == options.array; });
     if (named == r.pictures.end()) {
       r.error = NoPictureInArrayText(options.array, s.facts.arraysNotRead);
+      r.noneNamed = true;
+      r.description = Description{};
+      r.description.arrayName = options.array;
       return false;
     }
     r.chosen = static_cast<std::size_t>(named - r.pictures.begin());

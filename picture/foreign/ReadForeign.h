@@ -35,6 +35,9 @@ struct ForeignResult {
   std::string error;                  // German, when the chosen picture cannot be decoded
   std::vector<PictureInfo> pictures;  // every picture the file holds, in the file's order
   std::size_t chosen = 0;             // which of them is decoded
+  // --array named no picture of the file: none is chosen, and the description holds only
+  // the name asked for.
+  bool noneNamed = false;
   Description description;            // the chosen one as decoded: pixels and size filled in
   DecodedPicture picture;             // its pixels
   std::vector<Finding> findings;      // the layout's and the decoding's findings

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -210,11 +211,134 @@ TEST(CliCheck, ANameThatIsNoUtf8KeepsItsBytesInFileHex) {
   }
 }
 
+// The JSON string that begins at `at` (its opening quote), unescaped; `at` moves past it.
+std::string JsonString(const std::string& json, std::size_t& at) {
+  std::string text;
+  for (++at; at < json.size() && json[at] != '"'; ++at) {
+    if (json[at] != '\\') {
+      text += json[at];
+      continue;
+    }
+    const char escaped = json[++at];
+    if (escaped != 'u') {
+      text += escaped;  // only \" and \\ are written so
+      continue;
+    }
+    const auto code = static_cast<unsigned>(std::stoul(json.substr(at + 1, 4), nullptr, 16));
+    at += 4;
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else {  // U+FFFD for a byte that is no UTF-8: three bytes
+      text += static_cast<char>(0xE0 | code >> 12);
+      text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  ++at;
+  return text;
+}
+
+// check --json's findings as the text form prints them: "FILE:LINE: message", with
+// "ARRAY: " before the message where the file gives several objects (pictures).
+std::vector<std::string> JsonFindingLines(const std::string& json) {
+  struct Object {
+    std::string file, array, text;
+  };
+  std::vector<Object> objects;
+  std::istringstream lines(json);
+  for (std::string line; std::getline(lines, line);) {
+    Object o{"", "", line};
+    std::size_t at = line.find("{\"file\":\"") + 8;
+    o.file = JsonString(line, at);
+    if (const std::size_t array = line.find(",\"array\":\""); array != std::string::npos) {
+      at = array + 9;
+      o.array = JsonString(line, at);
+    }
+    objects.push_back(o);
+  }
+  std::vector<std::string> findings;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const Object& o = objects[i];
+    const bool several = (i > 0 && objects[i - 1].file == o.file) ||
+                         (i + 1 < objects.size() && objects[i + 1].file == o.file);
+    const std::string key = "{\"code\":\"";
+    for (std::size_t at = o.text.find(key); at != std::string::npos; at = o.text.find(key, at)) {
+      const std::size_t line = o.text.find("\"line\":", at) + 7;
+      const std::string number = o.text.substr(line, o.text.find(',', line) - line);
+      at = o.text.find("\"message\":", at) + 10;
+      findings.push_back(o.file + ":" + number + ": " + (several ? o.array + ": " : "") + JsonString(o.text, at));
+    }
+  }
+  return findings;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Every file the suites keep: the fixtures, the examples, the fuzz targets' seeds and
+// findings (the hostile inputs among them).
+std::vector<std::string> KeptFiles() {
+  std::vector<std::string> files;
+  const auto add = [&files](const fs::path& folder) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (entry.is_regular_file()) files.push_back(entry.path().string());
+    }
+  };
+  add(BQ_FIXTURES_DIR);
+  add(BQ_EXAMPLES_DIR);
+  for (const auto& entry : fs::directory_iterator(BQ_FUZZ_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory() && (name.starts_with("corpus") || name.starts_with("regressions"))) add(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// check and check --json list one set of findings, in one order, and check exits 1
+// exactly when there is one: over every kept file, a file that does not exist and a
+// folder, each file on its own; then all of them in one call with a format given.
+TEST(CliCheck, TextAndJsonListTheSameFindingsAndExitOneComesWithOne) {
+  std::vector<std::string> files = KeptFiles();
+  ASSERT_GT(files.size(), 100u);
+  files.push_back((fs::temp_directory_path() / "bq_no_such_file.c").string());
+  files.push_back(BQ_EXAMPLES_DIR);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const Result text = RunCli({"check", "--", file});
+    const Result json = RunCli({"check", "--json", "--", file});
+    const std::vector<std::string> findings = JsonFindingLines(json.out);
+    EXPECT_EQ(Lines(text.out), findings);
+    EXPECT_EQ(json.exitCode, text.exitCode);
+    EXPECT_EQ(text.exitCode, findings.empty() ? 0 : 1) << text.err;
+  }
+  std::vector<std::string> args = {"check", "--pixels", "gray", "--"};
+  args.insert(args.end(), files.begin(), files.end());
+  const Result text = RunCli(args);
+  args.insert(args.begin() + 1, "--json");
+  const Result json = RunCli(args);
+  const std::vector<std::string> findings = JsonFindingLines(json.out);
+  EXPECT_EQ(Lines(text.out), findings);
+  EXPECT_EQ(json.exitCode, text.exitCode);
+  EXPECT_EQ(text.exitCode, findings.empty() ? 0 : 1);
+}
+
 TEST(CliCheck, AnUnreadableFileIsAProblemAndWrongCallsExitTwo) {
   const std::string missing = (fs::temp_directory_path() / "bq_no_such_file.c").string();
+  // Its exit 1 comes with the finding that says why, in both forms.
+  const std::string why = "Datei kann nicht ge\xC3\xB6" "ffnet werden: " + missing + " (Datei nicht gefunden)";
   const Result json = RunCli({"check", "--json", missing});
   EXPECT_EQ(json.exitCode, 1);
-  EXPECT_NE(json.out.find("\"status\":\"unreadable\",\"problems\":[]}"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"status\":\"unreadable\",\"problems\":[{\"code\":\"unreadable\",\"line\":0,"
+                          "\"count\":1,\"message\":\"" + why + "\"}]}"),
+            std::string::npos)
+      << json.out;
+  const Result text = RunCli({"check", missing});
+  EXPECT_EQ(text.exitCode, 1);
+  EXPECT_EQ(text.out, missing + ":0: " + why + "\n");
   const Result info = RunCli({"info", missing});
   EXPECT_NE(info.out.find("\"status\":\"unreadable\"}"), std::string::npos) << info.out;
   EXPECT_EQ(RunCli({"check"}).exitCode, 2);

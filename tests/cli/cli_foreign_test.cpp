@@ -524,6 +524,9 @@ TEST(CliForeign, CheckSaysTheSameOfEveryPictureAsTextAndAsJson) {
        "#define a_width 8\n#define a_height 2\nstatic char a_bits[] = {\n  0xFF, 0x00 };\n"
        "#define b_width 8\n#define b_height 3\nstatic char b_bits[] = {\n  0xFF, 0x00 };\n",
        {"--array", "a_bits"}, 0, "", {"a_bits:"}},
+      {"two XBMs, an array they do not have asked for",
+       "#define a_width 8\n#define a_height 2\nstatic char a_bits[] = {\n  0xFF, 0x00 };\n",
+       {"--array", "c_bits"}, 1, "FILE:0: Die Datei hat kein Bild im Array c_bits\n", {"c_bits: unreadable"}},
       {"image2cpp, the second picture cut",
        "// 'first', 8x1px\nconst unsigned char first [] PROGMEM = {\n\t0xff\n};\n"
        "// 'second', 3x2px\nconst unsigned char second [] PROGMEM = {\n\t0xa0\n};\n",
@@ -582,6 +585,11 @@ TEST(CliForeign, InfoListsEveryArrayOthersTakeTheFirstOrTheNamedOne) {
   const Result missing = RunCli({"list", "--array", "third", "--pixels", "gray", source.path()});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.err, "Die Datei hat kein Bild im Array third\n");
+  // info names the array asked for, and no layout or name of another one.
+  const Result none = RunCli({"info", "--array", "third", source.path()});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.out, "{\"file\":\"" + source.path() + "\",\"array\":\"third\",\"report\":\"Die Datei hat kein Bild im "
+                      "Array third\",\"status\":\"unreadable\"}\n");
 }
 
 // A header of three bitmaps of different types beside a gamma table: info has a line for

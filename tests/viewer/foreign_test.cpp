@@ -318,6 +318,19 @@ TEST_F(ForeignTest, FindingsShowTheSignAndAFailedReadingItsMessage) {
   EXPECT_EQ(Row(0, 4), (std::vector<Rgb>{kRed, kGreen, kBlue, kWhite}));
 }
 
+// An array the file does not have: its message, and the controls offer every format as for
+// a file that states none, not the format of the file's other array.
+TEST_F(ForeignTest, AnArrayTheFileDoesNotHaveIsSaidAndNoOtherIsOffered) {
+  foreign::ReadOptions options;
+  options.array = "other";
+  form.SetReadOptions(options);
+  LoadText(kXpm);
+  EXPECT_EQ(Panel(2), QStringLiteral("Die Datei hat kein Bild im Array other"));
+  EXPECT_EQ(Panel(0), QStringLiteral("0 x 0"));
+  EXPECT_NE(form.Foreign->PixelFormat->currentText(), QStringLiteral("xpm"));
+  EXPECT_TRUE(form.Foreign->PixelFormat->isEnabled());
+}
+
 TEST_F(ForeignTest, BreiteShowsAWidthBeyondSixteenBits) {
   foreign::ReadOptions options;
   options.pixels = "gray";

@@ -112,6 +112,45 @@ TEST(LcdImageConverter, EveryPixelIsReadAsTheToolStoredIt) {
   EXPECT_NE(reader.Read(std::as_bytes(std::span<const char>(text.data(), text.size())), {}).picture.stored, t5x3r4g5b4);
 }
 
+// A preset renamed, or changed after it was named: the data follows the bits per pixel
+// line, and where that line does not fill the array's blocks but the name's channels do,
+// the name. Each case reads as the tool's own output it was made from.
+TEST(LcdImageConverter, APresetNameThatDisagreesWithItsBitsIsReadByTheBitsAndTheData) {
+  struct Case {
+    const char* file;
+    const char* written;  // the fixture's line ...
+    const char* changed;  // ... as the renamed preset has it
+  };
+  const Case cases[] = {
+      {"t5x3_888.c", "preset name: Color R8G8B8", "preset name: Color R5G6B5"},
+      {"t5x3_565.c", "preset name: Color R5G6B5", "preset name: Color R8G8B8"},
+      {"t5x3_565_16le.c", "preset name: Color R5G6B5", "preset name: Color R4G5B4"},
+      {"t5x3a_argb.c", "preset name: Color A8R8G8B8", "preset name: Color R8G8B8"},
+      // 16 bits fill 3 blocks a row, the data has 4: the name's 24 bits fill them.
+      {"t5x3_888.c", "bits per pixel: 24", "bits per pixel: 16"},
+  };
+  ForeignReader reader;
+  const auto read = [&reader](const std::string& text) -> const ForeignResult& {
+    return reader.Read(std::as_bytes(std::span<const char>(text.data(), text.size())), {});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.changed);
+    const std::string written = ReadWhole(kFixtures / "lcd-image-converter" / c.file);
+    const std::size_t at = written.find(c.written);
+    ASSERT_NE(at, std::string::npos);
+    std::string changed = written;
+    changed.replace(at, std::string_view(c.written).size(), c.changed);
+    const ForeignResult& expected = read(written);
+    const std::string pixels = expected.description.pixels;
+    const std::vector<std::uint32_t> argb = expected.picture.argb;
+    const ForeignResult& r = read(changed);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_TRUE(r.findings.empty()) << FindingMessage(r.findings[0]);
+    EXPECT_EQ(r.description.pixels, pixels);
+    EXPECT_EQ(r.picture.argb, argb);
+  }
+}
+
 TEST(LcdImageConverter, RunLengthDataThatDoesNotDecodeToThePictureIsDamage) {
   // Grey 8 in byte blocks, 4 x 1: a run of 3, then one literal.
   const std::string head = "/*\n* preset name: Grayscale 8\n* data block size: 8 bit(s), uint8_t\n* RLE compression enabled: yes\n"
@@ -267,10 +306,11 @@ TEST(DeviceFindings, WhatThisReaderDoesNotKnowIsNamed) {
       {"lcd custom preset", "/*\n* preset name: Meine Farben\n* data block size: 16 bit(s), uint16_t\n* conversion type: Custom, x\n"
                             "* bits per pixel: 16\n*/\nstatic const uint16_t d[1] = { 0x80 };\nconst tImage i = { d, 1, 1, 16 };",
        ForeignProblem::UnknownFormat, "Meine Farben, 16 Bit je Pixel", false},
-      {"lcd colour bits that do not add up", "/*\n* preset name: Color R4G5B4\n* data block size: 16 bit(s), uint16_t\n"
-                                             "* conversion type: Color, x\n* bits per pixel: 12\n*/\n"
-                                             "static const uint16_t d[1] = { 0x80 };\nconst tImage i = { d, 1, 1, 16 };",
-       ForeignProblem::UnknownFormat, "Color R4G5B4, 12 Bit je Pixel", false},
+      // 11 bits are no usual preset's, and the name's 13 need two byte blocks.
+      {"lcd colour bits that do not add up", "/*\n* preset name: Color R4G5B4\n* data block size: 8 bit(s), uint8_t\n"
+                                             "* conversion type: Color, x\n* bits per pixel: 11\n*/\n"
+                                             "static const uint8_t d[1] = { 0x80 };\nconst tImage i = { d, 1, 1, 8 };",
+       ForeignProblem::UnknownFormat, "Color R4G5B4, 11 Bit je Pixel", false},
       // The grey presets fill 16 bits of a block: the tool leaves the high half of a 32-bit one empty.
       {"lcd grey in 32-bit blocks", "/*\n* preset name: Grayscale 8\n* data block size: 32 bit(s), uint32_t\n"
                                     "* conversion type: Grayscale, x\n* bits per pixel: 8\n*/\n"
