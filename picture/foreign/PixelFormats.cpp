@@ -136,7 +136,7 @@ constexpr std::array kTable{
     // one 32-bit word a pixel in the machine's own byte order. The numbers of the colour
     // lines an XPM's characters name; the colours of GIMP's C header characters.
     InWords(Level("xpm-lines", PixelKind::Indexed, 32)),
-    InWords(Rgb("gimp-header", 24, kBig, {16, 8}, {8, 8}, {0, 8})),
+    InWords(Rgb("gimp-header-words", 24, kBig, {16, 8}, {8, 8}, {0, 8})),
 };
 static_assert(kTable[kRawCount - 1].name == "epd-7color");
 

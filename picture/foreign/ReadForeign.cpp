@@ -157,7 +157,7 @@ void DecodeOwnCode(ChosenPicture& c, std::vector<std::uint32_t>& values, Foreign
     DecodePixels(WordBytes(values), kXpmLines, d, r.picture);
     if (BlankUnnamedXpmPixels(d, r.picture)) r.picture.hasAlpha = true;
   } else {
-    static const PixelFormat kGimpHeader = *FindPixelFormat("gimp-header");
+    static const PixelFormat kGimpHeader = *FindPixelFormat("gimp-header-words");
     const std::uint64_t pixels = std::uint64_t{d.width} * d.height;
     const std::uint64_t needed = pixels * 4;
     if (c.data.size() < needed) {

@@ -15,7 +15,7 @@
 namespace bq::foreign {
 
 // GIMP's C header: the characters of `pixels` pixels (four each) as values of the table's
-// gimp-header row, into `values`; no more than the characters begin. Gives their bytes.
+// gimp-header-words row, into `values`; no more than the characters begin. Gives their bytes.
 std::span<const std::uint8_t> GimpHeaderValues(std::span<const std::uint8_t> characters, std::uint64_t pixels,
                                                std::vector<std::uint32_t>& values);
 // The bytes of 32-bit words in the machine's order, as the table's rows of a layout's own
