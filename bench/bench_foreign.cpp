@@ -1,7 +1,8 @@
 // Reading other tools' arrays beside the native reader, per byte of C text: an xxd dump
 // and an array of 16-bit words, both 1024 x 1024 rgb565le, against the native reader on
 // the largest plain file. And what the viewer does when the user picks another format or
-// width: a decode again of 320 x 240 pixels, with the size given and with the guess.
+// width: a decode again of 320 x 240 pixels, with the size given and with the guess; and
+// the same for the layouts whose pixels are their own code (XPM, GIMP's C header).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -160,12 +161,76 @@ void BM_Guess320x240(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 320 * 240);
 }
 
+// An XPM of 320 x 240 pixels, two characters each naming one of 64 colour lines.
+std::string XpmText(std::uint32_t width, std::uint32_t height) {
+  static constexpr char kKeys[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-";
+  std::string t = "static char *logo[] = {\n\"" + std::to_string(width) + " " + std::to_string(height) + " 64 2\",\n";
+  char line[32];
+  for (std::uint32_t c = 0; c < 64; ++c) {
+    std::snprintf(line, sizeof line, "\"%c%c c #%06X\",\n", kKeys[c], kKeys[63 - c], c * 0x040404u);
+    t += line;
+  }
+  for (std::uint32_t y = 0; y < height; ++y) {
+    t += '"';
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint32_t c = Pixel(x, y, width) % 64u;
+      t += kKeys[c];
+      t += kKeys[63 - c];
+    }
+    t += y + 1 < height ? "\",\n" : "\"};\n";
+  }
+  return t;
+}
+
+// GIMP's C header of 320 x 240 pixels: four characters a pixel.
+std::string GimpHeaderText(std::uint32_t width, std::uint32_t height) {
+  std::string t = "static unsigned int width = " + std::to_string(width) + ";\nstatic unsigned int height = " +
+                  std::to_string(height) + ";\nstatic char *header_data =\n";
+  for (std::uint32_t y = 0; y < height; ++y) {
+    t += '"';
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint32_t rgb = Pixel(x, y, width) * 0x101u;
+      for (std::uint32_t k = 0; k < 4; ++k) {
+        const char c = static_cast<char>(33 + (rgb >> (18 - 6 * k) & 63u));
+        if (c == '"' || c == '\\') t += '\\';
+        t += c;
+      }
+    }
+    t += "\"\n";
+  }
+  t += ";\n";
+  return t;
+}
+
+void RedecodeOwnCode(benchmark::State& state, const std::string& text) {
+  bq::foreign::ForeignReader reader;
+  if (!reader.Read(std::as_bytes(std::span(text)), {}).error.empty() || reader.Result().picture.argb.empty()) {
+    state.SkipWithError("the text does not read as its layout");
+    return;
+  }
+  for (auto _ : state) {
+    const auto& r = reader.Decode({});
+    benchmark::DoNotOptimize(r.picture.argb.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 320 * 240);
+}
+void BM_RedecodeXpm320x240(benchmark::State& s) {
+  static const std::string text = XpmText(320, 240);
+  RedecodeOwnCode(s, text);
+}
+void BM_RedecodeGimpHeader320x240(benchmark::State& s) {
+  static const std::string text = GimpHeaderText(320, 240);
+  RedecodeOwnCode(s, text);
+}
+
 BENCHMARK(BM_NativeRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForeignReadXxd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForeignReadWords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redecode320x240)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redecode320x240GuessWidth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Guess320x240)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedecodeXpm320x240)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedecodeGimpHeader320x240)->Unit(benchmark::kMillisecond);
 
 // Prints as usual, then the foreign reads' time per byte of text against the native one's.
 class PerByteReporter : public benchmark::ConsoleReporter {

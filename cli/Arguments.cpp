@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foreign/ReadOptions.h"
+
 namespace bq::cli {
 
 Parsed ParseArguments(std::span<const std::string> args, std::span<const OptionSpec> known) {
@@ -19,17 +21,17 @@ Parsed ParseArguments(std::span<const std::string> args, std::span<const OptionS
     }
     const auto option = std::find_if(known.begin(), known.end(), [&arg](const OptionSpec& o) { return arg == o.name; });
     if (option == known.end()) {
-      result.error = "unbekannte Option: " + arg;
+      result.error = foreign::UnknownOptionText(arg);
       return result;
     }
     if (result.arguments.Has(arg)) {
-      result.error = "Option doppelt angegeben: " + arg;
+      result.error = foreign::RepeatedOptionText(arg);
       return result;
     }
     std::string value;
     if (option->takesValue) {
       if (i + 1 == args.size()) {
-        result.error = "es fehlt der Wert der Option " + arg;
+        result.error = foreign::MissingValueText(arg);
         return result;
       }
       value = args[++i];

@@ -18,10 +18,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "foreign/CText.h"
@@ -157,8 +159,11 @@ int ParseLvglArgs(const Arguments& given, EncodeArgs& args) {
 
 // A layout the reader takes by name (info --layout), written by encode or not.
 bool ReaderKnowsLayout(std::string_view name) {
-  for (int i = 0; i <= static_cast<int>(foreign::Layout::ImageMagickH); ++i) {
-    if (name == foreign::LayoutName(static_cast<foreign::Layout>(i))) return true;
+  // Every value of the layout's type by its name: a new layout is known as soon as it is
+  // named, and a value that is none is named as the raw reading is.
+  using Value = std::underlying_type_t<foreign::Layout>;
+  for (unsigned value = 0; value <= std::numeric_limits<Value>::max(); ++value) {
+    if (name == foreign::LayoutName(static_cast<foreign::Layout>(value))) return true;
   }
   return false;
 }

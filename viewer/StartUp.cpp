@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "TForm1.h"
@@ -56,6 +58,11 @@ QByteArray FullPath(const QByteArray& file) {
   return QDir::cleanPath(QString::fromLatin1(joined)).toLatin1();
 }
 
+// A message about an option, worded as the command line's tool words it.
+QString OptionText(std::string (*text)(std::string_view), const QByteArray& option) {
+  return QString::fromLocal8Bit(text(std::string_view(option.constData(), static_cast<std::size_t>(option.size()))));
+}
+
 }  // namespace
 
 StartRequest ParseArguments(const QByteArrayList& args) {
@@ -71,17 +78,17 @@ StartRequest ParseArguments(const QByteArrayList& args) {
     } else if (options && IsVersion(arg)) {
       return Only(StartRequest::Kind::Version);
     } else if (options && (TakesValue(arg) || arg == "--native")) {
-      if (given.contains(arg)) return Wrong(QStringLiteral("Option doppelt angegeben: %1").arg(QString::fromLatin1(arg)));
+      if (given.contains(arg)) return Wrong(OptionText(foreign::RepeatedOptionText, arg));
       given << arg;
       if (arg == "--native") {
         request.options.native = true;
         continue;
       }
-      if (i + 1 == args.size()) return Wrong(QStringLiteral("es fehlt der Wert der Option %1").arg(QString::fromLatin1(arg)));
+      if (i + 1 == args.size()) return Wrong(OptionText(foreign::MissingValueText, arg));
       const QString wrong = TakeReadOption(arg, args[++i], request.options);
       if (!wrong.isEmpty()) return Wrong(wrong);
     } else if (options && LooksLikeOption(arg)) {
-      return Wrong(QStringLiteral("unbekannte Option: %1").arg(QString::fromLocal8Bit(arg)));
+      return Wrong(OptionText(foreign::UnknownOptionText, arg));
     } else if (!request.file.isEmpty()) {
       return Wrong(QStringLiteral("nur eine Datei kann geladen werden"));
     } else if (arg.isEmpty()) {

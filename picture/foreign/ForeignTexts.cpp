@@ -86,6 +86,10 @@ std::string UnnamedCharactersText(std::string_view characters) {
   return "Zeichen \"" + std::string(characters) + "\" ohne Farbzeile";
 }
 
+std::string CharactersWithoutColourText(std::string_view characters) {
+  return "Zeichen \"" + std::string(characters) + "\" ohne Farbe";
+}
+
 std::string IndexBeyondPaletteText(std::uint32_t index, std::size_t entries) {
   return "Index " + std::to_string(index) + " jenseits der Farbtabelle mit " + std::to_string(entries) + " Einträgen";
 }

@@ -22,6 +22,8 @@ std::string FindingMessage(const Finding& finding);
 
 // A finding's detail: characters of an XPM row that no colour line names.
 std::string UnnamedCharactersText(std::string_view characters);
+// A finding's detail: the characters of an XPM colour line that gives them no colour.
+std::string CharactersWithoutColourText(std::string_view characters);
 // A finding's detail: an index beyond an indexed picture's palette.
 std::string IndexBeyondPaletteText(std::uint32_t index, std::size_t entries);
 

@@ -110,11 +110,8 @@ void RecogniseGimpHeader(const CFacts& facts, std::vector<Description>& pictures
     d.pixels = "pal8";
     d.statedFormat = "INDEXED";
     // An index is a byte: entries beyond 256 are never shown.
-    d.palette.assign(std::min<std::size_t>(cmap->bytes.size() / 3, 256), 0);
-    for (std::size_t i = 0; i < d.palette.size(); ++i) {
-      const std::uint8_t* rgb = &cmap->bytes[3 * i];
-      d.palette[i] = 0xFF000000u | std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
-    }
+    static const PixelFormat kEntry = *FindPixelFormat("rgb24");
+    DecodeColours(cmap->bytes, kEntry, 256, d.palette);
   }
   pictures.push_back(std::move(d));
 }

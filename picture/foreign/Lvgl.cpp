@@ -74,11 +74,8 @@ const Format* FindFormat(std::span<const Format> formats, std::string_view text,
 }  // namespace
 
 void DecodeLvglPalette(std::span<const std::uint8_t> bytes, std::size_t entries, std::vector<std::uint32_t>& palette) {
-  palette.clear();
-  for (std::size_t e = 0; e < entries && e * 4 + 4 <= bytes.size(); ++e) {
-    const std::uint8_t* c = &bytes[e * 4];
-    palette.push_back(std::uint32_t{c[3]} << 24 | std::uint32_t{c[2]} << 16 | std::uint32_t{c[1]} << 8 | c[0]);
-  }
+  static const PixelFormat kEntry = *FindPixelFormat("bgra");
+  DecodeColours(bytes, kEntry, entries, palette);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 
 namespace bq::foreign {
@@ -10,6 +11,7 @@ namespace {
 
 constexpr bool kLittle = false;
 constexpr bool kBig = true;
+constexpr bool kMachine = std::endian::native == std::endian::big;
 
 constexpr PixelFormat Rgb(std::string_view name, std::uint8_t bits, bool bigEndian, Channel r, Channel g, Channel b,
                           Channel a = {}) {
@@ -49,6 +51,13 @@ constexpr PixelFormat WithAlpha(PixelFormat f, std::uint8_t bits, bool bigEndian
 
 constexpr PixelFormat Premultiplied(PixelFormat f) {
   f.premultiplied = true;
+  return f;
+}
+
+// A format whose values are 32-bit words in the machine's order, each one pixel.
+constexpr PixelFormat InWords(PixelFormat f) {
+  f.blockBytes = 4;
+  f.bigEndian = kMachine;
   return f;
 }
 
@@ -134,6 +143,11 @@ constexpr std::array kTable{
     Level("pal8", PixelKind::Indexed, 8),
     // 16-bit grey levels, the most significant byte first (PNM's maxval 65535).
     WithAlpha(Level("gray16be", PixelKind::Gray, 16), 16, kBig, {}),
+    // The values of layouts whose pixels are their own code, as their readers write them:
+    // one 32-bit word a pixel in the machine's own byte order. The numbers of the colour
+    // lines an XPM's characters name; the colours of GIMP's C header characters.
+    InWords(Level("xpm-lines", PixelKind::Indexed, 32)),
+    InWords(Rgb("gimp-header-words", 24, kBig, {16, 8}, {8, 8}, {0, 8})),
 };
 static_assert(kTable[kRawCount - 1].name == "epd-7color");
 
@@ -315,14 +329,40 @@ void MovedRow(const std::uint8_t* p, std::uint32_t width, std::uint32_t pixelMas
   }
 }
 
+// Channels that are already where $AARRGGBB holds them (rgb24, 0rgb, argb): every move
+// keeps its bits in place, so the colour is the value under their masks.
+bool InPlace(const MovedColour& colour) {
+  return std::all_of(colour.moves.begin(), colour.moves.begin() + static_cast<std::ptrdiff_t>(colour.count),
+                     [](const Move& m) { return m.left == 0 && m.right == 0; });
+}
+
+template <std::uint32_t kBytes, bool kBigEndian>
+void InPlaceRow(const std::uint8_t* p, std::uint32_t width, std::uint32_t pixelMask, const MovedColour& colour,
+                std::uint32_t* stored, std::uint32_t* argb) {
+  std::uint32_t kept = 0;
+  for (std::size_t k = 0; k < colour.count; ++k) kept |= colour.moves[k].mask;
+  const std::uint32_t fixed = colour.fixed;
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const std::uint32_t value = BlockAt<kBytes, kBigEndian>(p + std::size_t{x} * kBytes) & pixelMask;
+    stored[x] = value;
+    argb[x] = fixed | (value & kept);
+  }
+}
+
 using MovedRowFunction = void (*)(const std::uint8_t*, std::uint32_t, std::uint32_t, const MovedColour&,
                                   std::uint32_t*, std::uint32_t*);
 
-MovedRowFunction MovedRowFor(const PixelFormat& f) {
+template <std::uint32_t kBytes>
+MovedRowFunction MovedRowOf(const PixelFormat& f, bool inPlace) {
+  if (inPlace) return f.bigEndian ? InPlaceRow<kBytes, true> : InPlaceRow<kBytes, false>;
+  return f.bigEndian ? MovedRow<kBytes, true> : MovedRow<kBytes, false>;
+}
+
+MovedRowFunction MovedRowFor(const PixelFormat& f, const MovedColour& colour) {
   switch (f.blockBytes) {
-    case 2: return f.bigEndian ? MovedRow<2, true> : MovedRow<2, false>;
-    case 3: return f.bigEndian ? MovedRow<3, true> : MovedRow<3, false>;
-    case 4: return f.bigEndian ? MovedRow<4, true> : MovedRow<4, false>;
+    case 2: return MovedRowOf<2>(f, InPlace(colour));
+    case 3: return MovedRowOf<3>(f, InPlace(colour));
+    case 4: return MovedRowOf<4>(f, InPlace(colour));
     default: return nullptr;
   }
 }
@@ -351,15 +391,29 @@ void LookedUpRow(const std::uint8_t* p, std::uint32_t width, const PixelFormat& 
   }
 }
 
+// One row of indexes in words of 4 bytes (a layout's own code): each one's palette entry,
+// black beyond the palette.
+template <bool kBigEndian>
+void IndexedWordRow(const std::uint8_t* p, std::uint32_t width, std::span<const std::uint32_t> palette,
+                    std::uint32_t* stored, std::uint32_t* argb) {
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const std::uint32_t value = BlockAt<4, kBigEndian>(p + std::size_t{x} * 4);
+    stored[x] = value;
+    argb[x] = value < palette.size() ? palette[value] : 0xFF000000u;
+  }
+}
+
 // How the rows of a format are read whole, chosen once per picture.
 class RowReader {
  public:
-  RowReader(const PixelFormat& f, const Colourer& colour) : f_(f) {
+  RowReader(const PixelFormat& f, const Colourer& colour) : f_(f), palette_(colour.palette) {
     if (f.blockBytes == 1 && (f.bitsPerPixel == 1 || f.bitsPerPixel == 2 || f.bitsPerPixel == 4 || f.bitsPerPixel == 8)) {
       for (std::uint32_t value = 0; value <= Mask(f.bitsPerPixel); ++value) colours_[value] = colour(value);
       way_ = Way::LookedUp;
+    } else if (f.kind == PixelKind::Indexed && f.blockBytes == 4 && f.bitsPerPixel == 32) {
+      way_ = Way::IndexedWords;
     } else if (MovesOf(f, moves_)) {
-      moved_ = MovedRowFor(f);
+      moved_ = MovedRowFor(f, moves_);
       way_ = moved_ != nullptr ? Way::Moved : Way::None;
     }
   }
@@ -374,6 +428,9 @@ class RowReader {
   bool Read(const std::uint8_t* p, std::uint32_t width, std::uint32_t* stored, std::uint32_t* argb) const {
     switch (way_) {
       case Way::LookedUp: LookedUpRow(p, width, f_, colours_, stored, argb); return true;
+      case Way::IndexedWords:
+        (f_.bigEndian ? IndexedWordRow<true> : IndexedWordRow<false>)(p, width, palette_, stored, argb);
+        return true;
       case Way::Moved: moved_(p, width, Mask(f_.bitsPerPixel), moves_, stored, argb); return true;
       case Way::None: break;
     }
@@ -381,8 +438,9 @@ class RowReader {
   }
 
  private:
-  enum class Way : std::uint8_t { None, LookedUp, Moved };
+  enum class Way : std::uint8_t { None, LookedUp, IndexedWords, Moved };
   const PixelFormat& f_;
+  std::span<const std::uint32_t> palette_;
   Way way_ = Way::None;
   std::array<std::uint32_t, 256> colours_{};
   MovedColour moves_;
@@ -481,6 +539,17 @@ std::uint32_t PixelFormat::StoredDigits() const { return std::max<std::uint32_t>
 
 std::uint32_t ColourOfValue(const PixelFormat& format, std::uint32_t value) {
   return Colourer{format, {}}(value & Mask(format.bitsPerPixel));
+}
+
+void DecodeColours(std::span<const std::uint8_t> bytes, const PixelFormat& format, std::size_t count,
+                   std::vector<std::uint32_t>& colours) {
+  const std::size_t blockBytes = std::max<std::size_t>(1, format.blockBytes);
+  colours.resize(std::min(count, bytes.size() / blockBytes));
+  const Colourer colour{format, {}};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const std::uint32_t value = ReadBlock(bytes, std::uint64_t{i} * blockBytes, format.blockBytes, format.bigEndian);
+    colours[i] = colour(value & Mask(format.bitsPerPixel));
+  }
 }
 
 std::span<const PixelFormat> PixelFormats() { return kTable; }

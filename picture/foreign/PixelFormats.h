@@ -112,6 +112,12 @@ std::uint64_t AlphaRowBytes(const PixelFormat& format, const Description& d);
 // The colour a value of the format shows, without a palette (an index shows black).
 std::uint32_t ColourOfValue(const PixelFormat& format, std::uint32_t value);
 
+// The colours of up to `count` values of a format of one pixel a block, one block after
+// another (the entries of a palette), as many whole blocks as `bytes` holds, into
+// `colours` (resized to them).
+void DecodeColours(std::span<const std::uint8_t> bytes, const PixelFormat& format, std::size_t count,
+                   std::vector<std::uint32_t>& colours);
+
 // Reads the pixels of `bytes` as `format` with the description's size, stride, palette and
 // alpha plane into `out` (its buffers reused). Bytes beyond the end read as 0. Pixel data
 // is taken as already decompressed.

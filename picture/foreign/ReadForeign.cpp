@@ -158,28 +158,31 @@ bool ApplyOptions(const ReadOptions& options, Description& d, ForeignResult& r) 
 // A picture whose pixels are its layout's own code, not bytes of the pixel table.
 bool OwnCode(const Description& d) { return d.pixels == "xpm" || d.pixels == "gimp-header"; }
 
-void DecodeOwnCode(ChosenPicture& c, std::vector<std::uint32_t>& indexes, ForeignResult& r) {
+// The layout's own code turned into values of a table row (an XPM's colour-line numbers,
+// the colours of GIMP's characters), then read through the table.
+void DecodeOwnCode(ChosenPicture& c, std::vector<std::uint32_t>& values, ForeignResult& r) {
   Description& d = c.d;
   if (d.height == 0) d.height = d.pixels == "xpm" ? XpmRows(*c.array, d) : GimpHeaderRows(c.data, d);
   if (std::uint64_t{d.width} * d.height > kMaxDrawPixels || d.width == 0 || d.height == 0) {
     r.error = TooLargeText(d);
     return;
   }
-  r.picture.width = d.width;
-  r.picture.height = d.height;
   if (d.pixels == "xpm") {
-    AddXpmFindings(XpmIndexes(*c.array, d, indexes), c.array->line, r.findings);
-    DecodeXpm(indexes, d, r.picture);
+    static const PixelFormat kXpmLines = *FindPixelFormat("xpm-lines");
+    AddXpmFindings(XpmIndexes(*c.array, d, values), c.array->line, r.findings);
+    DecodePixels(WordBytes(values), kXpmLines, d, r.picture);
+    if (BlankUnnamedXpmPixels(d, r.picture)) r.picture.hasAlpha = true;
   } else {
-    const std::uint64_t needed = std::uint64_t{d.width} * d.height * 4;
+    static const PixelFormat kGimpHeader = *FindPixelFormat("gimp-header-words");
+    const std::uint64_t pixels = std::uint64_t{d.width} * d.height;
+    const std::uint64_t needed = pixels * 4;
     if (c.data.size() < needed) {
       r.findings.push_back(Finding{ForeignProblem::DataShort, c.array->line, needed - c.data.size(), ""});
     } else if (c.data.size() > needed) {
       r.findings.push_back(Finding{ForeignProblem::DataLong, c.array->line, c.data.size() - needed, ""});
     }
-    DecodeGimpHeader(c.data, d, r.picture);
+    DecodePixels(GimpHeaderValues(c.data, pixels, values), kGimpHeader, d, r.picture);
   }
-  r.picture.hasAlpha = AnyTransparent(r.picture.argb);
   r.summary = Summary(d, false);
   r.description = std::move(d);
 }
@@ -278,8 +281,9 @@ struct ForeignReader::State {
   ForeignResult result;
   std::vector<std::uint8_t> inflated;   // decompressed pixel data
   std::vector<std::uint8_t> unblocked;  // blocks of bytes turned round
-  std::vector<std::uint32_t> indexes;   // an XPM picture's colour lines
+  std::vector<std::uint32_t> indexes;   // a layout's own code as values: XPM colour lines, GIMP colours
   DecodedPicture otherOrder;            // the reading in the order a layout leaves open
+  DecodedPicture mask;                  // a mask array read as 1-bit alpha
   std::string textError;                // why the C text was not read whole, "" when it was
   Guesser guesser;
   ImageFileDecoder files;               // arrays that hold a PNG, JPEG, GIF or BMP file
@@ -515,7 +519,7 @@ void ForeignReader::DecodeThroughTable(ChosenPicture& c, std::span<const std::ui
   DecodePixels(data, format, d, r.picture);
   if (c.orderOpen) ChooseOpenOrder(c.blocked ? c.asStored : data, c.blocked, format, d, state_->otherOrder, r.picture);
   if (!damaged) AddIndexFinding(format, d, c.array->line, r);
-  if (!d.maskArray.empty() && d.size == SizeSource::Stated) ApplyMask(state_->facts, d, r.picture);
+  if (!d.maskArray.empty() && d.size == SizeSource::Stated) ApplyMask(state_->facts, d, state_->mask, r.picture);
   d.pixels = std::string(format.name);  // after the decoding: a format's name may be a view of d.pixels
   r.summary = Summary(d, pixelsGiven);
   r.description = std::move(d);

@@ -56,4 +56,10 @@ std::string TakeReadOption(std::string_view option, std::string_view value, Read
   return {};
 }
 
+std::string UnknownOptionText(std::string_view option) { return "unbekannte Option: " + std::string(option); }
+
+std::string RepeatedOptionText(std::string_view option) { return "Option doppelt angegeben: " + std::string(option); }
+
+std::string MissingValueText(std::string_view option) { return "es fehlt der Wert der Option " + std::string(option); }
+
 }  // namespace bq::foreign

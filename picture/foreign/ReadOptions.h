@@ -34,6 +34,12 @@ inline constexpr std::string_view kValueOptions[] = {"--pixels", "--size", "--ar
 // value is wrong ("unbekanntes Pixelformat: ..."), else "".
 std::string TakeReadOption(std::string_view option, std::string_view value, ReadOptions& options);
 
+// The messages of a command line that both programs word alike: an option neither knows,
+// one given twice, one whose value is missing.
+std::string UnknownOptionText(std::string_view option);
+std::string RepeatedOptionText(std::string_view option);
+std::string MissingValueText(std::string_view option);
+
 // Why --native refuses the company of the options that ask for another reading.
 inline constexpr std::string_view kNativeAlone = "--native schließt --pixels, --size und --array aus";
 

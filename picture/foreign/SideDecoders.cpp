@@ -1,40 +1,51 @@
 #include "SideDecoders.h"
 
 #include <algorithm>
+#include <array>
 
 #include "ForeignTexts.h"
 
 namespace bq::foreign {
 
+namespace {
+
 // GIMP's C header: four printable characters per pixel, 6 bits each plus 33, the 24 bits
 // R, G, B from the first character's high bits on.
-void DecodeGimpHeader(std::span<const std::uint8_t> bytes, const Description& d, DecodedPicture& out) {
-  const std::size_t count = std::size_t{d.width} * d.height;
-  out.argb.resize(count);
-  out.stored.resize(count);
-  out.storedDigits = 6;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t value = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const std::size_t at = i * 4 + k;
-      const std::uint32_t c = at < bytes.size() ? bytes[at] : 33u;
-      value = value << 6 | ((c - 33u) & 63u);
-    }
-    out.stored[i] = value;
-    out.argb[i] = 0xFF000000u | value;
-  }
+std::uint32_t GimpHeaderValue(const std::uint8_t* c) {
+  return ((c[0] - 33u) & 63u) << 18 | ((c[1] - 33u) & 63u) << 12 | ((c[2] - 33u) & 63u) << 6 | ((c[3] - 33u) & 63u);
 }
 
-// An XPM picture: each pixel's colour line, by the characters of its row string.
-void DecodeXpm(const std::vector<std::uint32_t>& indexes, const Description& d, DecodedPicture& out) {
-  out.argb.resize(indexes.size());
-  out.stored.resize(indexes.size());
-  out.storedDigits = d.palette.size() > 0x100 ? 4 : 2;
-  for (std::size_t i = 0; i < indexes.size(); ++i) {
-    const std::uint32_t index = indexes[i];
-    out.stored[i] = index == kXpmNoColour ? 0 : index;
-    out.argb[i] = index < d.palette.size() ? d.palette[index] : 0;
+}  // namespace
+
+std::span<const std::uint8_t> GimpHeaderValues(std::span<const std::uint8_t> characters, std::uint64_t pixels,
+                                               std::vector<std::uint32_t>& values) {
+  const std::size_t given = static_cast<std::size_t>(std::min<std::uint64_t>(pixels, (characters.size() + 3) / 4));
+  values.resize(given);
+  const std::size_t whole = std::min(given, characters.size() / 4);
+  for (std::size_t i = 0; i < whole; ++i) values[i] = GimpHeaderValue(&characters[i * 4]);
+  if (whole < given) {
+    // The last pixel lacks characters: they stand for 33, 6 bits of 0.
+    std::array<std::uint8_t, 4> last{33, 33, 33, 33};
+    std::copy(characters.begin() + static_cast<std::ptrdiff_t>(whole * 4), characters.end(), last.begin());
+    values[whole] = GimpHeaderValue(last.data());
   }
+  return WordBytes(values);
+}
+
+std::span<const std::uint8_t> WordBytes(const std::vector<std::uint32_t>& words) {
+  return {reinterpret_cast<const std::uint8_t*>(words.data()), words.size() * sizeof(std::uint32_t)};
+}
+
+bool BlankUnnamedXpmPixels(const Description& d, DecodedPicture& out) {
+  out.storedDigits = d.palette.size() > 0x100 ? 4 : 2;
+  bool blanked = false;
+  for (std::size_t i = 0; i < out.stored.size(); ++i) {
+    if (out.stored[i] != kXpmNoColour) continue;
+    out.stored[i] = 0;
+    out.argb[i] = 0;
+    blanked = true;
+  }
+  return blanked;
 }
 
 std::uint32_t AtLeastOneRow(std::uint64_t rows) {
@@ -75,25 +86,21 @@ std::span<const std::uint8_t> TakePalette(std::span<const std::uint8_t> data, co
 }
 
 // A 1-bit mask of the picture's size in another array (most significant bit first, rows
-// padded to whole bytes, 1 = opaque) gives each pixel its alpha. The layout pairs only a
-// mask of the whole size; a byte it would lack reads as transparent.
-void ApplyMask(const CFacts& facts, const Description& d, DecodedPicture& picture) {
-  const CArray* mask = facts.Array(d.maskArray);
-  if (mask == nullptr) return;
-  const std::uint64_t rowBytes = (std::uint64_t{d.width} + 7) / 8;
-  std::size_t i = 0;
-  for (std::uint32_t y = 0; y < d.height; ++y) {
-    for (std::uint32_t x = 0; x < d.width; ++x, ++i) {
-      const std::uint64_t at = y * rowBytes + x / 8;
-      const bool opaque = at < mask->bytes.size() && (std::uint32_t{mask->bytes[static_cast<std::size_t>(at)]} >> (7 - x % 8) & 1u) != 0;
-      picture.argb[i] = (picture.argb[i] & 0x00FFFFFFu) | (opaque ? 0xFF000000u : 0u);
-    }
+// padded to whole bytes, 1 = opaque: the table's 1-bit alpha) gives each pixel its alpha.
+// The layout pairs only a mask of the whole size; a byte it would lack reads as
+// transparent.
+void ApplyMask(const CFacts& facts, const Description& d, DecodedPicture& mask, DecodedPicture& picture) {
+  const CArray* array = facts.Array(d.maskArray);
+  if (array == nullptr) return;
+  static const PixelFormat kMask = *FindPixelFormat("lvgl-a1");
+  Description shape;
+  shape.width = d.width;
+  shape.height = d.height;
+  DecodePixels(array->bytes, kMask, shape, mask);
+  for (std::size_t i = 0; i < picture.argb.size(); ++i) {
+    picture.argb[i] = (picture.argb[i] & 0x00FFFFFFu) | (mask.argb[i] & 0xFF000000u);
   }
   picture.hasAlpha = true;
-}
-
-bool AnyTransparent(const std::vector<std::uint32_t>& argb) {
-  return std::any_of(argb.begin(), argb.end(), [](std::uint32_t c) { return c >> 24 != 0xFFu; });
 }
 
 }  // namespace bq::foreign

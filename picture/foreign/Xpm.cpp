@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 
+#include "ForeignTexts.h"
 #include "LayoutSupport.h"
 #include "Layouts.h"
 
@@ -99,8 +100,9 @@ bool IsContextKey(std::string_view word) { return word == "c" || word == "g" || 
 
 // The colour text of a colour line after its characters: the words after "c", else after
 // "g", "g4" or "m" (a colour name may hold blanks: "light blue"). A line that gives only a
-// symbolic name ("s None", "s background") leaves the colour to the program that shows it:
-// here it is transparent, and its text is "None".
+// symbolic name ("s None", "s background", or a key without a colour before it: "c s
+// None") leaves the colour to the program that shows it: here it is transparent, and its
+// text is "None". A key word always starts the next key, never a colour name.
 std::string ColourText(std::string_view rest) {
   std::vector<std::pair<std::string, std::string>> keys;
   std::size_t p = 0;
@@ -110,7 +112,7 @@ std::string ColourText(std::string_view rest) {
     while (e < rest.size() && rest[e] != ' ' && rest[e] != '\t') ++e;
     if (e == p) break;
     const std::string_view word = rest.substr(p, e - p);
-    if (IsContextKey(word) && (keys.empty() || !keys.back().second.empty())) {
+    if (IsContextKey(word)) {
       keys.emplace_back(std::string(word), "");
     } else if (!keys.empty()) {
       if (!keys.back().second.empty()) keys.back().second += ' ';
@@ -192,7 +194,9 @@ void RecogniseXpm(const CFacts& facts, std::vector<Description>& pictures) {
       if (const auto colour = ParseColour(text)) {
         d.palette[c] = *colour;
       } else if (d.findings.size() < 16) {
-        AddFinding(d, ForeignProblem::UnknownFormat, array.line, "Farbe " + (text.empty() ? line : text));
+        const std::string_view key = std::string_view(line).substr(0, std::min<std::size_t>(line.size(), header->charsPerPixel));
+        AddFinding(d, ForeignProblem::UnknownFormat, array.line,
+                   text.empty() ? CharactersWithoutColourText(key) : "Farbe " + text);
       }
     }
     FindDuplicateKeys(array, *header, d);

@@ -148,6 +148,7 @@ TEST(CliLayout, RefusalsSayWhyAndWriteNothing) {
   };
   const Case cases[] = {
       {{"--layout", "gimp-c"}, 2, "--layout gimp-c: dieses Layout kann encode noch nicht schreiben"},
+      {{"--layout", "image-file"}, 2, "--layout image-file: dieses Layout kann encode noch nicht schreiben"},
       {{"--layout", "bmp"}, 2, "--layout: unbekanntes Layout: bmp (bekannt: tft image2cpp xbm xpm raw lvgl-v9 lvgl-v8)"},
       {{"--layout", "lvgl-v8", "--pixels", "rgb24"},
        2,

@@ -257,6 +257,17 @@ TEST(PixelFormats, WholeRowsReadAsPixelByPixel) {
   }
 }
 
+// A palette's entries are values of a table row, one block each; an entry the bytes hold
+// only in part is not one.
+TEST(PixelFormats, ColoursAreWholeBlocksOfTheirRow) {
+  const std::vector<std::uint8_t> bgra = {0x10, 0x20, 0x30, 0x40, 0xFF, 0x00, 0x80, 0xFF, 0x01, 0x02};
+  std::vector<std::uint32_t> colours{7, 7, 7, 7};
+  DecodeColours(bgra, *FindPixelFormat("bgra"), 16, colours);
+  EXPECT_EQ(colours, (std::vector<std::uint32_t>{0x40302010, 0xFF8000FF}));
+  DecodeColours(bgra, *FindPixelFormat("rgb24"), 2, colours);
+  EXPECT_EQ(colours, (std::vector<std::uint32_t>{0xFF102030, 0xFF40FF00}));
+}
+
 TEST(PixelFormats, RawNamesAreTheFirstRowsAndUnique) {
   std::vector<std::string_view> names;
   for (const PixelFormat& f : PixelFormats()) names.push_back(f.name);

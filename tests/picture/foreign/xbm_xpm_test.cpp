@@ -132,6 +132,12 @@ TEST(Xpm, StringsThatDisagreeWithTheHeaderAreFindings) {
       {"a key of two colour lines", {"1 1 2 1", "a c red", "a c blue", "a"},
        {{ForeignProblem::UnknownFormat, 1, "Unbekanntes Pixelformat: Farbzeile \"a\" doppelt"}}, {R}},
       {"symbolic names only", {"2 1 2 1", "a s None", "b s background", "ab"}, {}, {T, T}},
+      {"a colour key that holds only a symbolic name", {"3 1 3 1", "a c s None", "b g4 s mask", "c c red s x", "abc"},
+       {}, {T, T, R}},
+      {"characters with no colour", {"3 1 3 1", "a c", "b", "c c red", "abc"},
+       {{ForeignProblem::UnknownFormat, 1, "Unbekanntes Pixelformat: Zeichen \"a\" ohne Farbe"},
+        {ForeignProblem::UnknownFormat, 1, "Unbekanntes Pixelformat: Zeichen \"b\" ohne Farbe"}},
+       {0xFF000000, 0xFF000000, R}},
       {"extensions after the rows", {"1 1 1 1 XPMEXT", "a c blue", "a", "XPMEXT name", "text", "XPMENDEXT"}, {}, {B}},
       {"nine characters per pixel", {"2 1 1 9", "abcdefghi c blue", "abcdefghiabcdefghi"}, {}, {B, B}},
   };
