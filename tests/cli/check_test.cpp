@@ -300,30 +300,34 @@ std::vector<std::string> KeptFiles() {
 
 // check and check --json list one set of findings, in one order, and check exits 1
 // exactly when there is one: over every kept file, a file that does not exist and a
-// folder, each file on its own; then all of them in one call with a format given.
+// folder. Each file's exit is taken on its own; the lists in one call of all of them.
 TEST(CliCheck, TextAndJsonListTheSameFindingsAndExitOneComesWithOne) {
   std::vector<std::string> files = KeptFiles();
   ASSERT_GT(files.size(), 100u);
   files.push_back((fs::temp_directory_path() / "bq_no_such_file.c").string());
   files.push_back(BQ_EXAMPLES_DIR);
+  // Each file alone: its exit says whether it has a finding.
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
-    const Result text = RunCli({"check", "--", file});
     const Result json = RunCli({"check", "--json", "--", file});
+    EXPECT_EQ(json.exitCode, JsonFindingLines(json.out).empty() ? 0 : 1) << json.err;
+  }
+  // All files in one call, as they are and with a format given: the text and the JSON list
+  // the same findings file by file, in the same order, and end alike.
+  using Options = std::vector<std::string>;
+  for (const Options& options : {Options{}, Options{"--pixels", "gray"}}) {
+    std::vector<std::string> args = {"check"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("--");
+    args.insert(args.end(), files.begin(), files.end());
+    const Result text = RunCli(args);
+    args.insert(args.begin() + 1, "--json");
+    const Result json = RunCli(args);
     const std::vector<std::string> findings = JsonFindingLines(json.out);
     EXPECT_EQ(Lines(text.out), findings);
     EXPECT_EQ(json.exitCode, text.exitCode);
-    EXPECT_EQ(text.exitCode, findings.empty() ? 0 : 1) << text.err;
+    EXPECT_EQ(text.exitCode, findings.empty() ? 0 : 1);
   }
-  std::vector<std::string> args = {"check", "--pixels", "gray", "--"};
-  args.insert(args.end(), files.begin(), files.end());
-  const Result text = RunCli(args);
-  args.insert(args.begin() + 1, "--json");
-  const Result json = RunCli(args);
-  const std::vector<std::string> findings = JsonFindingLines(json.out);
-  EXPECT_EQ(Lines(text.out), findings);
-  EXPECT_EQ(json.exitCode, text.exitCode);
-  EXPECT_EQ(text.exitCode, findings.empty() ? 0 : 1);
 }
 
 TEST(CliCheck, AnUnreadableFileIsAProblemAndWrongCallsExitTwo) {
