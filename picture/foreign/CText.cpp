@@ -833,6 +833,12 @@ class CTextParser final : public CNames {
   // The settings of lv_conf.h that the converter's blocks depend on.
   static bool IsLvglSetting(std::string_view name) { return name.starts_with("LV_COLOR_"); }
 
+  // LVGL's own pictures sit inside its build switches (`#if LV_BUILD_EXAMPLES`,
+  // `#if LV_USE_LODEPNG && ...`): a file written for them is read with them switched on.
+  static bool IsLvglSwitch(std::string_view name) {
+    return name == "LV_BUILD_EXAMPLES" || name.starts_with("LV_USE_");
+  }
+
   enum class Branch : std::uint8_t { Skipped, Taken, ReadAll };
   // One #if level: whether one of its branches was taken, whether all are read.
   static constexpr std::uint8_t kTaken = 1;
@@ -1057,7 +1063,7 @@ class CTextParser final : public CNames {
 
   std::optional<std::uint64_t> Value(std::string_view name, bool inCondition) override {
     const auto found = defineNames_.find(name);
-    if (inCondition && found == defineNames_.end()) return 0;
+    if (inCondition && found == defineNames_.end()) return IsLvglSwitch(name) ? 1 : 0;
     if (name == defining_) return std::nullopt;
     if (found == defineNames_.end()) return BinaryName(name);
     if (!facts_->defines[found->second].value.known) return std::nullopt;

@@ -8,11 +8,12 @@
 // suffixes, negative numbers, simple arithmetic and sizeof of an array read before),
 // string literals with their escapes (adjacent literals joined), arrays of strings,
 // arrays of arrays (flattened), and struct initialisers by field or by position.
-// Preprocessor conditions are taken as a compiler takes them with nothing defined before
-// the file (#if, #ifdef, #ifndef, #elif, #else, #endif, #undef, a redefinition), except the
-// conditions on LVGL's colour settings and those the reader cannot work out: there every
-// branch is read, and inside an array each #if/#elif/#else block is kept as a stretch of
-// its own.
+// Preprocessor conditions (#if, #ifdef, #ifndef, #elif, #else, #endif, #undef, a
+// redefinition) are taken as a compiler takes them with nothing defined before the file
+// but LVGL's build switches (LV_BUILD_EXAMPLES, LV_USE_...), which are on. The conditions
+// on LVGL's colour settings and those the reader cannot work out are the exception: there
+// every branch is read, and inside an array each #if/#elif/#else block is kept as a
+// stretch of its own.
 //
 // Anything else is skipped without harm: a malformed text never makes the reader fail,
 // only a read error or elements beyond kMaxElementBytes do.

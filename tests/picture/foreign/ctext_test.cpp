@@ -356,9 +356,9 @@ TEST_F(CText, EachIfBlockInsideAnArrayIsAStretchOfItsOwn) {
   }
 }
 
-// The preprocessor as a compiler runs it with nothing defined before the file; only the
-// conditions on LVGL's colour settings, and those the reader cannot work out, read every
-// branch.
+// The preprocessor as a compiler runs it with nothing defined before the file but LVGL's
+// build switches; only the conditions on LVGL's colour settings, and those the reader
+// cannot work out, read every branch.
 TEST_F(CText, ConditionsDefinesAndUndefsAreTakenAsACompilerTakesThem) {
   struct Case {
     const char* what;
@@ -381,6 +381,8 @@ TEST_F(CText, ConditionsDefinesAndUndefsAreTakenAsACompilerTakesThem) {
       {"a define in a branch left out", "#if 0\n#define W 3\n#endif\n", "#ifdef W\n1,\n#endif\n2,\n", {2}},
       {"LVGL's colour settings read every branch", "",
        "#if LV_COLOR_DEPTH == 16\n1,\n#elif LV_COLOR_DEPTH == 32\n2,\n#else\n3,\n#endif\n", {1, 2, 3}},
+      {"LVGL's build switches are on unless the file says otherwise", "",
+       "#if LV_BUILD_EXAMPLES && LV_USE_LODEPNG\n1,\n#else\n2,\n#endif\n#if !LV_USE_X\n3,\n#endif\n", {1}},
       {"a condition the reader cannot work out reads every branch", "",
        "#if __has_include(\"lvgl.h\")\n1,\n#else\n2,\n#endif\n", {1, 2}},
   };
