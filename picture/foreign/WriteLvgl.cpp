@@ -146,7 +146,9 @@ std::size_t LiteralCount(std::span<const std::uint8_t> data, std::size_t at, std
       if (literal >= 127) return 127;
     }
     i += blk;
-    if (i >= data.size()) return literal + repeats;
+    // At the end the run too short for a code of its own joins the literal stretch, which
+    // still holds at most 127 pixels: a count beyond it would set the control byte's run bit.
+    if (i >= data.size()) return std::min<std::size_t>(literal + repeats, 127);
   }
   return literal;
 }

@@ -157,6 +157,27 @@ TEST(ForeignWrite, EveryLayoutAndFormatReadsBackWithoutOptions) {
   }
 }
 
+// The run-length code's last literal stretch holds at most 127 pixels like every other: a
+// picture that ends in many different pixels and a short run reads back as written.
+TEST(ForeignWrite, LvglRunLengthEndsInALiteralOfAtMost127Pixels) {
+  std::vector<std::uint32_t> picture;
+  for (std::uint32_t x = 0; x < 120; ++x) picture.push_back(0xFF000000u | (x * 8) << 16 | (255 - x * 2) << 8);
+  picture.insert(picture.end(), 15, 0xFF0000FFu);
+  ForeignWriter writer;
+  WriteOptions options;
+  options.layout = Layout::LvglV9;
+  options.pixels = "RGB565";
+  options.name = "logo";
+  options.compression = Compression::LvglRle;
+  ASSERT_EQ(writer.Prepare({135, 1, picture}, options).refusal, WriteRefusal::None);
+  const std::vector<std::uint32_t> shown(writer.Shown().begin(), writer.Shown().end());
+  ForeignReader reader;
+  const std::string text = TextOf(writer);
+  const ForeignResult& r = ReadBack(reader, text);
+  EXPECT_TRUE(r.findings.empty()) << r.summary << "\n" << text;
+  EXPECT_EQ(r.picture.argb, shown);
+}
+
 // A picture of every grey and colour, more than any reduced format holds.
 std::vector<std::uint32_t> Gradient(Size size) {
   std::vector<std::uint32_t> argb;
